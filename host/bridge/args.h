@@ -1,0 +1,22 @@
+// Argument extraction for commands: a missing or ill-typed argument fails
+// before the command runs, with the bridge's fixed error template.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/command.h"
+#include "common/result.h"
+
+namespace qantel::bridge {
+
+// "invalid args `{name}` for command `{command}`: {reason}"
+std::string InvalidArgs(std::string_view name, std::string_view command,
+                        std::string_view reason);
+
+Result<std::string> StringArg(const Request& request, std::string_view name);
+Result<double> NumberArg(const Request& request, std::string_view name);
+Result<std::int64_t> IntegerArg(const Request& request, std::string_view name);
+
+}  // namespace qantel::bridge

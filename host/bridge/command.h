@@ -1,0 +1,88 @@
+// The command bridge's shared types: what a command receives from the page
+// and what it answers. Every command module registers into one CommandTable.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qantel::store {
+class Store;
+}
+namespace qantel::lan {
+class Lan;
+}
+
+namespace qantel::bridge {
+
+// Host state created once by the start-up hook and handed to commands.
+struct HostState {
+  store::Store* store = nullptr;
+  lan::Lan* lan = nullptr;
+};
+
+// One call from the page.
+struct Request {
+  std::string command;
+  // Named arguments when the page passed a JSON object, otherwise null.
+  nlohmann::json args;
+  // The body when the page passed raw bytes.
+  std::optional<std::vector<std::uint8_t>> raw_body;
+  // Request headers, names in lower case.
+  std::map<std::string, std::string> headers;
+};
+
+// A command's answer: a JSON value, raw bytes, or an error text (sent to the
+// page as a JSON string).
+struct Reply {
+  enum class Kind { kJson, kBytes, kError };
+  Kind kind = Kind::kJson;
+  nlohmann::json json;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+
+  static Reply Json(nlohmann::json value) {
+    Reply r;
+    r.json = std::move(value);
+    return r;
+  }
+  static Reply Bytes(std::vector<std::uint8_t> value) {
+    Reply r;
+    r.kind = Kind::kBytes;
+    r.bytes = std::move(value);
+    return r;
+  }
+  static Reply Fail(std::string text) {
+    Reply r;
+    r.kind = Kind::kError;
+    r.error = std::move(text);
+    return r;
+  }
+};
+
+// Answers a call exactly once. Commands that finish on the UI thread call it
+// before returning; a command may keep it and answer later from the main loop.
+using Respond = std::function<void(Reply)>;
+using Command = std::function<void(Request&, HostState&, Respond)>;
+
+class CommandTable {
+ public:
+  void Add(std::string name, Command command) {
+    commands_[std::move(name)] = std::move(command);
+  }
+  const Command* Find(std::string_view name) const {
+    auto it = commands_.find(std::string(name));
+    return it == commands_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, Command> commands_;
+};
+
+}  // namespace qantel::bridge

@@ -1,0 +1,33 @@
+// The database handle's shapes. Every service is written against `Query`.
+
+export type SqlValue = number | string | null | Uint8Array;
+export type Row = Record<string, SqlValue>;
+
+export interface RunResult {
+  /** Rows inserted, updated or deleted by the statement. */
+  changes: number;
+  /** The connection's last inserted row id right after the statement (0 when none). */
+  lastId: number;
+}
+
+/** What a transaction's function receives: the handle's calls without the lock. */
+export interface Query {
+  exec(sql: string): Promise<void>;
+  run(sql: string, params?: SqlValue[]): Promise<RunResult>;
+  all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]>;
+  get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined>;
+}
+
+/** The database handle: every call takes one FIFO lock and completes in call order. */
+export interface Database extends Query {
+  tx<T>(fn: (q: Query) => Promise<T>): Promise<T>;
+  snapshot(): Promise<Uint8Array>;
+  close(): Promise<void>;
+}
+
+export interface OpenOptions {
+  /** A database image; absent or empty opens a new, empty database. */
+  data?: Uint8Array;
+  /** Called after writes (see the handle's rules). */
+  onWrite?: () => void;
+}

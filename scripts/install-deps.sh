@@ -36,5 +36,5 @@ fi
 
 # End-to-end tests and benchmarks import the web application's packages.
 for dir in e2e bench; do
-  ln -sfn ../web/node_modules "$dir/node_modules"
+  mkdir -p "$dir" && ln -sfn ../web/node_modules "$dir/node_modules"
 done

@@ -1,0 +1,179 @@
+// The database handle: one in-memory SQLite database behind a FIFO lock.
+import type { Database as SqlJsDatabase } from "sql.js";
+import { loadEngine } from "./engine";
+import { FifoLock } from "./fifo_lock";
+import type { Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
+
+export async function openDatabase(options: OpenOptions = {}): Promise<Database> {
+  const SQL = await loadEngine();
+  const data = options.data && options.data.length > 0 ? options.data : undefined;
+  const db = new SQL.Database(data);
+  try {
+    // A damaged image fails here, on its first read.
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("PRAGMA journal_mode = MEMORY");
+  } catch (error) {
+    db.close();
+    throw error;
+  }
+  return new Handle(db, options.onWrite);
+}
+
+function exec(db: SqlJsDatabase, sql: string): void {
+  db.exec(sql);
+}
+
+function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): T[] {
+  const statement = db.prepare(sql);
+  try {
+    statement.bind(params);
+    const rows: T[] = [];
+    while (statement.step()) rows.push(statement.getAsObject() as T);
+    return rows;
+  } finally {
+    statement.free();
+  }
+}
+
+function totalChanges(db: SqlJsDatabase): number {
+  return Number(db.exec("SELECT total_changes()")[0].values[0][0]);
+}
+
+function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult {
+  // changes() keeps the count of the last modifying statement, so a statement
+  // that touched nothing is recognised by the connection's running total.
+  const before = totalChanges(db);
+  const statement = db.prepare(sql);
+  try {
+    statement.bind(params);
+    while (statement.step()) {
+      // drain any rows (RETURNING)
+    }
+  } finally {
+    statement.free();
+  }
+  const [changed, c, id] = db.exec("SELECT total_changes(), changes(), last_insert_rowid()")[0].values[0];
+  return { changes: Number(changed) === before ? 0 : Number(c), lastId: Number(id) };
+}
+
+class Handle implements Database {
+  private readonly lock = new FifoLock();
+  private db: SqlJsDatabase | undefined;
+
+  constructor(
+    db: SqlJsDatabase,
+    private readonly onWrite: (() => void) | undefined,
+  ) {
+    this.db = db;
+  }
+
+  exec(sql: string): Promise<void> {
+    return this.locked((db) => {
+      exec(db, sql);
+      this.notify();
+    });
+  }
+
+  run(sql: string, params?: SqlValue[]): Promise<RunResult> {
+    return this.locked((db) => {
+      const result = run(db, sql, params);
+      if (result.changes > 0) this.notify();
+      return result;
+    });
+  }
+
+  all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]> {
+    return this.locked((db) => all<T>(db, sql, params));
+  }
+
+  get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
+    return this.locked((db) => all<T>(db, sql, params)[0]);
+  }
+
+  tx<T>(fn: (q: Query) => Promise<T>): Promise<T> {
+    return this.locked(async (db) => {
+      exec(db, "BEGIN IMMEDIATE");
+      const q = new TxQuery(db);
+      let result: T;
+      try {
+        result = await fn(q);
+        exec(db, "COMMIT");
+      } catch (error) {
+        try {
+          exec(db, "ROLLBACK");
+        } catch {
+          // COMMIT may already have ended the transaction; the first error matters
+        }
+        throw error;
+      } finally {
+        q.end();
+      }
+      this.notify();
+      return result;
+    });
+  }
+
+  snapshot(): Promise<Uint8Array> {
+    return this.locked((db) => {
+      const image = db.export();
+      exec(db, "PRAGMA foreign_keys = ON");
+      return image;
+    });
+  }
+
+  close(): Promise<void> {
+    return this.locked((db) => {
+      db.close();
+      this.db = undefined;
+    });
+  }
+
+  private locked<T>(work: (db: SqlJsDatabase) => T | Promise<T>): Promise<T> {
+    return this.lock.run(() => {
+      if (!this.db) throw new Error("database is closed");
+      return work(this.db);
+    });
+  }
+
+  private notify(): void {
+    if (!this.onWrite) return;
+    try {
+      this.onWrite();
+    } catch (error) {
+      // The write has happened; a failing listener must not turn it into a failure.
+      console.error("onWrite listener failed", error);
+    }
+  }
+}
+
+/** The query object of one transaction: no lock, no notification, dead after the transaction. */
+class TxQuery implements Query {
+  private open = true;
+
+  constructor(private readonly db: SqlJsDatabase) {}
+
+  end(): void {
+    this.open = false;
+  }
+
+  async exec(sql: string): Promise<void> {
+    exec(this.live(), sql);
+  }
+
+  async run(sql: string, params?: SqlValue[]): Promise<RunResult> {
+    return run(this.live(), sql, params);
+  }
+
+  async all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]> {
+    return all<T>(this.live(), sql, params);
+  }
+
+  async get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
+    return all<T>(this.live(), sql, params)[0];
+  }
+
+  private live(): SqlJsDatabase {
+    if (!this.open) throw new Error("transaction has ended");
+    return this.db;
+  }
+}

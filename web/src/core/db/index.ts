@@ -1,0 +1,5 @@
+export { openDatabase } from "./database";
+export { runMigrations, CURRENT_SCHEMA_VERSION, MIGRATIONS } from "./migrations";
+export type { Migration } from "./migrations";
+export { FifoLock } from "./fifo_lock";
+export type { Database, Query, Row, RunResult, SqlValue, OpenOptions } from "./types";

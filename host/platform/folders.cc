@@ -1,0 +1,67 @@
+#include "platform/folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace qantel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsAbsolute(const char* value) { return value && value[0] == '/'; }
+
+Result<fs::path> HomeFolder(const EnvLookup& env) {
+  const char* home = env("HOME");
+  if (IsAbsolute(home)) return fs::path(home);
+  if (const passwd* pw = getpwuid(getuid()); pw && IsAbsolute(pw->pw_dir)) {
+    return fs::path(pw->pw_dir);
+  }
+  return Error{"data folder: no home folder (HOME is unset and the user has none)"};
+}
+
+// One folder, created owner-only when missing.
+Status MakeOwnFolder(const fs::path& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Error{std::string("io: ") + std::strerror(errno)};
+  }
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    return Error{std::string("io: ") + std::strerror(errno)};
+  }
+  if (!S_ISDIR(st.st_mode)) return Error{std::string("io: ") + std::strerror(ENOTDIR)};
+  return Ok{};
+}
+
+}  // namespace
+
+Result<fs::path> DataFolder(const EnvLookup& env) {
+  const char* xdg = env("XDG_DATA_HOME");
+  if (IsAbsolute(xdg)) return fs::path(xdg) / kAppId;
+  auto home = HomeFolder(env);
+  if (!home) return Error{home.error()};
+  return *home / ".local" / "share" / kAppId;
+}
+
+Result<fs::path> DataFolder() {
+  return DataFolder([](const char* name) { return std::getenv(name); });
+}
+
+Status PrepareDataFolder(const fs::path& data_folder) {
+  std::error_code ec;
+  fs::create_directories(data_folder.parent_path(), ec);
+  if (ec) return Error{"io: " + ec.message()};
+  if (auto made = MakeOwnFolder(data_folder); !made) return made;
+  // An existing folder may have been made by hand with wider rights.
+  if (chmod(data_folder.c_str(), 0700) != 0) {
+    return Error{std::string("io: ") + std::strerror(errno)};
+  }
+  return MakeOwnFolder(data_folder / "snapshots");
+}
+
+}  // namespace qantel::platform

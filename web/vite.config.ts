@@ -6,6 +6,20 @@ import react from "@vitejs/plugin-react";
 const reportBase = (process.env.QANTEL_REPORT_BASE ?? "").replace(/\/+$/, "");
 const reportOrigin = reportBase ? new URL(reportBase).origin : "";
 
+// The vendor's support key (Ed25519 public key, 64 hex digits) and the
+// 18-byte prefix signed before each support request code. Only public values.
+const supportPublicKey = (
+  process.env.QANTEL_SUPPORT_PUBLIC_KEY ??
+  "0f60efd5e3526f7950d4f75c4cb5688abe93839ba39e5babf32656d278617b6c"
+).toLowerCase();
+const supportPrefix = process.env.QANTEL_SUPPORT_PREFIX ?? "QANTEL-SUPPORT-V1:";
+if (!/^[0-9a-f]{64}$/.test(supportPublicKey)) {
+  throw new Error("QANTEL_SUPPORT_PUBLIC_KEY must be 64 hexadecimal digits");
+}
+if (!/^[\x20-\x7e]{18}$/.test(supportPrefix)) {
+  throw new Error("QANTEL_SUPPORT_PREFIX must be 18 printable ASCII characters");
+}
+
 const csp = [
   "default-src 'self'",
   "script-src 'self' 'wasm-unsafe-eval'",
@@ -28,6 +42,8 @@ export default defineConfig({
   ],
   define: {
     __QANTEL_REPORT_BASE__: JSON.stringify(reportBase),
+    __QANTEL_SUPPORT_PUBLIC_KEY__: JSON.stringify(supportPublicKey),
+    __QANTEL_SUPPORT_PREFIX__: JSON.stringify(supportPrefix),
   },
   build: {
     outDir: "dist",

@@ -62,4 +62,31 @@ Result<std::int64_t> IntegerArg(const Request& request, std::string_view name) {
   return Error{InvalidArgs(name, request.command, "expected an integer")};
 }
 
+Result<std::string> ChannelIdArg(const Request& request, std::string_view name) {
+  auto found = Lookup(request, name);
+  if (!found) return Error{found.error()};
+  const nlohmann::json& v = **found;
+  if (v.is_object() && v.size() == 1) {
+    auto id = v.find("__qantelChannel");
+    if (id != v.end() && id->is_string()) {
+      const std::string& text = id->get_ref<const std::string&>();
+      if (!text.empty() && text.size() <= 64 &&
+          text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") ==
+              std::string::npos) {
+        return text;
+      }
+    }
+  }
+  return Error{InvalidArgs(name, request.command, "expected a channel")};
+}
+
+Result<std::shared_ptr<Channel>> ChannelArg(const Request& request, std::string_view name) {
+  auto id = ChannelIdArg(request, name);
+  if (!id) return Error{id.error()};
+  if (!request.open_channel) {
+    return Error{InvalidArgs(name, request.command, "channels are not available here")};
+  }
+  return request.open_channel(*id);
+}
+
 }  // namespace qantel::bridge

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/channel.h"
+
 namespace qantel::store {
 class Store;
 }
@@ -36,6 +38,8 @@ struct Request {
   std::optional<std::vector<std::uint8_t>> raw_body;
   // Request headers, names in lower case.
   std::map<std::string, std::string> headers;
+  // Opens the host side of a Channel argument; set by the transport.
+  ChannelOpener open_channel;
 };
 
 // A command's answer: a JSON value, raw bytes, or an error text (sent to the
@@ -71,18 +75,37 @@ struct Reply {
 using Respond = std::function<void(Reply)>;
 using Command = std::function<void(Request&, HostState&, Respond)>;
 
+// A named argument that the dispatcher checks before the command runs.
+struct Param {
+  enum class Type { kString, kNumber, kInteger, kChannel };
+  std::string name;
+  Type type;
+};
+
 class CommandTable {
  public:
   void Add(std::string name, Command command) {
     commands_[std::move(name)] = std::move(command);
   }
+  // A command whose named arguments the dispatcher checks first.
+  void Add(std::string name, std::vector<Param> params, Command command) {
+    params_[name] = std::move(params);
+    Add(std::move(name), std::move(command));
+  }
   const Command* Find(std::string_view name) const {
     auto it = commands_.find(std::string(name));
     return it == commands_.end() ? nullptr : &it->second;
   }
+  // The declared arguments; empty when the command checks its own.
+  const std::vector<Param>& ParamsOf(std::string_view name) const {
+    static const std::vector<Param> kNone;
+    auto it = params_.find(std::string(name));
+    return it == params_.end() ? kNone : it->second;
+  }
 
  private:
   std::map<std::string, Command> commands_;
+  std::map<std::string, std::vector<Param>> params_;
 };
 
 }  // namespace qantel::bridge

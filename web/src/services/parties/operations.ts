@@ -1,0 +1,33 @@
+// The operation entries of customers, suppliers and expenses.
+import { requirePermission } from "../../core/base";
+import type { OperationSet } from "../../core/ops/types";
+import { addExpense, deleteExpense, listExpenses, updateExpense } from "./expenses";
+import { importCustomers, listParties, listPermission, partyKind, saveParty, setPartyActive } from "./parties";
+import type { PartyFilter } from "./parties";
+
+type Arg = Record<string, unknown> | null | undefined;
+
+export const partiesOperations: OperationSet = {
+  listParties: (ctx, arg) => {
+    const a = arg as Arg;
+    const kind = partyKind(a?.kind);
+    requirePermission(ctx.actor, listPermission(kind));
+    return listParties(ctx.q, kind, (a?.f ?? {}) as PartyFilter);
+  },
+  saveParty: (ctx, arg) => {
+    const a = arg as Arg;
+    return saveParty(ctx, partyKind(a?.kind), a?.input);
+  },
+  setPartyActive: async (ctx, arg) => {
+    const a = arg as Arg;
+    await setPartyActive(ctx, partyKind(a?.kind), a?.id, a?.active);
+  },
+  importCustomers: (ctx, arg) => importCustomers(ctx, arg),
+  listExpenses: (ctx, arg) => {
+    requirePermission(ctx.actor, "expenses");
+    return listExpenses(ctx.q, (arg ?? {}) as { from?: unknown; to?: unknown });
+  },
+  addExpense: (ctx, arg) => addExpense(ctx, arg),
+  updateExpense: (ctx, arg) => updateExpense(ctx, arg),
+  deleteExpense: (ctx, arg) => deleteExpense(ctx, arg),
+};

@@ -1,0 +1,10 @@
+export { purchasesOperations } from "./operations";
+export {
+  validatePurchase,
+  createPurchase,
+  updatePurchase,
+  deletePurchase,
+  getPurchase,
+  listPurchases,
+} from "./purchases";
+export type { PurchaseLineInput, ValidatedPurchase, PurchaseRow, PurchaseListRow } from "./purchases";

@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+import { MEASURED_UNITS, UNITS, formatQty, parseQty, parseSignedQty } from "./quantity";
+
+describe("units", () => {
+  it("lists the units in order and which are measured", () => {
+    expect(UNITS).toEqual(["pcs", "kg", "g", "l", "ml", "m", "box", "pack", "service"]);
+    expect(MEASURED_UNITS).toEqual(["kg", "g", "l", "ml", "m"]);
+  });
+});
+
+describe("formatQty", () => {
+  it.each([
+    [3000, "3"], [-2000, "-2"], [1250, "1.25"], [500, "0.5"], [1001, "1.001"], [1, "0.001"], [1100, "1.1"],
+    [0, "0"], [-1250, "-1.25"], [-1, "-0.001"],
+  ])("formatQty(%s) = %j", (q, expected) => {
+    expect(formatQty(q)).toBe(expected);
+  });
+});
+
+describe("parseQty", () => {
+  it.each([
+    ["2", "pcs", 2000],
+    ["2", undefined, 2000],
+    ["0.25", "kg", 250],
+    ["1.25", "kg", 1250],
+    ["1,5", "kg", 1500],
+    [" 3 ", "box", 3000],
+    ["0.0004", "kg", 0],
+    ["0.0005", "kg", 1],
+    ["1.0005", "g", 1001],
+    ["1.005", "l", 1005],
+    [".5", "kg", 500],
+    ["2.000", "pcs", 2000],
+  ])("reads %j %s as %s", (text, unit, expected) => {
+    expect(parseQty(text, unit)).toBe(expected);
+  });
+
+  it.each([
+    ["2.5", "box"], ["1.5", "pcs"], ["0", "kg"], ["", "kg"], ["-1", "kg"], ["abc", "pcs"], ["1e3", "pcs"],
+    ["0x10", "pcs"], ["Infinity", "kg"], ["1,5,0", "kg"], ["1 5", "pcs"], ["0.5", "service"],
+  ])("refuses %j %s with qty_invalid", (text, unit) => {
+    expect(() => parseQty(text, unit)).toThrow(expect.objectContaining({ name: "AppError", code: "qty_invalid" }));
+  });
+});
+
+describe("parseSignedQty", () => {
+  it.each([["-2", -2000], ["1,25", 1250], ["+3", 3000], ["-0.25", -250]] as const)("reads %j as %s", (text, expected) => {
+    expect(parseSignedQty(text)).toBe(expected);
+  });
+
+  it("rounds halves toward positive infinity", () => {
+    expect(parseSignedQty("-1.0005")).toBe(-1000);
+    expect(parseSignedQty("1.0005")).toBe(1001);
+  });
+
+  it.each(["0", "-0", "", "x", "0.0001"])("refuses %j", (text) => {
+    expect(() => parseSignedQty(text)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
+  });
+});

@@ -22,8 +22,8 @@ function toolKey(password: string, salt: string): Buffer {
 
 /** Makes the random salt and vector printable, so the tool can be given the salt. */
 function printableRandomness() {
-  vi.spyOn(crypto, "getRandomValues").mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
-    const bytes = new Uint8Array(array!.buffer, array!.byteOffset, array!.byteLength);
+  vi.spyOn(crypto, "getRandomValues").mockImplementation((array: ArrayBufferView) => {
+    const bytes = new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
     bytes.forEach((_, i) => (bytes[i] = 0x41 + ((i * 5) % 26)));
     return array;
   });

@@ -1,0 +1,135 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Actor } from "../base";
+import { openDatabase, runMigrations } from "../db";
+import { ApplicationStore } from "./application_store";
+import { RESTORED_BY_KEY } from "./local_markers";
+import { MemoryBackend } from "./memory_backend";
+
+const clock = () => new Date("2025-03-01T08:00:00.000Z");
+const manager: Actor = { id: 1, username: "sara", display_name: "Sara", role: "manager", active: 1 };
+const cashier: Actor = { id: 2, username: "omar", display_name: "Omar", role: "cashier", active: 1 };
+
+// Node has no local storage of its own.
+if (!("localStorage" in globalThis)) {
+  const items = new Map<string, string>();
+  Object.assign(globalThis, {
+    localStorage: {
+      getItem: (k: string) => items.get(k) ?? null,
+      setItem: (k: string, v: string) => void items.set(k, String(v)),
+      removeItem: (k: string) => void items.delete(k),
+    },
+  });
+}
+
+/** An image holding one product named `name`. */
+async function imageWith(name: string): Promise<Uint8Array> {
+  const db = await openDatabase();
+  await runMigrations(db);
+  await db.run("INSERT INTO products (sku, name, price_sell) VALUES (?, ?, 100)", [name, name]);
+  const image = await db.snapshot();
+  await db.close();
+  return image;
+}
+
+const productNames = async (store: ApplicationStore) =>
+  (await (await store.open()).all<{ name: string }>("SELECT name FROM products")).map((r) => r.name);
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  localStorage.removeItem(RESTORED_BY_KEY);
+});
+afterEach(() => vi.useRealTimers());
+
+describe("application store", () => {
+  it("creates and migrates a new installation, marks its first start and stores it with the day's snapshot", async () => {
+    const backend = new MemoryBackend();
+    const store = new ApplicationStore(backend, { clock });
+    const db = await store.open();
+    expect(await store.open()).toBe(db);
+    const state = await db.all<{ key: string; value: string }>("SELECT key, value FROM app_state ORDER BY key");
+    expect(state.map((r) => r.key)).toEqual(["install_day", "install_id"]);
+    expect(state[0].value).toBe("2025-03-01");
+    expect(state[1].value).toMatch(/^[0-9a-f]{32}$/);
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]));
+    expect(backend.snapshots.has("2025-03-01")).toBe(true);
+
+    // The next start loads that image and leaves the installation marks alone.
+    const next = await new ApplicationStore(backend, { clock: () => new Date("2025-04-01T08:00:00Z") }).open();
+    expect(await next.all("SELECT key, value FROM app_state ORDER BY key")).toEqual(state);
+  });
+
+  it("saves nothing when the stored image cannot be opened", async () => {
+    const backend = new MemoryBackend();
+    const damaged = new Uint8Array(4096).fill(0x55);
+    damaged.set(new TextEncoder().encode("SQLite format 3\0"));
+    backend.live = damaged;
+    await expect(new ApplicationStore(backend, { clock }).open()).rejects.toThrow();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(backend.writes).toEqual([]);
+    expect(backend.live).toBe(damaged);
+  });
+
+  it("restores: the restored image is stored, the old database never reaches the backend again, and the next start logs who restored", async () => {
+    const backend = new MemoryBackend();
+    backend.live = await imageWith("old");
+    const store = new ApplicationStore(backend, { clock });
+    const old = await store.open();
+    await old.run("INSERT INTO products (sku, name, price_sell) VALUES ('late', 'late', 1)");
+    const restored = await imageWith("restored");
+    const writesBefore = backend.writes.length;
+
+    await store.restore(restored, manager);
+
+    expect(backend.writes.slice(writesBefore)).toEqual([{ kind: "save", image: restored }]);
+    expect(localStorage.getItem(RESTORED_BY_KEY)).toBe("sara");
+    // A late request on the old handle fails instead of vanishing, and no save follows.
+    await expect(old.run("INSERT INTO products (sku, name, price_sell) VALUES ('lan', 'lan', 1)")).rejects.toThrow();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(backend.writes.slice(writesBefore)).toHaveLength(1);
+
+    // The reload: the restored data, its audit log ending with the restore entry, the marker consumed.
+    const reloaded = new ApplicationStore(backend, { clock: () => new Date("2025-03-01T08:00:01.000Z") });
+    expect(await productNames(reloaded)).toEqual(["restored"]);
+    const last = await (await reloaded.open()).get<Record<string, unknown>>(
+      "SELECT user_id, action, entity, entity_id, diff FROM audit_log ORDER BY id DESC LIMIT 1",
+    );
+    expect(last).toEqual({
+      user_id: null,
+      action: "restore",
+      entity: "database",
+      entity_id: null,
+      diff: JSON.stringify({ by: "sara", at: "2025-03-01T08:00:01.000Z" }),
+    });
+    expect(localStorage.getItem(RESTORED_BY_KEY)).toBeNull();
+  });
+
+  it("keeps the open database when the restored image cannot be stored", async () => {
+    const backend = new MemoryBackend();
+    const store = new ApplicationStore(backend, { clock, log: () => undefined });
+    const db = await store.open();
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(() => expect(backend.live).toBeDefined());
+    const save = backend.save.bind(backend);
+    backend.save = vi.fn(save).mockRejectedValueOnce(new Error("io: disk full"));
+    await expect(store.restore(await imageWith("restored"), manager)).rejects.toThrow("io: disk full");
+    expect(localStorage.getItem(RESTORED_BY_KEY)).toBeNull();
+    await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('kept', 'kept', 1)");
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(async () =>
+      expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept"]),
+    );
+  });
+
+  it.each([
+    ["a cashier", cashier, 200, "forbidden"],
+    ["bytes that are not a database image", manager, 99, "backup_invalid"],
+  ])("refuses a restore by %s", async (_, actor, size, code) => {
+    const backend = new MemoryBackend();
+    const store = new ApplicationStore(backend, { clock });
+    await store.open();
+    const image = size === 200 ? await imageWith("x") : new Uint8Array(size);
+    await expect(store.restore(image, actor)).rejects.toMatchObject({ code });
+    expect(backend.writes.filter((w) => w.image === image)).toEqual([]);
+  });
+});

@@ -1,0 +1,129 @@
+// The application's one database per page: opened from the backend, saved by
+// the autosave, replaced by a restore.
+import { AppError, requirePermission, writeAudit } from "../base";
+import type { Actor } from "../base";
+import { openDatabase, runMigrations } from "../db";
+import type { Database } from "../db/types";
+import { businessDay, timestamp } from "../units";
+import { Autosave } from "./autosave";
+import type { AutosaveOptions } from "./autosave";
+import type { PersistBackend } from "./backend";
+import { isDatabaseImage } from "./database_image";
+import { RESTORED_BY_KEY, readMarker, removeMarker, writeMarker } from "./local_markers";
+
+export interface StoreOptions extends AutosaveOptions {
+  /** Where "pagehide" is listened for; the page's window by default. */
+  events?: Pick<EventTarget, "addEventListener">;
+}
+
+interface Opened {
+  db: Database;
+  autosave: Autosave;
+}
+
+function randomHex(bytes: number): string {
+  return Array.from(crypto.getRandomValues(new Uint8Array(bytes)), (b) =>
+    b.toString(16).padStart(2, "0"),
+  ).join("");
+}
+
+/** Marks the installation's first start; later starts change nothing. */
+async function markFirstStart(db: Database, now: Date): Promise<void> {
+  await db.tx(async (q) => {
+    const known = await q.get("SELECT value FROM app_state WHERE key = 'install_day'");
+    if (known !== undefined) return;
+    await q.run("INSERT OR REPLACE INTO app_state (key, value) VALUES ('install_day', ?)", [
+      businessDay(now),
+    ]);
+    await q.run("INSERT OR REPLACE INTO app_state (key, value) VALUES ('install_id', ?)", [
+      randomHex(16),
+    ]);
+  });
+}
+
+/** After a restore and the reload: the audit entry naming who restored. */
+async function recordRestore(db: Database, now: Date): Promise<void> {
+  const by = readMarker(RESTORED_BY_KEY);
+  if (by === undefined) return;
+  await db.tx((q) =>
+    writeAudit(q, null, "restore", "database", null, { by, at: timestamp(now) }),
+  );
+  // Removed only once the entry is committed, so a failed start keeps it for the next.
+  removeMarker(RESTORED_BY_KEY);
+}
+
+export class ApplicationStore {
+  private opened: Promise<Opened> | undefined;
+  private readonly clock: () => Date;
+
+  constructor(
+    readonly backend: PersistBackend,
+    private readonly options: StoreOptions = {},
+  ) {
+    this.clock = options.clock ?? (() => new Date());
+  }
+
+  /** Opens the database on the first call; every later call gets the same handle. */
+  async open(): Promise<Database> {
+    this.opened ??= this.start();
+    try {
+      return (await this.opened).db;
+    } catch (error) {
+      this.opened = undefined;
+      throw error;
+    }
+  }
+
+  private async start(): Promise<Opened> {
+    const image = await this.backend.load();
+    const autosave = new Autosave(this.backend, this.options);
+    const db = await openDatabase({ data: image, onWrite: autosave.notify });
+    try {
+      await runMigrations(db);
+      await markFirstStart(db, this.clock());
+      await recordRestore(db, this.clock());
+    } catch (error) {
+      // A start that failed saves nothing: the stored image stays as it was.
+      await autosave.retire();
+      await db.close().catch(() => undefined);
+      throw error;
+    }
+    autosave.attach(db);
+    autosave.notify();
+    const events = this.options.events ?? (globalThis as { window?: EventTarget }).window;
+    events?.addEventListener("pagehide", () => void autosave.saveNow());
+    return { db, autosave };
+  }
+
+  /**
+   * Stores `image` as the live database in place of the open one, which is
+   * never saved again and is closed; the caller then reloads the application.
+   */
+  async restore(image: Uint8Array, actor: Actor): Promise<void> {
+    requirePermission(actor, "backup");
+    if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
+    const current = await this.opened?.catch(() => undefined);
+    await current?.autosave.retire();
+    try {
+      await this.backend.save(image);
+    } catch (error) {
+      // Nothing was stored: the open database carries on and is saved again.
+      current?.autosave.resume();
+      current?.autosave.notify();
+      throw error;
+    }
+    writeMarker(RESTORED_BY_KEY, actor.username);
+    this.opened = undefined;
+    // Closed, a late call (a LAN request before the reload) fails instead of
+    // appearing to succeed in a database that will never be stored.
+    await current?.db.close().catch(() => undefined);
+  }
+
+  listSnapshots(): Promise<string[]> {
+    return this.backend.listSnapshots();
+  }
+
+  loadSnapshot(day: string): Promise<Uint8Array | undefined> {
+    return this.backend.loadSnapshot(day);
+  }
+}

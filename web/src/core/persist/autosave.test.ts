@@ -1,0 +1,112 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Autosave } from "./autosave";
+import { MemoryBackend } from "./memory_backend";
+
+function deferred() {
+  let resolve!: () => void;
+  const promise = new Promise<void>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+/** A database stand-in whose images count up: image n is [n]. */
+function countingSource() {
+  let n = 0;
+  return { snapshot: vi.fn(async () => Uint8Array.of(++n)) };
+}
+
+const savedImages = (backend: MemoryBackend) =>
+  backend.writes.filter((w) => w.kind === "save").map((w) => w.image[0]);
+
+describe("autosave", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("turns writes 100 ms apart into one save 150 ms after the last, then offers the day's snapshot", async () => {
+    const backend = new MemoryBackend();
+    const autosave = new Autosave(backend, { clock: () => new Date("2025-03-01T21:00:00.000Z") });
+    autosave.attach(countingSource());
+    for (let i = 0; i < 3; i++) {
+      autosave.notify();
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    await vi.advanceTimersByTimeAsync(49);
+    expect(backend.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await autosave.idle();
+    // 21:00Z is already the next business day at UTC+4.
+    expect(backend.writes).toEqual([
+      { kind: "save", image: Uint8Array.of(1) },
+      { kind: "autoSnapshot", day: "2025-03-02", image: Uint8Array.of(1) },
+    ]);
+  });
+
+  it("runs jobs strictly one after another", async () => {
+    const backend = new MemoryBackend();
+    const gate = deferred();
+    let running = 0;
+    let overlapped = false;
+    const save = backend.save.bind(backend);
+    backend.save = async (image) => {
+      running++;
+      if (running > 1) overlapped = true;
+      if (image[0] === 1) await gate.promise;
+      await save(image);
+      running--;
+    };
+    const source = countingSource();
+    const autosave = new Autosave(backend);
+    autosave.attach(source);
+    void autosave.saveNow();
+    void autosave.saveNow();
+    await vi.advanceTimersByTimeAsync(0);
+    // The second job has not even taken its image while the first is saving.
+    expect(source.snapshot).toHaveBeenCalledTimes(1);
+    gate.resolve();
+    await autosave.idle();
+    expect(overlapped).toBe(false);
+    expect(savedImages(backend)).toEqual([1, 2]);
+  });
+
+  it("logs a failing save and carries on with the next one", async () => {
+    const backend = new MemoryBackend();
+    const failure = new Error("io: disk full");
+    const save = backend.save.bind(backend);
+    backend.save = vi.fn(save).mockRejectedValueOnce(failure);
+    const log = vi.fn();
+    const autosave = new Autosave(backend, { log });
+    autosave.attach(countingSource());
+    await autosave.saveNow();
+    expect(log).toHaveBeenCalledWith("autosave failed", failure);
+    expect(backend.writes).toEqual([]);
+    autosave.notify();
+    await vi.advanceTimersByTimeAsync(150);
+    await autosave.idle();
+    expect(savedImages(backend)).toEqual([2]);
+    expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]);
+  });
+
+  it("once retired writes nothing: not the pending timer, the queued job, the running job's snapshot offer, nor a later save", async () => {
+    const backend = new MemoryBackend();
+    const gate = deferred();
+    const save = backend.save.bind(backend);
+    backend.save = async (image) => {
+      await gate.promise;
+      await save(image);
+    };
+    const autosave = new Autosave(backend);
+    autosave.attach(countingSource());
+    void autosave.saveNow(); // running: its save is under way
+    await vi.advanceTimersByTimeAsync(0);
+    void autosave.saveNow(); // queued behind it
+    autosave.notify(); // timer pending
+    const retired = autosave.retire();
+    gate.resolve();
+    await retired;
+    autosave.notify(); // a late write, such as a LAN request
+    void autosave.saveNow(); // the page is hidden
+    await vi.advanceTimersByTimeAsync(1000);
+    await autosave.idle();
+    // Only the save that had already reached the backend before the restore began.
+    expect(backend.writes.map((w) => w.kind)).toEqual(["save"]);
+  });
+});

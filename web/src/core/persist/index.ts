@@ -1,0 +1,12 @@
+export type { PersistBackend } from "./backend";
+export { openApplicationDatabase, restoreDatabase, listSnapshots, loadSnapshot } from "./page_store";
+export { ApplicationStore } from "./application_store";
+export type { StoreOptions } from "./application_store";
+export { Autosave, AUTOSAVE_DELAY_MS } from "./autosave";
+export { isDatabaseImage } from "./database_image";
+export { encryptBackup, decryptBackup, MIN_BACKUP_PASSWORD } from "./backup_file";
+export { backupFileName } from "./backup_file_name";
+export { downloadFile } from "./download_file";
+export { makeBackup } from "./make_backup";
+export type { BackupRequest } from "./make_backup";
+export { RESTORED_BY_KEY, LAST_BACKUP_KEY } from "./local_markers";

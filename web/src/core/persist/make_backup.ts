@@ -1,0 +1,36 @@
+// Making a backup: the audit entry (inside the backup), the image, the
+// encrypted file, the download, and the station's last-backup marker.
+import { requirePermission, writeAudit } from "../base";
+import type { Actor } from "../base";
+import type { Database } from "../db/types";
+import { timestamp } from "../units";
+import { checkBackupPassword, encryptBackup } from "./backup_file";
+import { backupFileName } from "./backup_file_name";
+import { downloadFile } from "./download_file";
+import { LAST_BACKUP_KEY, writeMarker } from "./local_markers";
+
+export interface BackupRequest {
+  db: Database;
+  actor: Actor;
+  password: string;
+  /** shop_name, or shop_name_ar when that is empty. */
+  shopName: string;
+  clock?: () => Date;
+}
+
+/** Answers the downloaded file's name. */
+export async function makeBackup(request: BackupRequest): Promise<string> {
+  const { db, actor, password, shopName } = request;
+  const clock = request.clock ?? (() => new Date());
+  requirePermission(actor, "backup");
+  checkBackupPassword(password);
+  await db.tx((q) =>
+    writeAudit(q, actor.id, "backup", "database", null, { at: timestamp(clock()) }),
+  );
+  const image = await db.snapshot();
+  const file = await encryptBackup(image, password);
+  const name = backupFileName(shopName, clock());
+  await downloadFile(file, name);
+  writeMarker(LAST_BACKUP_KEY, timestamp(clock()));
+  return name;
+}

@@ -1,0 +1,39 @@
+// The page's own store: the backend is chosen once per page load, and each
+// backend is its own module, loaded only where it is used.
+import type { Actor } from "../base";
+import type { Database } from "../db/types";
+import { ApplicationStore } from "./application_store";
+import { hostBridge } from "./host_bridge";
+
+let pageStore: Promise<ApplicationStore> | undefined;
+
+async function chooseStore(): Promise<ApplicationStore> {
+  const bridge = hostBridge();
+  if (bridge) {
+    const { createHostBackend } = await import("./host_backend");
+    return new ApplicationStore(createHostBackend(bridge));
+  }
+  const { createBrowserBackend } = await import("./browser_backend");
+  return new ApplicationStore(createBrowserBackend(globalThis.indexedDB));
+}
+
+function store(): Promise<ApplicationStore> {
+  pageStore ??= chooseStore();
+  return pageStore;
+}
+
+export async function openApplicationDatabase(): Promise<Database> {
+  return (await store()).open();
+}
+
+export async function restoreDatabase(image: Uint8Array, actor: Actor): Promise<void> {
+  return (await store()).restore(image, actor);
+}
+
+export async function listSnapshots(): Promise<string[]> {
+  return (await store()).listSnapshots();
+}
+
+export async function loadSnapshot(day: string): Promise<Uint8Array | undefined> {
+  return (await store()).loadSnapshot(day);
+}

@@ -1,0 +1,59 @@
+// Batches near their expiry date. Stock is taken to be sold oldest first, so
+// what remains on the shelf is the newest purchases adding up to the stock.
+import type { Query } from "../../core/db";
+import { addDays, daysBetween } from "../../core/units";
+
+export interface ExpiringBatch {
+  product_id: number;
+  name: string;
+  expiry: string;
+  qty: number;
+  days_left: number;
+}
+
+interface BatchLine {
+  product_id: number;
+  name: string;
+  stock_qty: number;
+  qty: number;
+  expiry: string | null;
+}
+
+const arabicOrder = new Intl.Collator("ar");
+
+export async function expiringBatches(q: Query, today: string, days: number): Promise<ExpiringBatch[]> {
+  const lines = await q.all<BatchLine>(
+    "SELECT p.id AS product_id, " +
+      "CASE WHEN p.name_ar IS NOT NULL AND p.name_ar <> '' THEN p.name_ar ELSE p.name END AS name, " +
+      "p.stock_qty, pi.qty, pi.expiry " +
+      "FROM purchase_items pi JOIN purchases pu ON pu.id = pi.purchase_id JOIN products p ON p.id = pi.product_id " +
+      "WHERE p.active = 1 AND p.stock_qty > 0 " +
+      "AND EXISTS (SELECT 1 FROM purchase_items e WHERE e.product_id = p.id AND e.expiry IS NOT NULL) " +
+      "ORDER BY p.id, pu.created_at DESC, pi.id DESC",
+  );
+  const limit = addDays(today, days);
+  const found: ExpiringBatch[] = [];
+  let current = -1;
+  let remaining = 0;
+  for (const line of lines) {
+    if (line.product_id !== current) {
+      current = line.product_id;
+      remaining = line.stock_qty;
+    }
+    if (remaining <= 0) continue;
+    const qty = Math.min(line.qty, remaining);
+    remaining -= qty;
+    if (line.expiry !== null && line.expiry <= limit) {
+      found.push({
+        product_id: line.product_id,
+        name: line.name,
+        expiry: line.expiry,
+        qty,
+        days_left: daysBetween(line.expiry, today),
+      });
+    }
+  }
+  return found.sort((a, b) =>
+    a.expiry < b.expiry ? -1 : a.expiry > b.expiry ? 1 : arabicOrder.compare(a.name, b.name),
+  );
+}

@@ -1,0 +1,100 @@
+// Reading the catalogue: lists, code look-up, low-stock checks, stock history.
+import type { Query, SqlValue } from "../../core/db";
+import { AppError } from "../../core/base";
+import type { ProductRow } from "./products";
+
+export interface ProductFilter {
+  search?: unknown;
+  categoryId?: unknown;
+  unit?: unknown;
+  lowOnly?: unknown;
+  includeInactive?: unknown;
+  /** Already clamped by the operation; absent means the default. */
+  limit?: number;
+  offset?: number;
+}
+
+export const DEFAULT_PRODUCT_LIMIT = 200;
+const LOW_STOCK = "low_stock_threshold > 0 AND stock_qty <= low_stock_threshold";
+
+/** Makes "\", "%" and "_" match themselves in a LIKE pattern with ESCAPE '\'. */
+export function escapeLike(text: string): string {
+  return text.replace(/[\\%_]/g, (c) => "\\" + c);
+}
+
+export async function listProducts(q: Query, filter: ProductFilter = {}): Promise<ProductRow[]> {
+  const where: string[] = [];
+  const params: SqlValue[] = [];
+  if (!filter.includeInactive) where.push("active = 1");
+  if (filter.categoryId !== undefined && filter.categoryId !== null) {
+    where.push("category_id = ?");
+    params.push(Number.isSafeInteger(filter.categoryId) ? (filter.categoryId as number) : null);
+  }
+  if (typeof filter.unit === "string") {
+    where.push("unit = ?");
+    params.push(filter.unit);
+  }
+  if (filter.lowOnly) where.push(LOW_STOCK);
+  const search = typeof filter.search === "string" ? filter.search.trim() : "";
+  if (search !== "") {
+    const pattern = `%${escapeLike(search)}%`;
+    where.push("(name LIKE ? ESCAPE '\\' OR name_ar LIKE ? ESCAPE '\\' OR sku = ? OR barcode = ?)");
+    params.push(pattern, pattern, search, search);
+  }
+  params.push(filter.limit ?? DEFAULT_PRODUCT_LIMIT, filter.offset ?? 0);
+  return q.all<ProductRow>(
+    `SELECT * FROM products ${where.length ? "WHERE " + where.join(" AND ") : ""} ORDER BY name LIMIT ? OFFSET ?`,
+    params,
+  );
+}
+
+/** The till's scanned or typed code: an active product's barcode, else its SKU in any letter case. */
+export async function findByCode(q: Query, code: unknown): Promise<ProductRow | null> {
+  const text = typeof code === "string" ? code.trim() : "";
+  if (text === "") return null;
+  const byBarcode = await q.get<ProductRow>("SELECT * FROM products WHERE barcode = ? AND active = 1", [text]);
+  if (byBarcode) return byBarcode;
+  // The exact SKU uses its unique index; only a miss needs the case-blind scan.
+  const bySku =
+    (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? AND active = 1", [text])) ??
+    (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? COLLATE NOCASE AND active = 1 ORDER BY id", [text]));
+  return bySku ?? null;
+}
+
+export function lowStockProducts(q: Query): Promise<ProductRow[]> {
+  return listProducts(q, { lowOnly: true, limit: 1000 });
+}
+
+export const MAX_LOW_STOCK_IDS = 500;
+
+/** Names of the listed products that are at or below their threshold. */
+export async function lowStockOf(q: Query, ids: unknown): Promise<{ name: string }[]> {
+  if (!Array.isArray(ids) || ids.length > MAX_LOW_STOCK_IDS || !ids.every((id) => Number.isSafeInteger(id))) {
+    throw new AppError("invalid");
+  }
+  if (ids.length === 0) return [];
+  return q.all<{ name: string }>(
+    "SELECT CASE WHEN name_ar IS NOT NULL AND name_ar <> '' THEN name_ar ELSE name END AS name FROM products " +
+      `WHERE id IN (${ids.map(() => "?").join(", ")}) AND ${LOW_STOCK} ORDER BY id`,
+    ids as number[],
+  );
+}
+
+export interface MovementRow {
+  id: number;
+  delta: number;
+  reason: string;
+  ref_type: string | null;
+  ref_id: number | null;
+  username: string | null;
+  created_at: string;
+}
+
+export function stockHistory(q: Query, productId: unknown): Promise<MovementRow[]> {
+  return q.all<MovementRow>(
+    "SELECT m.id, m.delta, m.reason, m.ref_type, m.ref_id, u.username, m.created_at " +
+      "FROM stock_movements m LEFT JOIN users u ON u.id = m.user_id " +
+      "WHERE m.product_id = ? ORDER BY m.id DESC LIMIT 200",
+    [Number.isSafeInteger(productId) ? (productId as number) : null],
+  );
+}

@@ -1,0 +1,17 @@
+export { computeCartTotals } from "./cart_totals";
+export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";
+export { settlePayments } from "./payments";
+export type { PaymentInput, RecordedPayment, Settlement } from "./payments";
+export { nextSequence, documentNumber } from "./sequences";
+export { adjustCustomerBalance } from "./customer_balance";
+export { checkout } from "./checkout";
+export type { Cart } from "./checkout";
+export { getInvoice, listInvoices } from "./invoices";
+export type { FullInvoice, InvoiceRow, InvoiceItemRow, InvoiceFilter } from "./invoices";
+export { returnable, createReturn } from "./returns";
+export { voidInvoice } from "./void_invoice";
+export { holdCart, listHeld, takeHeld } from "./held_carts";
+export type { HeldCartRow } from "./held_carts";
+export { warranties } from "./warranties";
+export type { WarrantyRow } from "./warranties";
+export { salesOperations } from "./operations";

@@ -1,0 +1,99 @@
+// Reading invoices: the full invoice and the invoice list.
+import type { Query, Row, SqlValue } from "../../core/db";
+
+export interface InvoiceRow {
+  id: number;
+  number: string;
+  kind: "sale" | "return";
+  original_invoice_id: number | null;
+  customer_id: number | null;
+  user_id: number;
+  subtotal: number;
+  discount: number;
+  vat_total: number;
+  total: number;
+  paid: number;
+  change_given: number;
+  status: "completed" | "void";
+  notes: string | null;
+  created_at: string;
+  customer_name: string | null;
+  cashier: string | null;
+}
+
+export interface InvoiceItemRow {
+  id: number;
+  invoice_id: number;
+  product_id: number;
+  name: string;
+  qty: number;
+  unit_price: number;
+  unit_cost: number;
+  discount: number;
+  vat_rate: number;
+  vat_amount: number;
+  line_total: number;
+  warranty_months: number;
+}
+
+export interface FullInvoice extends InvoiceRow {
+  items: InvoiceItemRow[];
+  payments: { method: string; amount: number; reference: string | null }[];
+}
+
+const INVOICE_SELECT =
+  "SELECT i.*, c.name AS customer_name, u.display_name AS cashier FROM invoices i " +
+  "LEFT JOIN customers c ON c.id = i.customer_id LEFT JOIN users u ON u.id = i.user_id";
+
+export async function getInvoice(q: Query, id: unknown): Promise<FullInvoice | null> {
+  if (!Number.isSafeInteger(id)) return null;
+  const invoice = await q.get<InvoiceRow>(`${INVOICE_SELECT} WHERE i.id = ?`, [id as number]);
+  if (!invoice) return null;
+  const items = await q.all<InvoiceItemRow>("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY id", [
+    invoice.id,
+  ]);
+  const payments = await q.all<FullInvoice["payments"][number]>(
+    "SELECT method, amount, reference FROM invoice_payments WHERE invoice_id = ? ORDER BY id",
+    [invoice.id],
+  );
+  return { ...invoice, items, payments };
+}
+
+export interface InvoiceFilter {
+  from?: unknown;
+  to?: unknown;
+  customerId?: unknown;
+  search?: unknown;
+  /** Already clamped by the operation; absent means the default. */
+  limit?: number;
+}
+
+export const DEFAULT_INVOICE_LIMIT = 500;
+
+export function listInvoices(q: Query, filter: InvoiceFilter = {}): Promise<InvoiceRow[]> {
+  const where: string[] = [];
+  const params: SqlValue[] = [];
+  if (typeof filter.from === "string" && filter.from !== "") {
+    where.push("i.created_at >= ?");
+    params.push(filter.from);
+  }
+  if (typeof filter.to === "string" && filter.to !== "") {
+    where.push("i.created_at < ?");
+    params.push(filter.to);
+  }
+  if (filter.customerId !== undefined && filter.customerId !== null) {
+    where.push("i.customer_id = ?");
+    params.push(Number.isSafeInteger(filter.customerId) ? (filter.customerId as number) : null);
+  }
+  // The wildcard characters are dropped from the text, so it only ever matches literally.
+  const search = typeof filter.search === "string" ? filter.search.trim().replace(/[\\%_]/g, "") : "";
+  if (search !== "") {
+    where.push("i.number LIKE ?");
+    params.push(`%${search}%`);
+  }
+  params.push(filter.limit ?? DEFAULT_INVOICE_LIMIT);
+  return q.all<InvoiceRow & Row>(
+    `${INVOICE_SELECT} ${where.length ? "WHERE " + where.join(" AND ") : ""} ORDER BY i.id DESC LIMIT ?`,
+    params,
+  );
+}

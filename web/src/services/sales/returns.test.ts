@@ -1,0 +1,183 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { prorate } from "./returns";
+import { codeOf, openShop, type Shop } from "./test_fixture";
+
+let shop: Shop;
+beforeEach(async () => {
+  shop = await openShop();
+});
+
+const cash = (amount: number) => [{ method: "cash", amount }];
+const stockOf = async (id: number) => (await shop.db.get<{ s: number }>("SELECT stock_qty AS s FROM products WHERE id = ?", [id]))!.s;
+
+async function sell(lines: object[], payments = cash(1_000_000)) {
+  return shop.call("checkout", { lines, payments });
+}
+
+describe("prorate", () => {
+  it.each([
+    [30, 2, 3, 20],
+    [50, 1, 3, 17],
+    [5, 1, 2, 3],
+    [1, 1, 3, 0],
+    [2 ** 52, 3, 4, 3 * 2 ** 50],
+  ])("%i × %i / %i = %i", (value, part, whole, expected) => {
+    expect(prorate(value, part, whole)).toBe(expected);
+  });
+});
+
+describe("createReturn", () => {
+  it.each([
+    { name: "2 of 3 at a line discount of 30", discount: 30, back: 2000, expected: 20 },
+    { name: "1 of 3 at a line discount of 50", discount: 50, back: 1000, expected: 17 },
+  ])("prorates $name", async ({ discount, back, expected }) => {
+    const p = await shop.product({ price_sell: 1000, vat_rate: 500 });
+    const sale = await sell([{ productId: p.id, qty: 3000, discount }]);
+    const ret = await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: back }], refundMethod: "cash" });
+    const item = sale.items[0];
+    expect(ret.items).toHaveLength(1);
+    expect(ret.items[0]).toMatchObject({
+      qty: back,
+      discount: expected,
+      unit_price: 1000,
+      warranty_months: 0,
+      line_total: prorate(item.line_total, back, 3000),
+      vat_amount: prorate(item.vat_amount, back, 3000),
+    });
+    expect(ret.total).toBe(ret.items[0].line_total + ret.items[0].vat_amount);
+    expect(ret.subtotal).toBe(ret.items[0].line_total + expected);
+    expect(ret.payments).toEqual([{ method: "cash", amount: ret.total, reference: null }]);
+  });
+
+  it("spreads a return over several sale lines of one product, from the first", async () => {
+    const p = await shop.product({ price_sell: 1000, warranty_months: 12 });
+    const other = await shop.product({ price_sell: 500 });
+    const sale = await sell([
+      { productId: p.id, qty: 2000, discount: 100 },
+      { productId: other.id, qty: 1000 },
+      { productId: p.id, qty: 3000 },
+    ]);
+    const ret = await shop.call("createReturn", {
+      originalId: sale.id,
+      lines: [{ productId: p.id, qty: 3000 }],
+      refundMethod: "card",
+      notes: " damaged ",
+    });
+    expect(ret).toMatchObject({ kind: "return", original_invoice_id: sale.id, number: "RET-20250301-000001", notes: "damaged", change_given: 0 });
+    expect(ret.items.map((i: { qty: number; discount: number; line_total: number }) => [i.qty, i.discount, i.line_total])).toEqual([
+      [2000, 100, 1900],
+      [1000, 0, 1000],
+    ]);
+    expect(ret).toMatchObject({ subtotal: 3000, discount: 100, vat_total: 0, total: 2900, paid: 2900 });
+    expect(await stockOf(p.id)).toBe(-2000);
+    expect(await shop.call("returnable", sale.id)).toEqual([
+      [p.id, 2000],
+      [other.id, 1000],
+    ]);
+    const audit = await shop.db.get<{ diff: string }>("SELECT diff FROM audit_log WHERE action = 'return'");
+    expect(JSON.parse(audit!.diff)).toEqual({ number: ret.number, original: sale.number, total: 2900 });
+  });
+
+  it("lets repeated returns take back what was sold, then refuses with max 0", async () => {
+    const p = await shop.product();
+    const sale = await sell([{ productId: p.id, qty: 2000 }]);
+    const back = () => shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: 1000 }], refundMethod: "cash" });
+    await back();
+    await back();
+    await expect(back()).rejects.toMatchObject({ code: "return_exceeds", params: { max: 0 } });
+  });
+
+  it("shares what is returnable between two lines of one product", async () => {
+    const p = await shop.product();
+    const sale = await sell([{ productId: p.id, qty: 3000 }]);
+    await expect(
+      shop.call("createReturn", {
+        originalId: sale.id,
+        lines: [{ productId: p.id, qty: 2000 }, { productId: p.id, qty: 2000 }],
+        refundMethod: "cash",
+      }),
+    ).rejects.toMatchObject({ code: "return_exceeds", params: { max: 1000 } });
+    expect(await shop.count("invoices", "kind = 'return'")).toBe(0);
+  });
+
+  it.each([
+    { name: "a missing sale", arg: (id: number) => ({ originalId: id + 99, lines: [{ productId: 1, qty: 1000 }] }), code: "return_not_allowed" },
+    { name: "no lines", arg: (id: number) => ({ originalId: id, lines: [] }), code: "cart_empty" },
+    { name: "a zero quantity", arg: (id: number) => ({ originalId: id, lines: [{ productId: 1, qty: 0 }] }), code: "qty_invalid" },
+    { name: "a product not on the sale", arg: (id: number) => ({ originalId: id, lines: [{ productId: 42, qty: 1 }] }), code: "return_exceeds" },
+    { name: "a credit refund", arg: (id: number) => ({ originalId: id, lines: [], refundMethod: "credit" }), code: "credit_disabled" },
+  ])("refuses $name with $code", async ({ arg, code }) => {
+    const p = await shop.product();
+    const sale = await sell([{ productId: p.id, qty: 1000 }]);
+    expect(await codeOf(shop.call("createReturn", { refundMethod: "cash", ...arg(sale.id) }))).toBe(code);
+  });
+
+  it("refuses a return of a return and of a void sale", async () => {
+    const p = await shop.product();
+    const sale = await sell([{ productId: p.id, qty: 2000 }]);
+    const ret = await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: 1000 }], refundMethod: "cash" });
+    expect(await codeOf(shop.call("createReturn", { originalId: ret.id, lines: [{ productId: p.id, qty: 1000 }] }))).toBe("return_not_allowed");
+    const other = await sell([{ productId: p.id, qty: 1000 }]);
+    await shop.call("voidInvoice", { id: other.id, reason: "wrong item" });
+    expect(await codeOf(shop.call("createReturn", { originalId: other.id, lines: [{ productId: p.id, qty: 1000 }] }))).toBe("return_not_allowed");
+  });
+
+  it("refuses a cashier before looking at the request", async () => {
+    expect(await codeOf(shop.call("createReturn", { originalId: -1, refundMethod: "credit" }, shop.cashier))).toBe("forbidden");
+    expect(await codeOf(shop.call("voidInvoice", { id: -1, reason: "" }, shop.cashier))).toBe("forbidden");
+  });
+});
+
+describe("voidInvoice", () => {
+  it("puts a sale's goods back and keeps its payments", async () => {
+    const p = await shop.product({ opening_qty: 5000 });
+    const sale = await sell([{ productId: p.id, qty: 2000 }]);
+    await shop.call("voidInvoice", { id: sale.id, reason: "  customer left  " });
+    expect(await stockOf(p.id)).toBe(5000);
+    expect((await shop.call("getInvoice", sale.id)).status).toBe("void");
+    expect(await shop.count("invoice_payments", `invoice_id = ${sale.id}`)).toBe(1);
+    expect(await shop.db.get("SELECT delta, reason, ref_type, ref_id FROM stock_movements ORDER BY id DESC")).toEqual({
+      delta: 2000,
+      reason: "adjustment",
+      ref_type: "void",
+      ref_id: sale.id,
+    });
+    const audit = await shop.db.get<{ diff: string }>("SELECT diff FROM audit_log WHERE action = 'void'");
+    expect(JSON.parse(audit!.diff)).toEqual({ number: sale.number, total: sale.total, reason: "customer left" });
+    expect(await codeOf(shop.call("voidInvoice", { id: sale.id, reason: "again" }))).toBe("void_not_allowed");
+  });
+
+  it("refuses a sale with returns until the return is voided, which makes goods returnable again", async () => {
+    const p = await shop.product({ opening_qty: 5000 });
+    const sale = await sell([{ productId: p.id, qty: 2000 }]);
+    const ret = await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: 2000 }], refundMethod: "cash" });
+    expect(await shop.call("returnable", sale.id)).toEqual([[p.id, 0]]);
+    expect(await codeOf(shop.call("voidInvoice", { id: sale.id, reason: "mistake" }))).toBe("void_has_returns");
+
+    await shop.call("voidInvoice", { id: ret.id, reason: "mistake" });
+    expect(await stockOf(p.id)).toBe(3000);
+    expect(await shop.call("returnable", sale.id)).toEqual([[p.id, 2000]]);
+    await shop.call("voidInvoice", { id: sale.id, reason: "mistake" });
+    expect(await stockOf(p.id)).toBe(5000);
+  });
+
+  it("gives back an old credit payment to the customer's balance", async () => {
+    const p = await shop.product();
+    const { lastId: customer } = await shop.db.run("INSERT INTO customers (name, balance) VALUES ('Salim', 700)");
+    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 1000 }], customerId: customer, payments: cash(1000) });
+    // A credit payment as recorded before credit sales were removed.
+    await shop.db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, 'credit', 700)", [sale.id]);
+    await shop.call("voidInvoice", { id: sale.id, reason: "old debt" });
+    expect((await shop.db.get("SELECT balance FROM customers WHERE id = ?", [customer]))!.balance).toBe(0);
+  });
+
+  it.each([
+    { reason: "ab", code: "reason_required" },
+    { reason: "   abc   ", code: "ok" },
+    { reason: 12345, code: "reason_required" },
+  ])("reason $reason: $code", async ({ reason, code }) => {
+    const p = await shop.product();
+    const sale = await sell([{ productId: p.id, qty: 1000 }]);
+    expect(await codeOf(shop.call("voidInvoice", { id: sale.id, reason }))).toBe(code);
+  });
+});

@@ -1,0 +1,116 @@
+// Returns against a sale: what is still returnable, and the return document.
+import type { Query } from "../../core/db";
+import type { OpContext } from "../../core/ops";
+import { AppError, writeAudit } from "../../core/base";
+import { businessDay, timestamp } from "../../core/units";
+import { recordStockMovement } from "../catalog/stock_movements";
+import { trimmedOrNull } from "./checkout";
+import { getInvoice, type FullInvoice, type InvoiceItemRow } from "./invoices";
+import { documentNumber, nextSequence } from "./sequences";
+
+/** Per product on the invoice: sold minus what completed returns took back, in line order. */
+export async function returnable(q: Query, invoiceId: unknown): Promise<[number, number][]> {
+  if (!Number.isSafeInteger(invoiceId)) return [];
+  const rows = await q.all<{ product_id: number; qty: number }>(
+    "SELECT s.product_id, s.sold - COALESCE((" +
+      "SELECT SUM(ri.qty) FROM invoices r JOIN invoice_items ri ON ri.invoice_id = r.id " +
+      "WHERE r.original_invoice_id = ? AND r.kind = 'return' AND r.status = 'completed' " +
+      "AND ri.product_id = s.product_id), 0) AS qty " +
+      "FROM (SELECT product_id, SUM(qty) AS sold, MIN(id) AS first FROM invoice_items " +
+      "WHERE invoice_id = ? GROUP BY product_id) s ORDER BY s.first",
+    [invoiceId as number, invoiceId as number],
+  );
+  return rows.map((r) => [r.product_id, r.qty]);
+}
+
+/** value × part / whole, to the nearest baisa with halves up, in exact integer arithmetic. */
+export function prorate(value: number, part: number, whole: number): number {
+  const v = BigInt(value);
+  const p = BigInt(part);
+  const w = BigInt(whole);
+  return Number((2n * v * p + w) / (2n * w));
+}
+
+export interface ReturnRequest {
+  originalId?: unknown;
+  lines?: unknown;
+  refundMethod?: unknown;
+  notes?: unknown;
+}
+
+export async function createReturn(ctx: OpContext, request: ReturnRequest): Promise<FullInvoice> {
+  const { q, actor } = ctx;
+  const sale = await getInvoice(q, request.originalId);
+  if (!sale || sale.kind !== "sale" || sale.status !== "completed") throw new AppError("return_not_allowed");
+  const requested = Array.isArray(request.lines) ? request.lines : [];
+  if (requested.length === 0) throw new AppError("cart_empty");
+
+  const remaining = new Map(await returnable(q, sale.id));
+  const items: (Omit<InvoiceItemRow, "id" | "invoice_id">)[] = [];
+  for (const entry of requested) {
+    const { productId, qty } = (typeof entry === "object" && entry !== null ? entry : {}) as Record<string, unknown>;
+    if (!Number.isSafeInteger(qty) || (qty as number) <= 0) throw new AppError("qty_invalid");
+    const max = remaining.get(productId as number) ?? 0;
+    if ((qty as number) > max) throw new AppError("return_exceeds", { max });
+    remaining.set(productId as number, max - (qty as number));
+
+    let left = qty as number;
+    for (const item of sale.items) {
+      if (left <= 0) break;
+      if (item.product_id !== productId) continue;
+      const take = Math.min(left, item.qty);
+      left -= take;
+      items.push({
+        product_id: item.product_id,
+        name: item.name,
+        qty: take,
+        unit_price: item.unit_price,
+        unit_cost: item.unit_cost,
+        discount: prorate(item.discount, take, item.qty),
+        vat_rate: item.vat_rate,
+        vat_amount: prorate(item.vat_amount, take, item.qty),
+        line_total: prorate(item.line_total, take, item.qty),
+        warranty_months: 0,
+      });
+    }
+  }
+
+  const discount = items.reduce((sum, it) => sum + it.discount, 0);
+  const subtotal = items.reduce((sum, it) => sum + it.line_total, 0) + discount;
+  const vat = items.reduce((sum, it) => sum + it.vat_amount, 0);
+  const total = subtotal - discount + vat;
+
+  const clock = ctx.clock();
+  const now = timestamp(clock);
+  const number = documentNumber("RET", businessDay(clock), await nextSequence(q, "return"));
+  const { lastId: returnId } = await q.run(
+    "INSERT INTO invoices (number, kind, original_invoice_id, customer_id, user_id, subtotal, discount, vat_total, " +
+      "total, paid, change_given, notes, created_at) VALUES (?, 'return', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+    [number, sale.id, sale.customer_id, actor.id, subtotal, discount, vat, total, total, trimmedOrNull(request.notes), now],
+  );
+  for (const it of items) {
+    await q.run(
+      "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, " +
+        "vat_amount, line_total, warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+      [returnId, it.product_id, it.name, it.qty, it.unit_price, it.unit_cost, it.discount, it.vat_rate, it.vat_amount, it.line_total],
+    );
+    await recordStockMovement(q, {
+      productId: it.product_id,
+      delta: it.qty,
+      reason: "return",
+      refType: "invoice",
+      refId: returnId,
+      userId: actor.id,
+      at: now,
+    });
+  }
+  if (total > 0) {
+    await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [
+      returnId,
+      typeof request.refundMethod === "string" ? request.refundMethod : null,
+      total,
+    ]);
+  }
+  await writeAudit(q, actor.id, "return", "invoice", returnId, { number, original: sale.number, total });
+  return (await getInvoice(q, returnId))!;
+}

@@ -1,0 +1,72 @@
+#include "store/sealed_file.h"
+
+#include <algorithm>
+
+#include <openssl/crypto.h>
+
+#include "platform/random.h"
+#include "store/file_io.h"
+#include "store/store_error.h"
+
+namespace qantel::store {
+namespace {
+
+constexpr std::size_t kNonceAt = kSealedMagic.size();
+constexpr std::size_t kBodyAt = kNonceAt + platform::kGcmNonceSize;
+static_assert(kBodyAt + platform::kGcmTagSize == kSealedOverhead);
+
+std::span<const std::uint8_t> LabelBytes(std::string_view label) {
+  return {reinterpret_cast<const std::uint8_t*>(label.data()), label.size()};
+}
+
+}  // namespace
+
+std::string SnapshotLabel(std::string_view day) {
+  return std::string(kSnapshotPrefix) + std::string(day);
+}
+
+Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
+                                       std::string_view label,
+                                       std::span<const std::uint8_t> image) {
+  std::vector<std::uint8_t> sealed(kSealedOverhead + image.size());
+  std::copy(kSealedMagic.begin(), kSealedMagic.end(), sealed.begin());
+  auto nonce = std::span(sealed).subspan<kNonceAt, platform::kGcmNonceSize>();
+  if (!platform::RandomBytes(nonce)) return Error{kInvalidInput};
+  auto tag = std::span(sealed).last<platform::kGcmTagSize>();
+  if (!cipher.Encrypt(nonce, LabelBytes(label), image,
+                      sealed.data() + kBodyAt, tag)) {
+    return Error{kInvalidInput};
+  }
+  return sealed;
+}
+
+Result<std::vector<std::uint8_t>> OpenSealed(
+    const platform::AesGcm& cipher, std::string_view label,
+    std::span<const std::uint8_t> sealed) {
+  if (sealed.size() < kSealedOverhead ||
+      !std::equal(kSealedMagic.begin(), kSealedMagic.end(), sealed.begin())) {
+    return Error{kDamaged};
+  }
+  auto nonce = sealed.subspan<kNonceAt, platform::kGcmNonceSize>();
+  auto body = sealed.subspan(kBodyAt, sealed.size() - kSealedOverhead);
+  auto tag = sealed.last<platform::kGcmTagSize>();
+  std::vector<std::uint8_t> image(body.size());
+  if (!cipher.Decrypt(nonce, LabelBytes(label), body, image.data(), tag)) {
+    OPENSSL_cleanse(image.data(), image.size());
+    return Error{kDamaged};
+  }
+  return image;
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> ReadSealed(
+    const platform::AesGcm& cipher, const std::filesystem::path& path,
+    std::string_view label) {
+  auto content = ReadWholeFile(path);
+  if (!content) return Error{content.error()};
+  if (!content->has_value()) return std::optional<std::vector<std::uint8_t>>();
+  auto image = OpenSealed(cipher, label, **content);
+  if (!image) return Error{image.error()};
+  return std::optional(std::move(*image));
+}
+
+}  // namespace qantel::store

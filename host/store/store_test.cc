@@ -1,0 +1,338 @@
+#include "store/store.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "bridge/command.h"
+#include "bridge/dispatcher.h"
+#include "platform/data_protection.h"
+#include "store/database_key.h"
+#include "store/sealed_file.h"
+#include "store/store_commands.h"
+#include "store/store_error.h"
+#include "store/testing/temp_dir.h"
+
+namespace qantel::store {
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::Reply;
+using bridge::Request;
+using qantel::testing::ReadBytes;
+using qantel::testing::TempDir;
+using qantel::testing::WriteBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Image(std::size_t size, std::uint8_t seed) {
+  Bytes image(size);
+  for (std::size_t i = 0; i < size; ++i) image[i] = seed + i * 7;
+  return image;
+}
+
+// A store in a fresh data folder, with its own per-user secret, reached
+// through the bridge commands as the page reaches it.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    Reopen();
+    RegisterStoreCommands(table_);
+  }
+
+  void Reopen() {
+    auto opened = OpenStore(data_dir_);
+    ASSERT_TRUE(opened) << opened.error();
+    store_ = std::move(*opened);
+    state_.store = store_.get();
+  }
+
+  Reply Call(const std::string& command, nlohmann::json args = nullptr,
+             std::optional<Bytes> body = std::nullopt,
+             std::map<std::string, std::string> headers = {}) {
+    Request request;
+    request.command = command;
+    request.args = std::move(args);
+    request.raw_body = std::move(body);
+    request.headers = std::move(headers);
+    std::optional<Reply> reply;
+    bridge::Dispatch(table_, state_, std::move(request),
+                     [&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(reply.has_value()) << command << " did not answer";
+    return reply ? *reply : Reply::Fail("no answer");
+  }
+
+  Reply Save(const Bytes& image) { return Call("db_save", nullptr, image); }
+  Reply SnapSave(const std::string& day, const Bytes& image) {
+    return Call("snap_save", nullptr, image, {{"x-day", day}});
+  }
+  Reply SnapLoad(const std::string& day) {
+    return Call("snap_load", {{"day", day}});
+  }
+
+  fs::path db() const { return data_dir_ / "qantel.db.enc"; }
+  fs::path bak() const { return data_dir_ / "qantel.db.bak"; }
+  fs::path snap(const std::string& day) const {
+    return data_dir_ / "snapshots" / (day + ".enc");
+  }
+
+  TempDir config_;
+  TempDir root_;
+  fs::path data_dir_ = root_ / "om.qantel.pos";
+  std::unique_ptr<Store> store_;
+  bridge::HostState state_;
+  bridge::CommandTable table_;
+};
+
+void ExpectBytes(const Reply& reply, const Bytes& expected) {
+  ASSERT_EQ(reply.kind, Reply::Kind::kBytes) << reply.error;
+  EXPECT_EQ(reply.bytes, expected);
+}
+
+void ExpectNull(const Reply& reply) {
+  ASSERT_EQ(reply.kind, Reply::Kind::kJson) << reply.error;
+  EXPECT_TRUE(reply.json.is_null());
+}
+
+void ExpectError(const Reply& reply, const std::string& text) {
+  ASSERT_EQ(reply.kind, Reply::Kind::kError);
+  EXPECT_EQ(reply.error, text);
+}
+
+TEST_F(StoreTest, FirstRunThenSavesKeepTheFileBeforeAsBackup) {
+  ExpectBytes(Call("db_load"), {});
+  EXPECT_EQ(fs::status(data_dir_).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+
+  ExpectNull(Save({0x42}));
+  EXPECT_EQ(fs::file_size(db()), 35u);
+  EXPECT_FALSE(fs::exists(bak()));
+  EXPECT_EQ(fs::status(db()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  Bytes first_file = ReadBytes(db());
+
+  ExpectNull(Save(Image(1000, 3)));
+  EXPECT_EQ(ReadBytes(bak()), first_file);
+  EXPECT_FALSE(fs::exists(data_dir_ / "qantel.db.tmp"));
+  ExpectBytes(Call("db_load"), Image(1000, 3));
+
+  // The key file is kept and reused: a second start reads the same data.
+  Reopen();
+  ExpectBytes(Call("db_load"), Image(1000, 3));
+}
+
+TEST_F(StoreTest, TwoSavesOfOneImageDifferAndBothOpen) {
+  Bytes image = Image(64, 9);
+  ExpectNull(Save(image));
+  ExpectNull(Save(image));
+  EXPECT_NE(ReadBytes(db()), ReadBytes(bak()));
+  ExpectBytes(Call("db_load"), image);
+  fs::remove(db());
+  ExpectBytes(Call("db_load"), image);  // from the backup
+}
+
+TEST_F(StoreTest, DamagedDatabaseFileFallsBackToBackupOrFails) {
+  const Bytes older = Image(50, 1), newer = Image(50, 2);
+  ExpectNull(Save(older));
+  ExpectNull(Save(newer));
+  const Bytes good = ReadBytes(db());
+  const Bytes good_backup = ReadBytes(bak());
+  // magic (first byte, line feed), nonce, ciphertext, tag.
+  for (std::size_t at : {0u, 5u, 6u, 17u, 18u, 40u, 68u, 83u}) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    Bytes flipped = good;
+    flipped[at] ^= 0x01;
+    WriteBytes(db(), flipped);
+    ExpectBytes(Call("db_load"), older);
+    fs::remove(bak());
+    ExpectError(Call("db_load"), kDamaged);
+    WriteBytes(bak(), good_backup);
+  }
+  WriteBytes(db(), Bytes(good.begin(), good.begin() + 33));
+  fs::remove(bak());
+  ExpectError(Call("db_load"), kDamaged);
+}
+
+TEST_F(StoreTest, BackupErrorWinsOverMissingOrDamagedMain) {
+  ExpectNull(Save(Image(10, 1)));
+  ExpectNull(Save(Image(10, 2)));
+  WriteBytes(bak(), {1, 2, 3});
+  fs::remove(db());
+  ExpectError(Call("db_load"), kDamaged);
+  fs::remove(bak());
+  fs::create_directory(bak());  // unreadable as a file
+  ExpectError(Call("db_load"), "io: Is a directory (os error 21)");
+}
+
+TEST_F(StoreTest, FileSealedForAnotherPurposeIsDamaged) {
+  ExpectNull(SnapSave("2025-03-01", Image(20, 5)));
+  fs::copy_file(snap("2025-03-01"), db());
+  ExpectError(Call("db_load"), kDamaged);
+  // A snapshot renamed to another day.
+  fs::rename(snap("2025-03-01"), snap("2025-03-02"));
+  ExpectError(SnapLoad("2025-03-02"), kDamaged);
+  EXPECT_EQ(Call("snap_list").json, nlohmann::json({"2025-03-02"}));
+}
+
+TEST_F(StoreTest, RefusedBodiesChangeNoFile) {
+  ExpectNull(Save(Image(10, 1)));
+  const Bytes before = ReadBytes(db());
+  ExpectError(Save({}), kInvalidInput);
+  ExpectError(Call("db_save", {{"image", {1, 2, 3}}}), kInvalid);
+  ExpectError(SnapSave("2025-03-01", {}), kInvalidInput);
+  ExpectError(Call("snap_save", {{"image", {1}}}, std::nullopt,
+                   {{"x-day", "2025-03-01"}}),
+              kInvalid);
+
+  // One byte over 512 MiB, mapped but never touched, so never allocated.
+  const std::size_t over = kMaxImageSize + 1;
+  void* mapped = mmap(nullptr, over, PROT_READ,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  std::span<const std::uint8_t> huge(static_cast<std::uint8_t*>(mapped), over);
+  Status saved = store_->SaveDatabase(huge);
+  Status snapped = store_->SaveSnapshot("2025-03-01", huge);
+  munmap(mapped, over);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), kInvalidInput);
+  ASSERT_FALSE(snapped);
+  EXPECT_EQ(snapped.error(), kInvalidInput);
+
+  EXPECT_EQ(ReadBytes(db()), before);
+  EXPECT_FALSE(fs::exists(bak()));
+  EXPECT_TRUE(fs::is_empty(data_dir_ / "snapshots"));
+}
+
+TEST_F(StoreTest, SnapshotKeepsTheDaysFirstImage) {
+  ExpectNull(SnapSave("2025-03-01", Image(30, 1)));
+  ExpectNull(SnapSave("2025-03-01", Image(30, 2)));
+  ExpectBytes(SnapLoad("2025-03-01"), Image(30, 1));
+  ExpectBytes(SnapLoad("2025-03-02"), {});
+  EXPECT_FALSE(fs::exists(data_dir_ / "snapshots" / "2025-03-01.tmp"));
+}
+
+TEST_F(StoreTest, RetentionKeepsTheSevenNewestDaysAndIgnoresOtherFiles) {
+  // A day in the future (clock was ahead) sorts newest and keeps its place.
+  ExpectNull(SnapSave("2031-01-01", Image(5, 0)));
+  WriteBytes(data_dir_ / "snapshots" / "latest.enc", {1});
+  WriteBytes(data_dir_ / "snapshots" / "2024-01-01.tmp", {1});
+  for (int d = 1; d <= 8; ++d) {
+    std::string day = "2025-03-0" + std::to_string(d);
+    ExpectNull(SnapSave(day, Image(5, d)));
+  }
+  EXPECT_EQ(Call("snap_list").json,
+            nlohmann::json({"2031-01-01", "2025-03-08", "2025-03-07",
+                            "2025-03-06", "2025-03-05", "2025-03-04",
+                            "2025-03-03"}));
+  EXPECT_FALSE(fs::exists(snap("2025-03-02")));
+  EXPECT_TRUE(fs::exists(data_dir_ / "snapshots" / "latest.enc"));
+  EXPECT_TRUE(fs::exists(data_dir_ / "snapshots" / "2024-01-01.tmp"));
+  ExpectBytes(SnapLoad("2031-01-01"), Image(5, 0));
+}
+
+TEST_F(StoreTest, DayShapesAndHeaders) {
+  struct Case {
+    std::string day;
+    const char* error;  // nullptr: accepted
+  };
+  for (const Case& c : std::vector<Case>{
+           {"2025-13-45", nullptr},
+           {"2025-3-1", kInvalidInput},
+           {"2025/03/01", kInvalidInput},
+           {"2025-03-011", kInvalidInput},
+           {"", kInvalidInput},
+           {"2025-03-01\xd9\xa1", kInvalid},  // not ASCII
+           {"2025-03-\x01" "1", kInvalid},
+       }) {
+    SCOPED_TRACE(c.day);
+    Reply saved = SnapSave(c.day, {1});
+    if (c.error) {
+      ExpectError(saved, c.error);
+    } else {
+      ExpectNull(saved);
+      ExpectBytes(SnapLoad(c.day), {1});
+    }
+  }
+  EXPECT_EQ(Call("snap_list").json, nlohmann::json({"2025-13-45"}));
+  ExpectError(Call("snap_save", nullptr, Bytes{1}), kInvalid);
+  ExpectError(SnapLoad("2025/03/01"), kInvalidInput);
+  ExpectError(Call("snap_load", nlohmann::json::object()),
+              "invalid args `day` for command `snap_load`: missing required key");
+  EXPECT_EQ(fs::directory_iterator(data_dir_ / "snapshots")->path().filename(),
+            "2025-13-45.enc");
+}
+
+TEST_F(StoreTest, SnapshotFolderFailuresAreIoTexts) {
+  fs::remove_all(data_dir_ / "snapshots");
+  WriteBytes(data_dir_ / "snapshots", {1});
+  ExpectError(Call("snap_list"), "io: Not a directory (os error 20)");
+  ExpectError(SnapSave("2025-03-01", {1}), "io: Not a directory (os error 20)");
+}
+
+// Start-up key failures: the key file is never replaced.
+class DatabaseKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  }
+  fs::path key() const { return data_.path() / "key.dpapi"; }
+  void ExpectRefused(const std::string& text) {
+    Bytes before = ReadBytes(key());
+    auto opened = OpenStore(data_.path());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), text);
+    EXPECT_EQ(ReadBytes(key()), before);
+  }
+  TempDir config_;
+  TempDir data_;
+};
+
+TEST_F(DatabaseKeyTest, KeyOfWrongLengthIsDamaged) {
+  for (std::size_t size : {31u, 33u, 0u}) {
+    auto blob = platform::Protect(Bytes(size, 7), platform::kProtectEntropy);
+    ASSERT_TRUE(blob) << blob.error();
+    WriteBytes(key(), *blob);
+    ExpectRefused(kDamaged);
+  }
+  WriteBytes(key(), {});
+  ExpectRefused(kDamaged);
+}
+
+TEST_F(DatabaseKeyTest, KeyOfAnotherUserIsDamaged) {
+  ASSERT_TRUE(OpenStore(data_.path()));
+  TempDir other_user;
+  setenv("XDG_CONFIG_HOME", other_user.path().c_str(), 1);
+  ExpectRefused(kDamaged);
+}
+
+TEST_F(DatabaseKeyTest, UnreadableKeyIsAnIoError) {
+  fs::create_directory(key());
+  auto opened = OpenStore(data_.path());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "io: Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(key()));
+}
+
+TEST_F(DatabaseKeyTest, NewKeyIsWrittenOnceWithoutLeftovers) {
+  auto first = LoadOrCreateKey(data_.path());
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_FALSE(fs::exists(data_.path() / "key.tmp"));
+  EXPECT_EQ(fs::status(key()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  Bytes file = ReadBytes(key());
+  auto second = LoadOrCreateKey(data_.path());
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(ReadBytes(key()), file);
+  // The same key: what one seals, the other opens.
+  auto sealed = Seal(*first, kDatabaseLabel, Bytes{1, 2, 3});
+  ASSERT_TRUE(sealed);
+  auto opened = OpenSealed(*second, kDatabaseLabel, *sealed);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened, (Bytes{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace qantel::store

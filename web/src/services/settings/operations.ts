@@ -1,0 +1,21 @@
+import { requirePermission } from "../../core/base";
+import { clampLimit } from "../../core/ops";
+import type { OperationSet } from "../../core/ops";
+import { AUDIT_MAX, listAudit } from "./audit_log";
+import { getSettings, saveSettings } from "./settings";
+
+function field(arg: unknown, key: string): unknown {
+  return typeof arg === "object" && arg !== null ? (arg as Record<string, unknown>)[key] : undefined;
+}
+
+export const settingsOperations = {
+  boot: async ({ q }) => ({ settings: await getSettings(q) }),
+  saveSettings: (ctx, patch) => saveSettings(ctx, patch),
+  listAudit: ({ actor, q }, arg) => {
+    requirePermission(actor, "audit.view");
+    return listAudit(q, {
+      limit: clampLimit(field(arg, "limit"), AUDIT_MAX),
+      offset: clampLimit(field(arg, "offset"), 1_000_000_000),
+    });
+  },
+} satisfies OperationSet;

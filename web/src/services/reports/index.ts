@@ -1,0 +1,21 @@
+export { reportsOperations } from "./operations";
+export { dashboard, reports } from "./reports";
+export {
+  reportBounds,
+  salesSummary,
+  salesByDay,
+  profit,
+  marginBasisPoints,
+  topProducts,
+  stockValue,
+  vatByRate,
+} from "./figures";
+export type { DayRange, SalesSummary, DailyRow, Profit, TopProduct, StockValueRow, VatRow } from "./figures";
+export {
+  REPORT_BASE,
+  DAILY_SUMMARY_INTERVAL_MS,
+  buildDailySummary,
+  sendDailySummary,
+  startDailySummary,
+} from "./daily_summary";
+export type { DailySummary, DailySenderOptions, DailyScheduleOptions, DailySendResult } from "./daily_summary";

@@ -1,0 +1,74 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { registerOperations } from "../../core/ops";
+import { openShop } from "./shop_fixture";
+import type { Shop } from "./shop_fixture";
+import { reportsOperations } from "./operations";
+
+let shop: Shop;
+beforeEach(async () => {
+  registerOperations(reportsOperations);
+  shop = await openShop("2025-03-10T06:00:00.000Z");
+});
+
+const range = (fromDay: string, toDay: string) => ({ fromDay, toDay });
+
+describe("reports and dashboard operations", () => {
+  it("refuse a cashier and write nothing", async () => {
+    const before = await shop.one("SELECT COUNT(*) AS n FROM audit_log");
+    await expect(shop.call(shop.cashier, "reports", range("2025-03-01", "2025-03-10"))).rejects.toMatchObject({
+      code: "forbidden",
+    });
+    await expect(
+      shop.call(shop.cashier, "dashboard", { today: range("2025-03-10", "2025-03-10"), week: range("2025-03-04", "2025-03-10"), month: range("2025-03-01", "2025-03-10") }),
+    ).rejects.toMatchObject({ code: "forbidden" });
+    expect(await shop.one("SELECT COUNT(*) AS n FROM audit_log")).toEqual(before);
+  });
+
+  it.each([
+    [{ fromDay: "2025-02-30", toDay: "2025-03-01" }],
+    [{ fromDay: "2025-03-01" }],
+    [null],
+  ])("refuse a range of days that are not dates: %j", async (r) => {
+    await expect(shop.call(shop.manager, "reports", r)).rejects.toMatchObject({ code: "date_invalid" });
+  });
+
+  it("gathers every figure of a range for the reports screen", async () => {
+    const tea = await shop.addProduct({ name: "Tea", stock_qty: 4000, price_cost: 250 });
+    await shop.addInvoice({
+      user: shop.cashier,
+      at: "2025-03-09T10:00:00.000Z",
+      total: 1050,
+      vat: 50,
+      lines: [{ productId: tea, qty: 1000, unitPrice: 1000, unitCost: 250, vatRate: 500, vatAmount: 50 }],
+    });
+    const result = await shop.call(shop.manager, "reports", range("2025-03-09", "2025-03-09"));
+    expect(Object.keys(result)).toEqual(["summary", "daily", "prof", "top", "stock", "vat"]);
+    expect(result.summary).toMatchObject({ invoices: 1, netSales: 1050, cashNet: 1050 });
+    expect(result.daily).toEqual([{ day: "2025-03-09", invoices: 1, netSales: 1050, vat: 50 }]);
+    expect(result.prof).toMatchObject({ revenue: 1000, cogs: 250, grossProfit: 750, marginBp: 7500 });
+    expect(result.top).toEqual([{ product_id: tea, name: "Tea", qty: 1000, revenue: 1000, profit: 750 }]);
+    expect(result.stock).toMatchObject([{ id: tea, value: 1000 }]);
+    expect(result.vat).toEqual([{ vat_rate: 500, taxable: 1000, vat: 50 }]);
+  });
+
+  it("gives the dashboard today's summary, the week's days, the month's profit and the stock alerts", async () => {
+    const milk = await shop.addProduct({ name: "Milk", low_stock_threshold: 5000 });
+    await shop.addProduct({ name: "Plenty", stock_qty: 9000, low_stock_threshold: 1000 });
+    await shop.call(shop.manager, "createPurchase", {
+      lines: [{ productId: milk, qty: 2000, unitCost: 400, expiry: "2025-03-20" }],
+      paid: 800,
+    });
+    await shop.addInvoice({ user: shop.cashier, at: "2025-03-09T20:30:00.000Z", total: 600 });
+    await shop.addInvoice({ user: shop.cashier, at: "2025-03-05T10:00:00.000Z", total: 200 });
+    const d = await shop.call(shop.manager, "dashboard", {
+      today: range("2025-03-10", "2025-03-10"),
+      week: range("2025-03-04", "2025-03-10"),
+      month: range("2025-03-01", "2025-03-10"),
+    });
+    expect(d.today).toMatchObject({ invoices: 1, grossSales: 600 });
+    expect(d.week.map((r: { day: string }) => r.day)).toEqual(["2025-03-05", "2025-03-10"]);
+    expect(d.month).toMatchObject({ revenue: 0, expenses: 0 });
+    expect(d.low.map((p: { name: string }) => p.name)).toEqual(["Milk"]);
+    expect(d.expiring).toMatchObject([{ product_id: milk, expiry: "2025-03-20", qty: 2000, days_left: 10 }]);
+  });
+});

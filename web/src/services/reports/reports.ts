@@ -1,0 +1,47 @@
+// The reports screen's and the dashboard's figures, each in one call.
+import { hasPermission, requirePermission } from "../../core/base";
+import type { OpContext } from "../../core/ops/types";
+import { businessDay } from "../../core/units";
+import { expiringBatches, lowStockProducts } from "../catalog";
+import { getSettings } from "../settings";
+import { profit, reportBounds, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
+import type { DayRange } from "./figures";
+
+const TOP_LIMIT = 50;
+
+function dayRange(value: unknown): DayRange {
+  reportBounds(value); // refuses days that are not real dates
+  const r = value as DayRange;
+  return { fromDay: r.fromDay, toDay: r.toDay };
+}
+
+export async function reports(ctx: OpContext, arg: unknown) {
+  requirePermission(ctx.actor, "reports");
+  const range = dayRange(arg);
+  const { q } = ctx;
+  return {
+    summary: await salesSummary(q, range),
+    daily: await salesByDay(q, range),
+    prof: hasPermission(ctx.actor.role, "reports.profit") ? await profit(q, range) : null,
+    top: await topProducts(q, range, TOP_LIMIT),
+    stock: await stockValue(q),
+    vat: await vatByRate(q, range),
+  };
+}
+
+export async function dashboard(ctx: OpContext, arg: unknown) {
+  requirePermission(ctx.actor, "reports");
+  const a = (arg ?? {}) as Record<string, unknown>;
+  const today = dayRange(a.today);
+  const week = dayRange(a.week);
+  const month = dayRange(a.month);
+  const { q } = ctx;
+  const settings = await getSettings(q);
+  return {
+    today: await salesSummary(q, today),
+    week: await salesByDay(q, week),
+    month: hasPermission(ctx.actor.role, "reports.profit") ? await profit(q, month) : null,
+    low: await lowStockProducts(q),
+    expiring: await expiringBatches(q, businessDay(ctx.clock()), settings.expiry_alert_days),
+  };
+}

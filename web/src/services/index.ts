@@ -2,5 +2,13 @@
 // once for its effect: import "../services".
 import { registerOperations } from "../core/ops";
 import { settingsOperations } from "./settings/operations";
+import { partiesOperations } from "./parties/operations";
+import { purchasesOperations } from "./purchases/operations";
+import { shiftsOperations } from "./shifts/operations";
+import { reportsOperations } from "./reports/operations";
 
 registerOperations(settingsOperations);
+registerOperations(partiesOperations);
+registerOperations(purchasesOperations);
+registerOperations(shiftsOperations);
+registerOperations(reportsOperations);

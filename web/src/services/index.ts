@@ -2,12 +2,16 @@
 // once for its effect: import "../services".
 import { registerOperations } from "../core/ops";
 import { settingsOperations } from "./settings/operations";
+import { catalogOperations } from "./catalog/operations";
+import { salesOperations } from "./sales/operations";
 import { partiesOperations } from "./parties/operations";
 import { purchasesOperations } from "./purchases/operations";
 import { shiftsOperations } from "./shifts/operations";
 import { reportsOperations } from "./reports/operations";
 
 registerOperations(settingsOperations);
+registerOperations(catalogOperations);
+registerOperations(salesOperations);
 registerOperations(partiesOperations);
 registerOperations(purchasesOperations);
 registerOperations(shiftsOperations);

@@ -1,13 +1,12 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-
-// The application shell replaces this placeholder.
-function App() {
-  return <p>Qantel POS</p>;
-}
+import "@fontsource-variable/readex-pro";
+import "./services";
+import { Shell } from "./shell";
+import "./shell/shell.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <Shell />
   </StrictMode>,
 );

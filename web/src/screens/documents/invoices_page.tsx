@@ -1,0 +1,7 @@
+// Placeholder until this screen is built.
+import { ScreenPlaceholder } from "../../shell/screen_placeholder";
+import type { ScreenProps } from "../../shell/screen_props";
+
+export function InvoicesPage(_props: ScreenProps) {
+  return <ScreenPlaceholder screen="invoices" />;
+}

@@ -1,0 +1,18 @@
+export { Shell } from "./shell";
+export { useApp, useData, AppContext, type AppContextValue, type Settings } from "./app_context";
+export { useTexts, type Texts } from "./language";
+export { useToast, type ShowToast } from "./toast_host";
+export { useHelp, HelpHint, HelpPanel } from "./help";
+export { Dialog, type DialogSize } from "./dialog";
+export { Table, type Column } from "./table";
+export { Ltr } from "./ltr";
+export { Icon } from "./icons";
+export { Logo } from "./logo";
+export { Field, FormError, Spinner } from "./form_parts";
+export { AuthFrame } from "./auth_frame";
+export { chooseFile, downloadFile, type ChosenFile } from "./files";
+export { decideMode, type ShellMode } from "./mode";
+export { SCREENS, SCREEN_KEYS, permittedScreens, type ScreenKey } from "./screens";
+export type { ScreenProps } from "./screen_props";
+export type { Station } from "./station";
+export { ScreenPlaceholder } from "./screen_placeholder";

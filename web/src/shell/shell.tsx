@@ -1,0 +1,108 @@
+// The application from the first frame: the database opened, setup or sign-in,
+// then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
+import { useCallback, useEffect, useState } from "react";
+import type { Actor } from "../core/base/roles";
+import { openApplicationDatabase } from "../core/persist";
+import { startDailySummary } from "../services/reports";
+import { HelpProvider } from "./help";
+import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
+import { LanguageProvider, useTexts } from "./language";
+import { SetupScreen } from "./setup_screen";
+import { SignInScreen } from "./sign_in_screen";
+import { SignedIn } from "./signed_in";
+import { mainStation, type Station } from "./station";
+import { SupportSignInScreen } from "./support_sign_in_screen";
+import { ToastProvider } from "./toast_host";
+
+type Phase =
+  | { kind: "loading" }
+  | { kind: "failed"; message: string }
+  | { kind: "setup" }
+  | { kind: "signin" }
+  | { kind: "support" }
+  | { kind: "app"; user: Actor };
+
+export function Shell() {
+  return (
+    <LanguageProvider>
+      <ToastProvider>
+        <HelpProvider>
+          <MainStation />
+          <OnScreenKeyboard />
+        </HelpProvider>
+      </ToastProvider>
+    </LanguageProvider>
+  );
+}
+
+let started: Promise<Station> | undefined;
+
+/** Opens the database once per page and starts the background work. */
+function startMainStation(): Promise<Station> {
+  started ??= (async () => {
+    const db = await openApplicationDatabase();
+    const station = mainStation(db);
+    // In the background, never delaying the screen: the daily summary now and every 10 minutes.
+    setTimeout(() => {
+      try {
+        startDailySummary(db, station.clock);
+      } catch (err) {
+        console.error(err);
+      }
+    }, 0);
+    return station;
+  })();
+  return started;
+}
+
+function MainStation() {
+  const { t } = useTexts();
+  const [station, setStation] = useState<Station | null>(null);
+  const [phase, setPhase] = useState<Phase>({ kind: "loading" });
+
+  useEffect(() => {
+    let live = true;
+    (async () => {
+      const opened = await startMainStation();
+      const setup = await opened.needsSetup!();
+      if (!live) return;
+      setStation(opened);
+      setPhase({ kind: setup ? "setup" : "signin" });
+    })().catch((err: unknown) => {
+      console.error(err);
+      if (live) setPhase({ kind: "failed", message: err instanceof Error ? err.message : String(err) });
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
+  const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
+
+  if (phase.kind === "loading") {
+    return (
+      <div className="center-screen" aria-busy="true">
+        <span className="spinner big" aria-hidden="true" />
+        <p>{t("common.loading")}</p>
+      </div>
+    );
+  }
+  if (phase.kind === "failed" || !station) {
+    return (
+      <div className="center-screen start-failed" role="alert">
+        {t("errors.unknown")}: {phase.kind === "failed" ? phase.message : ""}
+      </div>
+    );
+  }
+  switch (phase.kind) {
+    case "setup":
+      return <SetupScreen station={station} onDone={() => setPhase({ kind: "signin" })} />;
+    case "signin":
+      return <SignInScreen station={station} onSignedIn={signedIn} onSupport={() => setPhase({ kind: "support" })} />;
+    case "support":
+      return <SupportSignInScreen station={station} onSignedIn={signedIn} onBack={() => setPhase({ kind: "signin" })} />;
+    case "app":
+      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
+  }
+}

@@ -1,0 +1,88 @@
+// Sign-in with user name and password.
+import { useRef, useState, type FormEvent } from "react";
+import type { Actor } from "../core/base/roles";
+import { AuthFrame } from "./auth_frame";
+import { Field, FormError, Spinner } from "./form_parts";
+import { useTexts } from "./language";
+import type { Station } from "./station";
+
+export function SignInScreen({
+  station,
+  onSignedIn,
+  onSupport,
+}: {
+  station: Station;
+  onSignedIn: (user: Actor) => void;
+  /** Shown on the main station only. */
+  onSupport?: () => void;
+}) {
+  const { t, errText } = useTexts();
+  const [username, setUsername] = useState("");
+  const [password, setPassword] = useState("");
+  const [error, setError] = useState("");
+  const [busy, setBusy] = useState(false);
+  const passwordBox = useRef<HTMLDivElement>(null);
+
+  const refuse = (text: string) => {
+    setError(text);
+    setPassword("");
+    passwordBox.current?.querySelector("input")?.focus();
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    setBusy(true);
+    setError("");
+    try {
+      const result = await station.signIn(username, password);
+      if (result.ok) {
+        onSignedIn(result.user);
+        return;
+      }
+      refuse(result.reason === "locked" ? t("auth.locked", { minutes: result.minutes }) : t("auth.invalid"));
+    } catch (err) {
+      refuse(errText(err));
+    }
+    setBusy(false);
+  };
+
+  return (
+    <AuthFrame>
+      <form className="auth-form" onSubmit={submit}>
+        <h1>{t("auth.login")}</h1>
+        <Field
+          label={t("auth.username")}
+          required
+          ltr
+          autoFocus
+          value={username}
+          onChange={(e) => setUsername(e.target.value)}
+          name="username"
+          autoComplete="username"
+        />
+        <div ref={passwordBox}>
+          <Field
+            label={t("auth.password")}
+            type="password"
+            required
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+            name="password"
+            autoComplete="current-password"
+          />
+        </div>
+        <FormError>{error}</FormError>
+        <button type="submit" className="btn-gold btn-block" disabled={busy}>
+          {busy && <Spinner />}
+          {t("auth.login")}
+        </button>
+        {onSupport && (
+          <button type="button" className="link-btn" onClick={onSupport}>
+            {t("auth.support_login")}
+          </button>
+        )}
+      </form>
+    </AuthFrame>
+  );
+}

@@ -1,0 +1,81 @@
+// One signed-in session: the operation set, `boot` for the settings, the
+// minute timer (idle sign-out, the support limit, settings refresh) and the layout.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { hasPermission } from "../core/base";
+import type { Actor } from "../core/base/roles";
+import { AppContext, useRunner, type AppContextValue, type Settings } from "./app_context";
+import { useTexts } from "./language";
+import { MainLayout } from "./layout";
+import { SESSION_TICK_MS, sessionVerdict } from "./session";
+import type { Station } from "./station";
+
+export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
+  const { lang, errText } = useTexts();
+  const api = useMemo(() => station.apiFor(user), [station, user]);
+  const [settings, setSettings] = useState<Settings | null>(null);
+  const [version, setVersion] = useState(0);
+  const lastInput = useRef(Date.now());
+  const signedInAt = useRef(Date.now());
+
+  const refresh = useCallback(async () => {
+    const answer = (await api.boot()) as { settings: Settings };
+    setSettings(answer.settings);
+  }, [api]);
+
+  const bump = useCallback(() => setVersion((v) => v + 1), []);
+  const run = useRunner(api, bump, refresh);
+
+  useEffect(() => {
+    refresh().catch((err: unknown) => console.error(err));
+  }, [refresh]);
+
+  useEffect(() => {
+    const touch = () => {
+      lastInput.current = Date.now();
+    };
+    window.addEventListener("pointerdown", touch, true);
+    window.addEventListener("keydown", touch, true);
+    const timer = setInterval(() => {
+      const verdict = sessionVerdict({
+        now: Date.now(),
+        lastInput: lastInput.current,
+        signedInAt: signedInAt.current,
+        role: user.role,
+      });
+      if (verdict === "refresh") refresh().catch(() => {});
+      else onSignOut();
+    }, SESSION_TICK_MS);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("pointerdown", touch, true);
+      window.removeEventListener("keydown", touch, true);
+    };
+  }, [user, refresh, onSignOut]);
+
+  const value = useMemo<AppContextValue | null>(
+    () =>
+      settings && {
+        api,
+        db: station.db,
+        clock: station.clock,
+        user,
+        settings,
+        version,
+        refresh,
+        run,
+        errText,
+        lang,
+        can: (permission) => hasPermission(user.role, permission),
+        logout: onSignOut,
+      },
+    [api, station, user, settings, version, refresh, run, errText, lang, onSignOut],
+  );
+
+  // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.
+  if (!value) return <div className="center-screen" aria-busy="true" />;
+  return (
+    <AppContext.Provider value={value}>
+      <MainLayout />
+    </AppContext.Provider>
+  );
+}

@@ -1,0 +1,88 @@
+// Tables with sortable headers; numeric columns are end-aligned with tabular figures.
+import { useMemo, useState, type ReactNode } from "react";
+import { useTexts } from "./language";
+import { makeCollator, sortRows, type SortDir, type SortValue } from "./sorting";
+
+export interface Column<T> {
+  key: string;
+  header: ReactNode;
+  cell: (row: T) => ReactNode;
+  /** Makes the column sortable. */
+  sort?: (row: T) => SortValue;
+  numeric?: boolean;
+}
+
+export function Table<T>({
+  columns,
+  rows,
+  rowKey,
+  empty,
+  onRowClick,
+  footer,
+}: {
+  columns: Column<T>[];
+  rows: readonly T[];
+  rowKey: (row: T, index: number) => string | number;
+  /** Shown across all columns when there are no rows (default `common.no_data`). */
+  empty?: ReactNode;
+  onRowClick?: (row: T) => void;
+  footer?: ReactNode;
+}) {
+  const { t, lang } = useTexts();
+  const [order, setOrder] = useState<{ key: string; dir: SortDir } | null>(null);
+  const collator = useMemo(() => makeCollator(lang), [lang]);
+
+  const shown = useMemo(() => {
+    const column = order && columns.find((c) => c.key === order.key);
+    return order && column?.sort ? sortRows(rows, column.sort, order.dir, collator) : rows;
+  }, [rows, columns, order, collator]);
+
+  const press = (key: string) =>
+    setOrder((was) => (was?.key === key ? { key, dir: was.dir === "asc" ? "desc" : "asc" } : { key, dir: "asc" }));
+
+  return (
+    <div className="table-wrap">
+      <table className="table">
+        <thead>
+          <tr>
+            {columns.map((c) => (
+              <th
+                key={c.key}
+                className={[c.numeric && "num", c.sort && "sortable"].filter(Boolean).join(" ") || undefined}
+                aria-sort={order?.key === c.key ? (order.dir === "asc" ? "ascending" : "descending") : undefined}
+                onClick={c.sort ? () => press(c.key) : undefined}
+              >
+                {c.header}
+                {order?.key === c.key && <span className="sort-mark">{order.dir === "asc" ? " ▲" : " ▼"}</span>}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {shown.length === 0 ? (
+            <tr>
+              <td className="empty" colSpan={columns.length}>
+                {empty ?? t("common.no_data")}
+              </td>
+            </tr>
+          ) : (
+            shown.map((row, index) => (
+              <tr
+                key={rowKey(row, index)}
+                className={onRowClick ? "clickable" : undefined}
+                onClick={onRowClick ? () => onRowClick(row) : undefined}
+              >
+                {columns.map((c) => (
+                  <td key={c.key} className={c.numeric ? "num" : undefined}>
+                    {c.cell(row)}
+                  </td>
+                ))}
+              </tr>
+            ))
+          )}
+        </tbody>
+        {footer && <tfoot>{footer}</tfoot>}
+      </table>
+    </div>
+  );
+}

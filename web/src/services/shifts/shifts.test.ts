@@ -1,4 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { registerOperations } from "../../core/ops";
+import { catalogOperations } from "../catalog";
+import { salesOperations } from "../sales";
 import { openShop } from "../reports/shop_fixture";
 import type { Shop } from "../reports/shop_fixture";
 
@@ -133,5 +136,42 @@ describe("who sees which shift", () => {
       [cashierShift.id, "Salim"],
       [managerShift.id, "Maryam"],
     ]);
+  });
+});
+
+describe("a shift at the real till", () => {
+  it("counts what checkout, returns and voids record", async () => {
+    registerOperations(catalogOperations);
+    registerOperations(salesOperations);
+    const phone = await shop.addProduct({ name: "Phone", price_sell: 23000, stock_qty: 5000 });
+    const cable = await shop.addProduct({ name: "Cable", price_sell: 2000, stock_qty: 5000 });
+    const m = shop.manager;
+
+    const shift = await shop.call(m, "openShift", 20000);
+    shop.now.at = at("09:00:00");
+    const sale = await shop.call(m, "checkout", {
+      lines: [{ productId: phone, qty: 1000 }, { productId: cable, qty: 1000 }],
+      payments: [{ method: "cash", amount: 30000 }],
+    });
+    expect([sale.total, sale.change_given]).toEqual([25000, 5000]);
+    await shop.call(m, "createReturn", { originalId: sale.id, lines: [{ productId: cable, qty: 1000 }], refundMethod: "cash" });
+    const cardSale = await shop.call(m, "checkout", {
+      lines: [{ productId: cable, qty: 1000 }],
+      payments: [{ method: "card", amount: 2000 }],
+    });
+
+    shop.now.at = at("17:00:00");
+    const closed = await shop.call(m, "closeShift", 43000);
+    expect(JSON.parse(closed.summary)).toMatchObject({ cashSales: 25000, cashRefunds: 2000, cardSales: 2000, expectedCash: 43000 });
+    expect(closed.counted_cash - closed.expected_cash).toBe(0);
+
+    shop.now.at = at("18:00:00");
+    await shop.call(m, "voidInvoice", { id: cardSale.id, reason: "wrong card" });
+    const again = await shop.call(m, "shiftSummary", shift.id);
+    expect([again.invoices, again.salesTotal, again.cardSales, again.expectedCash]).toEqual([1, 25000, 0, 43000]);
+    expect(JSON.parse((await shop.one("SELECT summary FROM shifts WHERE id = ?", [shift.id])).summary)).toMatchObject({
+      invoices: 2,
+      cardSales: 2000,
+    });
   });
 });

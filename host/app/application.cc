@@ -1,0 +1,71 @@
+#include "app/application.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_scheme.h"
+#include "app/command_table.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "platform/folders.h"
+
+namespace qantel::app {
+namespace {
+
+struct App {
+  bridge::CommandTable table = BuildCommandTable();
+  std::unique_ptr<HostServices> services;
+  std::unique_ptr<AppScheme> scheme;
+  GtkWindow* window = nullptr;
+  int exit_code = 0;
+};
+
+// Runs once, in the primary instance only, before any window.
+void OnStartup(GApplication*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  auto services = StartUp();
+  if (!services) {
+    std::fprintf(stderr, "error while running Qantel: %s\n", services.error().c_str());
+    app->exit_code = 1;
+    return;
+  }
+  app->services = std::move(*services);
+  app->scheme = std::make_unique<AppScheme>(app->table, app->services->state);
+  app->scheme->Register(webkit_web_context_get_default());
+}
+
+// The first launch opens the window; a later launch in the same session
+// arrives here too (from the second process) and brings the window back.
+void OnActivate(GApplication* application, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (app->exit_code != 0) return;
+  if (app->window) {
+    PresentMainWindow(app->window);
+    return;
+  }
+  MainWindow main = OpenMainWindow(GTK_APPLICATION(application), *app->scheme,
+                                   app->services->data_folder);
+  app->window = main.window;
+  g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  App app;
+  std::string id(platform::kAppId);
+  GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(application, "startup", G_CALLBACK(OnStartup), &app);
+  g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &app);
+  // The command line is not used: a second launch only brings the window back.
+  char* args[] = {argc > 0 ? argv[0] : const_cast<char*>("qantel"), nullptr};
+  int status = g_application_run(G_APPLICATION(application), 1, args);
+  g_object_unref(application);
+  return app.exit_code != 0 ? app.exit_code : status;
+}
+
+}  // namespace qantel::app

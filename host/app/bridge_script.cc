@@ -1,0 +1,96 @@
+#include "app/bridge_script.h"
+
+namespace qantel::app {
+
+std::string_view BridgeScript() {
+  return R"JS((() => {
+  "use strict";
+  if (location.origin !== "qantel://app" || window.hostBridge) return;
+
+  const channels = new Map();
+
+  function newId() {
+    if (crypto.randomUUID) return crypto.randomUUID();
+    const bytes = crypto.getRandomValues(new Uint8Array(16));
+    return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  }
+
+  // Created by the page and passed as an argument value; the host posts
+  // messages to it later, delivered to onmessage in order.
+  class Channel {
+    #id = newId();
+    onmessage = null;
+    constructor() {
+      channels.set(this.#id, this);
+    }
+    toJSON() {
+      return { __qantelChannel: this.#id };
+    }
+  }
+
+  function deliver(id, messages) {
+    const channel = channels.get(id);
+    if (!channel) return;
+    for (const message of messages) {
+      try {
+        if (typeof channel.onmessage === "function") channel.onmessage(message);
+      } catch (error) {
+        queueMicrotask(() => { throw error; });
+      }
+    }
+  }
+
+  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+
+  async function invoke(command, payload, options) {
+    const headers = new Headers(options && options.headers ? options.headers : {});
+    let body;
+    if (payload === undefined || payload === null) {
+      headers.delete("Content-Type");
+    } else if (isBytes(payload)) {
+      headers.set("Content-Type", "application/octet-stream");
+      body = payload;
+    } else if (typeof payload === "object" && !Array.isArray(payload)) {
+      headers.set("Content-Type", "application/json");
+      body = JSON.stringify(payload);
+    } else {
+      throw "invalid";
+    }
+    let response;
+    try {
+      response = await fetch("qantel://app/__ipc/" + encodeURIComponent(String(command)), {
+        method: "POST",
+        headers,
+        body,
+        cache: "no-store",
+        // The page itself sends no referrer; the host checks this one.
+        referrerPolicy: "same-origin",
+      });
+    } catch (error) {
+      throw "bridge: " + String(error && error.message ? error.message : error);
+    }
+    const type = response.headers.get("Content-Type") || "";
+    if (!response.ok) {
+      let value;
+      try {
+        value = await response.json();
+      } catch {
+        value = "bridge: status " + response.status;
+      }
+      throw value;
+    }
+    if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+    return response.json();
+  }
+
+  Object.defineProperty(window, "hostBridge", {
+    value: Object.freeze({ invoke, Channel, __deliver: deliver }),
+    enumerable: false,
+    writable: false,
+    configurable: false,
+  });
+})();
+)JS";
+}
+
+}  // namespace qantel::app

@@ -8,6 +8,7 @@ import { partiesOperations } from "./parties/operations";
 import { purchasesOperations } from "./purchases/operations";
 import { shiftsOperations } from "./shifts/operations";
 import { reportsOperations } from "./reports/operations";
+import { usersOperations } from "./users/operations";
 
 registerOperations(settingsOperations);
 registerOperations(catalogOperations);
@@ -16,3 +17,4 @@ registerOperations(partiesOperations);
 registerOperations(purchasesOperations);
 registerOperations(shiftsOperations);
 registerOperations(reportsOperations);
+registerOperations(usersOperations);

@@ -1,0 +1,16 @@
+export { hashPassword, verifyPassword, PASSWORD_HASH_PARAMS } from "./password_hash";
+export { validUsername, validPassword, MIN_PASSWORD, MAX_PASSWORD } from "./validation";
+export { signIn, MAX_FAILED_ATTEMPTS, LOCKOUT_MINUTES } from "./sign_in";
+export type { SignInResult } from "./sign_in";
+export { needsSetup, setupFirstManager } from "./setup";
+export type { SetupInput } from "./setup";
+export {
+  supportChallenge,
+  supportSignIn,
+  verifySupportReply,
+  builtInSupportKey,
+  SUPPORT_CODE_MINUTES,
+} from "./support_sign_in";
+export type { SupportChallenge, SupportKey } from "./support_sign_in";
+export { usersOperations } from "./operations";
+export type { Clock } from "./clock";

@@ -1,0 +1,54 @@
+// Signing in with a user name and password, with the lockout after failures.
+import { writeAudit } from "../../core/base";
+import type { Actor } from "../../core/base";
+import type { Database } from "../../core/db/types";
+import { timestamp } from "../../core/units";
+import type { Clock } from "./clock";
+import { dummyPasswordHash, verifyPassword } from "./password_hash";
+import { publicUser, userByName } from "./user_rows";
+
+export const MAX_FAILED_ATTEMPTS = 5;
+export const LOCKOUT_MINUTES = 15;
+
+export type SignInResult =
+  | { ok: true; user: Actor }
+  | { ok: false; reason: "invalid" }
+  | { ok: false; reason: "locked"; minutes: number };
+
+export function signIn(
+  db: Database,
+  clock: Clock,
+  username: string,
+  password: string,
+): Promise<SignInResult> {
+  return db.tx(async (q) => {
+    const now = clock();
+    const name = typeof username === "string" ? username.trim() : "";
+    const given = typeof password === "string" ? password : "";
+    const row = await userByName(q, name);
+    if (row === undefined || row.active !== 1 || row.role === "admin") {
+      // Same cost as a real check, so the answer does not tell which names exist.
+      await verifyPassword(given, await dummyPasswordHash());
+      return { ok: false, reason: "invalid" };
+    }
+    if (row.locked_until !== null && row.locked_until > timestamp(now)) {
+      const left = Date.parse(row.locked_until) - now.getTime();
+      return { ok: false, reason: "locked", minutes: Math.ceil(left / 60_000) };
+    }
+    if (await verifyPassword(given, row.password_hash)) {
+      await q.run("UPDATE users SET failed_attempts = 0, locked_until = NULL WHERE id = ?", [row.id]);
+      await writeAudit(q, row.id, "login", "user", row.id);
+      return { ok: true, user: publicUser(row) };
+    }
+    const attempts = row.failed_attempts + 1;
+    if (attempts >= MAX_FAILED_ATTEMPTS) {
+      const until = timestamp(new Date(now.getTime() + LOCKOUT_MINUTES * 60_000));
+      await q.run("UPDATE users SET locked_until = ?, failed_attempts = 0 WHERE id = ?", [until, row.id]);
+      await writeAudit(q, row.id, "lockout", "user", row.id, { until });
+      return { ok: false, reason: "locked", minutes: LOCKOUT_MINUTES };
+    }
+    await q.run("UPDATE users SET failed_attempts = ? WHERE id = ?", [attempts, row.id]);
+    await writeAudit(q, row.id, "login_failed", "user", row.id, { attempt: attempts });
+    return { ok: false, reason: "invalid" };
+  });
+}

@@ -94,6 +94,7 @@ describe("database handle", () => {
     const image = await db.snapshot();
     expect(new TextDecoder().decode(image.subarray(0, 16))).toBe("SQLite format 3\0");
     await expect(db.run("INSERT INTO t (v, p) VALUES ('x', 77)")).rejects.toThrow(/FOREIGN KEY/);
+    expect(await db.run("INSERT INTO t (v, p) VALUES ('b', 1)")).toEqual({ changes: 1, lastId: 2 });
 
     const copy = await openDatabase({ data: image });
     expect(await copy.all("SELECT v FROM t")).toEqual([{ v: "a" }]);

@@ -1,5 +1,5 @@
 // The database handle: one in-memory SQLite database behind a FIFO lock.
-import type { Database as SqlJsDatabase } from "sql.js";
+import type { Database as SqlJsDatabase, Statement } from "sql.js";
 import { loadEngine } from "./engine";
 import { FifoLock } from "./fifo_lock";
 import type { Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
@@ -35,14 +35,26 @@ function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): T[] {
   }
 }
 
-function totalChanges(db: SqlJsDatabase): number {
-  return Number(db.exec("SELECT total_changes()")[0].values[0][0]);
+// One prepared statement per connection reads the change counters after every run.
+const counterStatements = new WeakMap<SqlJsDatabase, Statement>();
+
+function counters(db: SqlJsDatabase): { total: number; changes: number; lastId: number } {
+  let statement = counterStatements.get(db);
+  if (!statement) {
+    statement = db.prepare("SELECT total_changes(), changes(), last_insert_rowid()");
+    counterStatements.set(db, statement);
+  }
+  statement.reset();
+  statement.step();
+  const [total, changes, lastId] = statement.get();
+  statement.reset();
+  return { total: Number(total), changes: Number(changes), lastId: Number(lastId) };
 }
 
 function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult {
   // changes() keeps the count of the last modifying statement, so a statement
   // that touched nothing is recognised by the connection's running total.
-  const before = totalChanges(db);
+  const before = counters(db).total;
   const statement = db.prepare(sql);
   try {
     statement.bind(params);
@@ -52,8 +64,8 @@ function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult
   } finally {
     statement.free();
   }
-  const [changed, c, id] = db.exec("SELECT total_changes(), changes(), last_insert_rowid()")[0].values[0];
-  return { changes: Number(changed) === before ? 0 : Number(c), lastId: Number(id) };
+  const after = counters(db);
+  return { changes: after.total === before ? 0 : after.changes, lastId: after.lastId };
 }
 
 class Handle implements Database {

@@ -1,0 +1,136 @@
+#include "devices/downloads.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/downloads_folder.h"
+#include "platform/file_manager.h"
+#include "platform/os_error.h"
+#include "store/day_text.h"
+#include "store/store.h"
+
+namespace qantel::devices {
+namespace {
+
+constexpr const char* kInvalid = "invalid";
+// Past this many taken names something else is wrong; answer the last error.
+constexpr int kMaxNumber = 10000;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsForbidden(gunichar c) {
+  if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+  switch (c) {
+    case '<': case '>': case ':': case '"': case '/': case '\\': case '|':
+    case '?': case '*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 0 or an errno.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) return errno;
+  }
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+bridge::Reply SaveDownloadCommand(bridge::Request& request) {
+  auto header = request.headers.find("x-name");
+  if (header == request.headers.end()) return bridge::Reply::Fail(kInvalid);
+  auto name = DecodeDownloadName(header->second);
+  if (!name) return bridge::Reply::Fail(name.error());
+  if (!request.raw_body || !store::IsAcceptedSize(request.raw_body->size())) {
+    return bridge::Reply::Fail(kInvalid);
+  }
+  auto folder = platform::DownloadsFolder();
+  if (!folder) return bridge::Reply::Fail(folder.error());
+  auto saved = SaveDownload(*folder, *name, *request.raw_body);
+  if (!saved) return bridge::Reply::Fail(saved.error());
+  platform::ShowInFileManager(*saved);
+  return bridge::Reply::Json(saved->string());
+}
+
+}  // namespace
+
+Result<std::string> DecodeDownloadName(std::string_view header_value) {
+  if (!store::IsPrintableHeaderValue(header_value) ||
+      header_value.size() % 2 != 0) {
+    return Error{kInvalid};
+  }
+  std::string name;
+  for (std::size_t i = 0; i < header_value.size(); i += 2) {
+    int high = HexDigit(header_value[i]), low = HexDigit(header_value[i + 1]);
+    if (high < 0 || low < 0) return Error{kInvalid};
+    name.push_back(static_cast<char>(high * 16 + low));
+  }
+  // Strict: no overlong forms, surrogates or NUL bytes.
+  if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) {
+    return Error{kInvalid};
+  }
+  std::size_t length = 0;
+  for (const char* p = name.data(); p < name.data() + name.size();
+       p = g_utf8_next_char(p)) {
+    if (IsForbidden(g_utf8_get_char(p))) return Error{kInvalid};
+    ++length;
+  }
+  auto dot = name.rfind('.');
+  if (name.empty() || name[0] == '.' || length > kMaxDownloadNameLength ||
+      dot == std::string::npos) {
+    return Error{kInvalid};
+  }
+  std::string_view extension = std::string_view(name).substr(dot + 1);
+  if (extension != "xlsx" && extension != "qantelbak") return Error{kInvalid};
+  return name;
+}
+
+Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
+                                           std::string_view name,
+                                           std::span<const std::uint8_t> bytes) {
+  auto dot = name.rfind('.');
+  std::string stem(name.substr(0, dot)), extension(name.substr(dot + 1));
+  int last_error = EEXIST;
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    auto target = folder / (n == 1 ? std::string(name)
+                                   : stem + " (" + std::to_string(n) + ")." +
+                                         extension);
+    int fd = open(target.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      last_error = errno;
+      if (last_error == EEXIST) continue;
+      break;
+    }
+    int error = WriteAll(fd, bytes);
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      unlink(target.c_str());  // ours alone: created exclusively above
+      return Error{platform::OsErrorText(error)};
+    }
+    return target;
+  }
+  return Error{platform::OsErrorText(last_error)};
+}
+
+void RegisterDownloadCommands(bridge::CommandTable& table) {
+  table.Add("save_download",
+            [](bridge::Request& request, bridge::HostState&,
+               bridge::Respond respond) {
+              respond(SaveDownloadCommand(request));
+            });
+}
+
+}  // namespace qantel::devices

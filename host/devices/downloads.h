@@ -1,0 +1,33 @@
+// save_download: stores a file the page hands over in the user's Downloads
+// folder under a free name and shows it in the file manager.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "bridge/command.h"
+#include "common/result.h"
+
+namespace qantel::devices {
+
+inline constexpr std::size_t kMaxDownloadNameLength = 120;  // code points
+
+// The file name carried in "x-name" as hexadecimal of its UTF-8 bytes, once
+// every rule holds: valid UTF-8, no control or forbidden character, no
+// leading ".", at most 120 code points, extension exactly "xlsx" or
+// "qantelbak". Fails with "invalid".
+Result<std::string> DecodeDownloadName(std::string_view header_value);
+
+// Creates folder/name, or the first free "stem (n).extension" for n = 2, 3 …,
+// exclusively (an existing file is never overwritten, even in a race), and
+// writes bytes to it. Errors are the system's text.
+Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
+                                           std::string_view name,
+                                           std::span<const std::uint8_t> bytes);
+
+void RegisterDownloadCommands(bridge::CommandTable& table);
+
+}  // namespace qantel::devices

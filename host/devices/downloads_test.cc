@@ -1,0 +1,192 @@
+#include "devices/downloads.h"
+
+#include <glib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "bridge/dispatcher.h"
+#include "store/testing/temp_dir.h"
+
+namespace qantel::devices {
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::Reply;
+using qantel::testing::ReadBytes;
+using qantel::testing::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Hex(std::string_view text, bool upper = false) {
+  static const char* kLower = "0123456789abcdef";
+  static const char* kUpper = "0123456789ABCDEF";
+  const char* digits = upper ? kUpper : kLower;
+  std::string hex;
+  for (unsigned char c : text) {
+    hex.push_back(digits[c >> 4]);
+    hex.push_back(digits[c & 15]);
+  }
+  return hex;
+}
+
+// The Downloads folder comes from the XDG user-dirs file of a private
+// config folder, as on a desktop.
+class DownloadsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new TempDir();
+    setenv("XDG_CONFIG_HOME", root_->path().c_str(), 1);
+    std::ofstream(root_->path() / "user-dirs.dirs")
+        << "XDG_DOWNLOAD_DIR=\"" << (root_->path() / "Downloads").string()
+        << "\"\n";
+    g_reload_user_special_dirs_cache();
+  }
+  static void TearDownTestSuite() { delete root_; }
+  void SetUp() override {
+    fs::remove_all(downloads());
+    RegisterDownloadCommands(table_);
+  }
+
+  static fs::path downloads() { return root_->path() / "Downloads"; }
+
+  Reply Call(std::optional<std::string> x_name, std::optional<Bytes> body) {
+    bridge::Request request;
+    request.command = "save_download";
+    if (x_name) request.headers["x-name"] = *x_name;
+    request.raw_body = std::move(body);
+    std::optional<Reply> reply;
+    bridge::HostState state;
+    bridge::Dispatch(table_, state, std::move(request),
+                     [&](Reply r) { reply = std::move(r); });
+    return reply.value_or(Reply::Fail("no answer"));
+  }
+  Reply Download(std::string_view name, Bytes body = {1, 2, 3}) {
+    return Call(Hex(name), std::move(body));
+  }
+
+  static TempDir* root_;
+  bridge::CommandTable table_;
+};
+TempDir* DownloadsTest::root_ = nullptr;
+
+TEST_F(DownloadsTest, SameNameThriceGetsNumberedNames) {
+  std::vector<std::string> answered;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    Reply reply = Download("sales report.xlsx", {i, i});
+    ASSERT_EQ(reply.kind, Reply::Kind::kJson) << reply.error;
+    answered.push_back(reply.json.get<std::string>());
+  }
+  EXPECT_EQ(answered, (std::vector<std::string>{
+                          (downloads() / "sales report.xlsx").string(),
+                          (downloads() / "sales report (2).xlsx").string(),
+                          (downloads() / "sales report (3).xlsx").string()}));
+  EXPECT_EQ(ReadBytes(answered[0]), (Bytes{1, 1}));
+  EXPECT_EQ(ReadBytes(answered[2]), (Bytes{3, 3}));
+}
+
+TEST_F(DownloadsTest, AcceptedNames) {
+  const std::string arabic = "تقرير المبيعات.xlsx";
+  for (const std::string& name :
+       {arabic, std::string("shop.2025.qantelbak"), std::string(115, 'a') + ".xlsx",
+        std::string("a.b c (1).xlsx")}) {
+    SCOPED_TRACE(name);
+    Reply reply = Download(name);
+    ASSERT_EQ(reply.kind, Reply::Kind::kJson) << reply.error;
+    EXPECT_EQ(reply.json, (downloads() / name).string());
+    EXPECT_TRUE(fs::exists(downloads() / name));
+  }
+  // Upper-case hexadecimal digits.
+  Reply upper = Call(Hex("UPPER.xlsx", true), Bytes{1});
+  ASSERT_EQ(upper.kind, Reply::Kind::kJson) << upper.error;
+  EXPECT_TRUE(fs::exists(downloads() / "UPPER.xlsx"));
+}
+
+TEST_F(DownloadsTest, RefusedRequestsAnswerInvalidAndCreateNothing) {
+  struct Case {
+    const char* why;
+    std::optional<std::string> x_name;
+    std::optional<Bytes> body = Bytes{1};
+  };
+  const std::vector<Case> cases = {
+      {"upper-case extension", Hex("r.XLSX")},
+      {"other extension", Hex("r.csv")},
+      {"no extension", Hex("xlsx")},
+      {"extension with a suffix", Hex("r.xlsx.txt")},
+      {"leading dot", Hex(".xlsx")},
+      {"leading dot, hidden", Hex(".r.xlsx")},
+      {"slash", Hex("a/b.xlsx")},
+      {"colon", Hex("a:b.xlsx")},
+      {"backslash", Hex("a\\b.xlsx")},
+      {"star", Hex("a*.xlsx")},
+      {"control character", Hex("a\x01.xlsx")},
+      {"C1 control character", Hex("a\xc2\x85.xlsx")},
+      {"121 code points", Hex(std::string(116, 'b') + ".xlsx")},
+      {"121 Arabic code points", Hex([] {
+         std::string s;
+         for (int i = 0; i < 116; ++i) s += "ب";
+         return s + ".xlsx";
+       }())},
+      {"odd length", Hex("r.xlsx").substr(1)},
+      {"not hexadecimal", "zz" + Hex("r.xlsx")},
+      {"not UTF-8", "c3" + Hex("r.xlsx")},
+      {"overlong UTF-8", "c0af" + Hex("r.xlsx")},
+      {"not printable", Hex("r.xlsx") + "\x7f"},
+      {"missing header", std::nullopt},
+      {"empty header", ""},
+      {"empty body", Hex("r.xlsx"), Bytes{}},
+      {"JSON instead of bytes", Hex("r.xlsx"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Reply reply = Call(c.x_name, c.body);
+    ASSERT_EQ(reply.kind, Reply::Kind::kError);
+    EXPECT_EQ(reply.error, "invalid");
+  }
+  EXPECT_TRUE(!fs::exists(downloads()) || fs::is_empty(downloads()));
+}
+
+TEST_F(DownloadsTest, RacingSavesNeverShareOrOverwriteAFile) {
+  fs::create_directories(downloads());
+  qantel::testing::WriteBytes(downloads() / "r.xlsx", {9});
+  constexpr int kWriters = 6;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kWriters; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Bytes body(100000, static_cast<std::uint8_t>(i));
+      _exit(SaveDownload(downloads(), "r.xlsx", body) ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ReadBytes(downloads() / "r.xlsx"), Bytes{9});
+  std::set<std::uint8_t> writers;
+  for (int n = 2; n <= kWriters + 1; ++n) {
+    Bytes content =
+        ReadBytes(downloads() / ("r (" + std::to_string(n) + ").xlsx"));
+    ASSERT_EQ(content.size(), 100000u) << n;
+    EXPECT_EQ(Bytes(content.size(), content[0]), content) << "mixed file " << n;
+    writers.insert(content[0]);
+  }
+  EXPECT_EQ(writers.size(), static_cast<std::size_t>(kWriters));
+}
+
+TEST_F(DownloadsTest, WriteFailureIsTheSystemText) {
+  qantel::testing::WriteBytes(root_->path() / "not-a-folder", {1});
+  auto saved = SaveDownload(root_->path() / "not-a-folder", "r.xlsx", Bytes{1});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace qantel::devices

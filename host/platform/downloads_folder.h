@@ -1,0 +1,13 @@
+// The user's Downloads folder: the XDG download folder, else ~/Downloads.
+#pragma once
+
+#include <filesystem>
+
+#include "common/result.h"
+
+namespace qantel::platform {
+
+// Created when missing. The error is a text for the page.
+Result<std::filesystem::path> DownloadsFolder();
+
+}  // namespace qantel::platform

@@ -49,7 +49,7 @@ async function imageFigures(megabytes: number): Promise<void> {
   const db = await openDatabase();
   await runMigrations(db);
   const [fillMs] = await time(() => fill(db, megabytes));
-  let image = new Uint8Array();
+  let image: Uint8Array = new Uint8Array();
   const exports: number[] = [];
   for (let i = 0; i < 5; i++) {
     const [ms, bytes] = await time(() => db.snapshot());

@@ -23,12 +23,15 @@ function exec(db: SqlJsDatabase, sql: string): void {
   db.exec(sql);
 }
 
-function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): T[] {
+function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = [], firstOnly = false): T[] {
   const statement = db.prepare(sql);
   try {
     statement.bind(params);
     const rows: T[] = [];
-    while (statement.step()) rows.push(statement.getAsObject() as T);
+    while (statement.step()) {
+      rows.push(statement.getAsObject() as T);
+      if (firstOnly) break;
+    }
     return rows;
   } finally {
     statement.free();
@@ -99,7 +102,7 @@ class Handle implements Database {
   }
 
   get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
-    return this.locked((db) => all<T>(db, sql, params)[0]);
+    return this.locked((db) => all<T>(db, sql, params, true)[0]);
   }
 
   tx<T>(fn: (q: Query) => Promise<T>): Promise<T> {
@@ -181,7 +184,7 @@ class TxQuery implements Query {
   }
 
   async get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
-    return all<T>(this.live(), sql, params)[0];
+    return all<T>(this.live(), sql, params, true)[0];
   }
 
   private live(): SqlJsDatabase {

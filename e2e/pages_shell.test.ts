@@ -1,0 +1,198 @@
+// The shell in Chromium against `vite preview` with the browser backend (IndexedDB).
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { ar } from "../web/src/i18n/ar";
+import { en } from "../web/src/i18n/en";
+import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { CASHIER, MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
+
+let preview: Preview | undefined;
+let browser: Browser | undefined;
+let image: Uint8Array;
+
+beforeAll(async () => {
+  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
+  image = fixture;
+  preview = await startPreview(outDir);
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close().catch(() => {});
+  await preview?.stop();
+});
+
+async function withPage(
+  run: (page: Page, context: BrowserContext) => Promise<void>,
+  options: { lang?: "en"; shop?: boolean; clock?: boolean } = {},
+) {
+  const context = await browser!.newContext({ viewport: { width: 1366, height: 860 } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  try {
+    if (options.clock) await page.clock.install();
+    await page.goto(`${preview!.url}/favicon.png`);
+    if (options.lang) await page.evaluate((l) => localStorage.setItem("qantel.lang", l), options.lang);
+    if (options.shop) await storeBrowserDatabase(page, image);
+    await page.goto(preview!.url);
+    await run(page, context);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}
+
+const navLabels = (page: Page) => page.locator(".nav-item .nav-label").allInnerTexts();
+
+async function signIn(page: Page, user: { username: string; password: string }) {
+  await page.locator("input[name=username]").fill(user.username);
+  await page.locator("input[name=password]").fill(user.password);
+  await page.locator("button[type=submit]").click();
+  await page.locator(".sidebar").waitFor({ timeout: 20_000 });
+}
+
+describe("first run, setup and sign-in", () => {
+  it("sets up the manager (differing passwords store nothing) and signs in to all eleven entries", async () => {
+    await withPage(async (page) => {
+      await page.getByRole("heading", { name: ar.auth.setup_title }).waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath("setup-ar") });
+
+      const fill = async (confirm: string) => {
+        await page.locator("input[name=shop]").fill("  دكان الخير  ");
+        await page.locator("input[name=email]").fill("owner@example.om");
+        await page.locator("input[name=display]").fill("Salim");
+        await page.locator("input[name=username]").fill("salim");
+        await page.locator("input[name=password]").fill("secret-pass-1");
+        await page.locator("input[name=confirm]").fill(confirm);
+        await page.locator("button[type=submit]").click();
+      };
+      await fill("secret-pass-2");
+      await expect.poll(() => page.locator(".form-error").innerText()).toBe(ar.auth.mismatch);
+      await page.reload();
+      await page.getByRole("heading", { name: ar.auth.setup_title }).waitFor({ timeout: 20_000 });
+
+      await fill("secret-pass-1");
+      await page.getByRole("heading", { name: ar.auth.login }).waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath("sign-in-ar") });
+
+      // A wrong password is refused and the password field emptied.
+      await page.locator("input[name=username]").fill("salim");
+      await page.locator("input[name=password]").fill("wrong-password");
+      await page.locator("button[type=submit]").click();
+      await expect.poll(() => page.locator(".form-error").innerText()).toBe(ar.auth.invalid);
+      expect(await page.locator("input[name=password]").inputValue()).toBe("");
+
+      await signIn(page, { username: "salim", password: "secret-pass-1" });
+      const labels = await navLabels(page);
+      expect(labels).toEqual(
+        ["dashboard", "pos", "invoices", "warranties", "products", "customers", "suppliers", "purchases", "expenses", "reports", "settings"].map(
+          (key) => ar.nav[key as keyof typeof ar.nav],
+        ),
+      );
+      expect(await page.locator(".brand-shop").innerText()).toBe("دكان الخير");
+      expect(await page.locator(".user-role").innerText()).toBe(ar.auth.roles.manager);
+      await page.screenshot({ path: screenshotPath("main-ar") });
+    });
+  });
+
+  it("shows setup in English when English was chosen", async () => {
+    await withPage(
+      async (page) => {
+        await page.getByRole("heading", { name: en.auth.setup_title }).waitFor({ timeout: 20_000 });
+        expect(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir])).toEqual(["en", "ltr"]);
+        await page.screenshot({ path: screenshotPath("setup-en") });
+      },
+      { lang: "en" },
+    );
+  });
+});
+
+describe("a signed-in shop", () => {
+  it("gives a cashier exactly three entries, and Alt+digit only opens those", async () => {
+    await withPage(
+      async (page) => {
+        await signIn(page, CASHIER);
+        expect(await navLabels(page)).toEqual([ar.nav.pos, ar.nav.invoices, ar.nav.warranties]);
+        const current = () => page.locator(".nav-item.current").getAttribute("data-screen");
+        expect(await current()).toBe("pos");
+        await page.keyboard.press("Alt+4");
+        expect(await current()).toBe("pos");
+        expect(await navLabels(page)).toHaveLength(3);
+        await page.keyboard.press("Alt+2");
+        expect(await current()).toBe("invoices");
+        await page.keyboard.press("Control+Alt+3");
+        expect(await current()).toBe("invoices");
+      },
+      { shop: true },
+    );
+  });
+
+  it("toggles help with F1, also while a dialog is open, and stores it", async () => {
+    await withPage(
+      async (page) => {
+        await signIn(page, MANAGER);
+        const hints = page.locator(".nav-shortcut");
+        // Help mode starts on: the first ten entries show their shortcut.
+        expect(await hints.allInnerTexts()).toEqual(["Alt+1", "Alt+2", "Alt+3", "Alt+4", "Alt+5", "Alt+6", "Alt+7", "Alt+8", "Alt+9", "Alt+0"]);
+        await expect.poll(() => page.locator(".help-panel h2").innerText()).toBe(ar.help.pages.dashboard.title);
+        await page.keyboard.press("F1");
+        expect(await hints.count()).toBe(0);
+        expect(await page.locator(".help-panel").count()).toBe(0);
+        expect(await page.evaluate(() => localStorage.getItem("qantel.help"))).toBe("0");
+
+        await page.getByRole("button", { name: ar.about.title }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.waitFor();
+        await page.keyboard.press("F1");
+        expect(await hints.count()).toBe(10);
+        expect(await dialog.isVisible()).toBe(true);
+        expect(await page.evaluate(() => localStorage.getItem("qantel.help"))).toBe("1");
+        await page.keyboard.press("Escape");
+        expect(await dialog.count()).toBe(0);
+      },
+      { shop: true },
+    );
+  });
+
+  it("switches to English: stores it, sets lang and dir, and changes every label at once", async () => {
+    await withPage(
+      async (page) => {
+        await signIn(page, MANAGER);
+        await page.getByRole("button", { name: "English" }).click();
+        expect(await page.evaluate(() => localStorage.getItem("qantel.lang"))).toBe("en");
+        expect(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir])).toEqual(["en", "ltr"]);
+        expect(await navLabels(page)).toEqual([
+          en.nav.dashboard, en.nav.pos, en.nav.invoices, en.nav.warranties, en.nav.products, en.nav.customers,
+          en.nav.suppliers, en.nav.purchases, en.nav.expenses, en.nav.reports, en.nav.settings,
+        ]);
+        expect(await page.locator(".help-switch").innerText()).toContain(en.help.toggle);
+        expect(await page.locator(".user-role").innerText()).toBe(en.auth.roles.manager);
+        expect(await page.locator(".help-panel h2").innerText()).toBe(en.help.pages.dashboard.title);
+        await page.screenshot({ path: screenshotPath("main-en") });
+
+        await page.getByRole("button", { name: en.auth.logout }).click();
+        await page.getByRole("heading", { name: en.auth.login }).waitFor();
+        await page.screenshot({ path: screenshotPath("sign-in-en") });
+      },
+      { shop: true },
+    );
+  });
+
+  it("signs out after thirty minutes without input, within the following minute", async () => {
+    await withPage(
+      async (page) => {
+        await signIn(page, CASHIER);
+        await page.clock.runFor(29 * 60_000);
+        expect(await page.locator(".sidebar").count()).toBe(1);
+        await page.mouse.click(700, 400);
+        await page.clock.runFor(29 * 60_000);
+        expect(await page.locator(".sidebar").count()).toBe(1);
+        await page.clock.runFor(2 * 60_000);
+        await page.getByRole("heading", { name: ar.auth.login }).waitFor({ timeout: 5000 });
+        expect(await page.locator(".sidebar").count()).toBe(0);
+      },
+      { shop: true, clock: true },
+    );
+  });
+});

@@ -105,7 +105,7 @@ class Handle implements Database {
     return this.locked((db) => all<T>(db, sql, params, true)[0]);
   }
 
-  tx<T>(fn: (q: Query) => Promise<T>): Promise<T> {
+  tx<T>(fn: (q: Query) => Promise<T> | T): Promise<T> {
     return this.locked(async (db) => {
       exec(db, "BEGIN IMMEDIATE");
       const q = new TxQuery(db);

@@ -20,7 +20,7 @@ export interface Query {
 
 /** The database handle: every call takes one FIFO lock and completes in call order. */
 export interface Database extends Query {
-  tx<T>(fn: (q: Query) => Promise<T>): Promise<T>;
+  tx<T>(fn: (q: Query) => Promise<T> | T): Promise<T>;
   snapshot(): Promise<Uint8Array>;
   close(): Promise<void>;
 }

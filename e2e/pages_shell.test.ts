@@ -24,9 +24,9 @@ afterAll(async () => {
 
 async function withPage(
   run: (page: Page, context: BrowserContext) => Promise<void>,
-  options: { lang?: "en"; shop?: boolean; clock?: boolean } = {},
+  options: { lang?: "en"; shop?: boolean; clock?: boolean; touch?: boolean } = {},
 ) {
-  const context = await browser!.newContext({ viewport: { width: 1366, height: 860 } });
+  const context = await browser!.newContext({ viewport: { width: 1366, height: 860 }, hasTouch: options.touch });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -193,6 +193,62 @@ describe("a signed-in shop", () => {
         expect(await page.locator(".sidebar").count()).toBe(0);
       },
       { shop: true, clock: true },
+    );
+  });
+});
+
+describe("the on-screen keyboard", () => {
+  it("opens for touch but not for the mouse, types without taking focus, and Enter submits", async () => {
+    await withPage(
+      async (page) => {
+        const osk = page.locator(".osk");
+        const key = (label: string) => osk.getByRole("button", { name: label, exact: true }).tap();
+        const typeKeys = async (labels: string[]) => {
+          for (const label of labels) await key(label);
+        };
+        const username = page.locator("input[name=username]");
+        const password = page.locator("input[name=password]");
+        await username.waitFor({ timeout: 20_000 });
+
+        // The mouse never opens it.
+        await password.click();
+        await page.waitForTimeout(300);
+        expect(await osk.count()).toBe(0);
+
+        // Touch on the user name: Arabic letters, as the interface is Arabic.
+        await username.tap();
+        await osk.waitFor();
+        expect(await osk.getByRole("button", { name: "ب", exact: true }).count()).toBe(1);
+        await page.screenshot({ path: screenshotPath("keyboard-ar") });
+        await key("EN");
+        await typeKeys([..."cashierx"]);
+        await key("⌫");
+        expect(await username.inputValue()).toBe("cashier");
+        expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("username");
+
+        // Next moves to the password field, which types English letters.
+        await key("123");
+        await key(`${ar.keypad.next} ⇥`);
+        expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("password");
+        await key("أ ب");
+        await key("EN");
+        await typeKeys([..."cashier"]);
+        await key("123");
+        await typeKeys(["−", "1"]);
+        expect(await password.inputValue()).toBe("cashier-1");
+        // Keys act at the caret: put it after "cashier" and type "-pass" there.
+        await password.evaluate((el: HTMLInputElement) => el.setSelectionRange(7, 7));
+        await key("−");
+        await key("أ ب");
+        await key("EN");
+        await typeKeys([..."pass"]);
+        expect(await password.inputValue()).toBe(CASHIER.password);
+
+        await key("Enter");
+        await page.locator(".sidebar").waitFor({ timeout: 20_000 });
+        expect(await page.locator(".user-name").innerText()).toBe(CASHIER.display_name);
+      },
+      { shop: true, touch: true },
     );
   });
 });

@@ -1,0 +1,255 @@
+// Launches the real host executable for end-to-end tests and benchmarks.
+//
+//   const host = await openHostSession();            // temp XDG folders + own session bus
+//   const app = await host.launch({ script });        // qantel-testhost with a page script
+//   const report = await app.waitForReport();         // first QANTEL_TEST_REPORT line
+//   await host.screenshot("host-window");             // build/screenshots/host-window.png
+//   await host.close();                               // stops every process, removes folders
+//
+// Needs DISPLAY (scripts/with-display.sh provides one). The build folder is
+// build/host unless QANTEL_HOST_BUILD names another.
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
+export const hostBuild = resolve(repoRoot, process.env.QANTEL_HOST_BUILD ?? "build/host");
+export const testHostBinary = join(hostBuild, "app/qantel-testhost");
+export const productBinary = join(hostBuild, "app/qantel");
+export const windowTitle = "Qantel POS";
+
+const reportPrefix = "QANTEL_TEST_REPORT ";
+
+export interface LaunchOptions {
+  /** Executable to run; the test host by default. */
+  binary?: string;
+  /** Page script injected after the bridge (test host only). */
+  script?: string;
+  /** Extra environment variables. */
+  env?: Record<string, string>;
+}
+
+export interface Exit {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+}
+
+/** One running host process. */
+export interface HostProcess {
+  readonly child: ChildProcess;
+  /** Everything the process wrote so far. */
+  stdout(): string;
+  stderr(): string;
+  /** The JSON of the next report line (from `test_report`) that matches. */
+  waitForReport<T = any>(match?: (report: any) => boolean, timeoutMs?: number): Promise<T>;
+  /** Resolves when the process ends; rejects after the timeout. */
+  waitForExit(timeoutMs?: number): Promise<Exit>;
+  /** SIGTERM, then SIGKILL if it does not end within a few seconds. */
+  stop(): Promise<void>;
+}
+
+function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: NodeJS.Timeout;
+  return Promise.race([
+    promise,
+    new Promise<T>((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+let sandboxWorks: boolean | undefined;
+/** WebKit's web process sandbox (bwrap) cannot run in some containers. */
+function sandboxEnv(): Record<string, string> {
+  if (sandboxWorks === undefined) {
+    const probe = spawnSync("bwrap", ["--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "true"], {
+      timeout: 10000,
+      stdio: "ignore",
+    });
+    sandboxWorks = probe.status === 0;
+  }
+  return sandboxWorks ? {} : { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" };
+}
+
+function run(command: string, args: string[], env: NodeJS.ProcessEnv = process.env): string {
+  const result = spawnSync(command, args, { env, timeout: 15000, encoding: "utf8" });
+  if (result.error) throw result.error;
+  return result.stdout ?? "";
+}
+
+function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
+  const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let out = "";
+  let err = "";
+  let reportsSeen = 0;
+  const waiters = new Set<() => void>();
+  const wake = () => waiters.forEach((w) => w());
+  child.stdout!.setEncoding("utf8").on("data", (d: string) => ((out += d), wake()));
+  child.stderr!.setEncoding("utf8").on("data", (d: string) => ((err += d), wake()));
+  const exited = new Promise<Exit>((res) =>
+    child.on("exit", (code, signal) => {
+      res({ code, signal });
+      wake();
+    }),
+  );
+  let exit: Exit | undefined;
+  exited.then((e) => (exit = e));
+
+  const reports = () =>
+    out
+      .split("\n")
+      .filter((l) => l.startsWith(reportPrefix))
+      .map((l) => JSON.parse(l.slice(reportPrefix.length)));
+
+  return {
+    child,
+    stdout: () => out,
+    stderr: () => err,
+    waitForReport(match = () => true, timeoutMs = 30000) {
+      return withTimeout(
+        new Promise((res, reject) => {
+          const check = () => {
+            const all = reports();
+            for (let i = reportsSeen; i < all.length; i++) {
+              if (match(all[i])) {
+                reportsSeen = i + 1;
+                waiters.delete(check);
+                return res(all[i]);
+              }
+            }
+            if (exit) {
+              waiters.delete(check);
+              reject(new Error(`host exited (${JSON.stringify(exit)}) before reporting; stderr:\n${err}`));
+            }
+          };
+          waiters.add(check);
+          check();
+        }),
+        timeoutMs,
+        "a report line from the host",
+      );
+    },
+    waitForExit(timeoutMs = 30000) {
+      return withTimeout(exited, timeoutMs, "the host to exit");
+    },
+    async stop() {
+      if (exit || child.exitCode !== null || child.signalCode !== null) return;
+      child.kill("SIGTERM");
+      try {
+        await withTimeout(exited, 5000, "SIGTERM");
+      } catch {
+        child.kill("SIGKILL");
+        await withTimeout(exited, 5000, "SIGKILL");
+      }
+    },
+  };
+}
+
+/** Temporary XDG folders and one session bus, shared by the launches in it. */
+export interface HostSession {
+  /** The temporary root; data, config and cache folders live under it. */
+  readonly root: string;
+  /** XDG_DATA_HOME; the app's data folder is `${dataHome}/om.qantel.pos`. */
+  readonly dataHome: string;
+  readonly dataFolder: string;
+  readonly env: NodeJS.ProcessEnv;
+  launch(options?: LaunchOptions): Promise<HostProcess>;
+  /** Ids of the X windows titled "Qantel POS" (visible ones only by default). */
+  windows(options?: { visibleOnly?: boolean }): string[];
+  /** Polls until at least one window is there. */
+  waitForWindow(timeoutMs?: number): Promise<string>;
+  /** Saves the whole screen to build/screenshots/<name>.png and returns the path. */
+  screenshot(name: string): string;
+  /** Stops every process of the session and removes the folders. */
+  close(): Promise<void>;
+}
+
+export async function openHostSession(): Promise<HostSession> {
+  if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run under scripts/with-display.sh");
+  const root = mkdtempSync(join(tmpdir(), "qantel-host-"));
+  const dirs = { data: join(root, "data"), config: join(root, "config"), cache: join(root, "cache"), runtime: join(root, "run") };
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
+
+  // Own session bus: uniqueness needs one, and nothing leaks to the caller's.
+  const busOut = run("dbus-daemon", ["--session", "--fork", "--print-address=1", "--print-pid=1"]).trim().split("\n");
+  const busAddress = busOut[0];
+  const busPid = Number(busOut[1]);
+  if (!busAddress || !Number.isInteger(busPid)) throw new Error(`dbus-daemon did not start: ${busOut.join(" ")}`);
+
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    DBUS_SESSION_BUS_ADDRESS: busAddress,
+    // Desktop portals are not part of what we test; keep GTK from starting them.
+    GDK_DEBUG: "no-portals",
+    ...sandboxEnv(),
+  };
+  const processes: HostProcess[] = [];
+  let scriptCount = 0;
+
+  const session: HostSession = {
+    root,
+    dataHome: dirs.data,
+    dataFolder: join(dirs.data, "om.qantel.pos"),
+    env,
+    async launch(options = {}) {
+      const launchEnv: NodeJS.ProcessEnv = { ...env, ...options.env };
+      if (options.script !== undefined) {
+        const file = join(root, `script-${++scriptCount}.js`);
+        writeFileSync(file, options.script);
+        launchEnv.QANTEL_TEST_SCRIPT = file;
+      }
+      const p = startProcess(options.binary ?? testHostBinary, launchEnv);
+      processes.push(p);
+      return p;
+    },
+    windows({ visibleOnly = true } = {}) {
+      const args = ["search", ...(visibleOnly ? ["--onlyvisible"] : []), "--name", `^${windowTitle}$`];
+      return run("xdotool", args).split("\n").filter(Boolean);
+    },
+    async waitForWindow(timeoutMs = 30000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const found = session.windows();
+        if (found.length > 0) return found[0];
+        if (Date.now() > deadline) throw new Error(`no "${windowTitle}" window after ${timeoutMs} ms`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    },
+    screenshot(name) {
+      const dir = join(repoRoot, "build/screenshots");
+      mkdirSync(dir, { recursive: true });
+      const file = join(dir, `${name}.png`);
+      run("import", ["-window", "root", file]);
+      return file;
+    },
+    async close() {
+      await Promise.allSettled(processes.map((p) => p.stop()));
+      try {
+        process.kill(busPid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+  return session;
+}
+
+/** Page-script helper: wraps a test body so its result (or error) is reported once the page has loaded. */
+export function reportingScript(body: string): string {
+  return `(() => {
+  const run = async () => { ${body} };
+  const report = (value) => hostBridge.invoke("test_report", value);
+  const start = () => run().then(
+    (result) => report({ ok: true, result: result ?? null }),
+    (error) => report({ ok: false, error: typeof error === "string" ? error : String(error && error.stack || error) }),
+  );
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
+  else start();
+})();`;
+}

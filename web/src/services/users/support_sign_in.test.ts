@@ -1,7 +1,7 @@
 import { ed25519 } from "@noble/curves/ed25519.js";
 import { describe, expect, it } from "vitest";
 import { base32Decode, base32Encode } from "./base32";
-import { supportChallenge, supportSignIn } from "./support_sign_in";
+import { builtInSupportKey, supportChallenge, supportSignIn } from "./support_sign_in";
 import type { SupportChallenge, SupportKey } from "./support_sign_in";
 import { auditActions, databaseWithUsers } from "./test_fixture";
 
@@ -83,5 +83,14 @@ describe("supportSignIn", () => {
     const challenge = await t.challenge();
     t.later(15 * 60_000);
     await expect(t.signIn(challenge, vendorReply(challenge))).resolves.toMatchObject({ role: "admin" });
+  });
+});
+
+describe("built-in support key", () => {
+  it("comes from the build settings as a 32-byte point and an 18-byte prefix", () => {
+    const built = builtInSupportKey();
+    expect(built.publicKey).toHaveLength(32);
+    expect(ed25519.utils.isValidPublicKey(built.publicKey, false)).toBe(true);
+    expect(built.prefix).toHaveLength(18);
   });
 });

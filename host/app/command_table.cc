@@ -1,5 +1,8 @@
 #include "app/command_table.h"
 
+#include "devices/downloads.h"
+#include "store/store_commands.h"
+
 #ifdef QANTEL_TEST_BUILD
 #include "app/testing/test_commands.h"
 #endif
@@ -9,8 +12,9 @@ namespace qantel::app {
 bridge::CommandTable BuildCommandTable() {
   bridge::CommandTable table;
   // Each module adds its commands here:
-  //   store:   db_load, db_save, snap_save, snap_list, snap_load
-  //   devices: printers, print_to, save_download
+  store::RegisterStoreCommands(table);
+  //   devices: printers, print_to
+  devices::RegisterDownloadCommands(table);
   //   lan:     lan_start, lan_stop, lan_reply
 #ifdef QANTEL_TEST_BUILD
   testing::AddTestCommands(table);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "platform/folders.h"
+#include "store/store.h"
 
 namespace qantel::app {
 
@@ -13,10 +14,11 @@ Result<std::unique_ptr<HostServices>> StartUp() {
   }
   services->data_folder = *folder;
 
-  // The database key and the store join here: open the store on the data
-  // folder (loading or creating the key), keep it in HostServices, and point
-  // services->state.store at it. Its failures end start-up like the ones above.
-  //
+  auto store = store::OpenStore(*folder);
+  if (!store) return Error{store.error()};
+  services->store = std::move(*store);
+  services->state.store = services->store.get();
+
   // The LAN state joins here too: services->state.lan (stopped at first).
 
   return services;

@@ -6,6 +6,7 @@
 
 #include "bridge/command.h"
 #include "common/result.h"
+#include "store/store.h"
 
 namespace qantel::app {
 
@@ -13,7 +14,8 @@ namespace qantel::app {
 struct HostServices {
   std::filesystem::path data_folder;
   bridge::HostState state;  // points into the owners below
-  // The store and the LAN state are owned here once they join start-up.
+  std::unique_ptr<store::Store> store;
+  // The LAN state is owned here once it joins start-up.
 };
 
 // Resolves the data folder, creates "snapshots" in it, and builds the host

@@ -1,0 +1,115 @@
+// Start-up of the real host: single instance, the data folder and its
+// failures, and the web view's profile across restarts.
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
+
+function windowState(id: string, env: NodeJS.ProcessEnv): string {
+  return spawnSync("xprop", ["-id", id, "_NET_WM_STATE"], { env, encoding: "utf8", timeout: 10000 }).stdout;
+}
+
+async function waitFor(check: () => boolean, timeoutMs: number, what: string) {
+  const deadline = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+describe("host start-up", () => {
+  let host: HostSession | undefined;
+  afterEach(async () => {
+    await host?.close();
+    host = undefined;
+  });
+
+  it("opens one maximised window and creates the data folder", async () => {
+    host = await openHostSession();
+    const app = await host.launch({ binary: productBinary });
+    const id = await host.waitForWindow();
+    await waitFor(() => windowState(id, host!.env).includes("_NET_WM_STATE_MAXIMIZED_HORZ"), 10000, "maximised");
+    expect(statSync(join(host.dataFolder, "snapshots")).isDirectory()).toBe(true);
+    expect(statSync(host.dataFolder).mode & 0o777).toBe(0o700);
+    expect(app.child.exitCode).toBeNull();
+  });
+
+  it("a second launch brings the first window back and exits 0", async () => {
+    host = await openHostSession();
+    const first = await host.launch({ binary: productBinary });
+    const id = await host.waitForWindow();
+    spawnSync("xdotool", ["windowminimize", "--sync", id], { env: host.env, timeout: 10000 });
+    await waitFor(() => windowState(id, host!.env).includes("_NET_WM_STATE_HIDDEN"), 10000, "minimised");
+
+    const second = await host.launch({ binary: productBinary });
+    expect(await second.waitForExit(20000)).toEqual({ code: 0, signal: null });
+    await waitFor(() => !windowState(id, host!.env).includes("_NET_WM_STATE_HIDDEN"), 10000, "restored");
+    expect(host.windows({ visibleOnly: false })).toEqual([id]);
+    expect(first.child.exitCode).toBeNull();
+    host.screenshot("host-second-launch");
+  });
+
+  it("a start-up failure prints the error, exits non-zero and opens no window", async () => {
+    host = await openHostSession();
+    // "snapshots" cannot be created: a file is in its place (this holds for root too).
+    mkdirSync(host.dataFolder, { recursive: true });
+    writeFileSync(join(host.dataFolder, "snapshots"), "");
+    const app = await host.launch({ script: reportingScript("return 'page loaded';") });
+    const exit = await app.waitForExit(20000);
+    expect(exit.code).not.toBe(0);
+    expect(exit.code).not.toBeNull();
+    expect(app.stderr()).toMatch(/^error while running Qantel: io: Not a directory/m);
+    expect(app.stdout()).not.toContain("QANTEL_TEST_REPORT");
+    expect(host.windows({ visibleOnly: false })).toEqual([]);
+  });
+
+  // Root writes anywhere; the case above covers root.
+  it.skipIf(process.getuid?.() === 0)("reports an unwritable data folder", async () => {
+    host = await openHostSession();
+    const { chmodSync } = await import("node:fs");
+    chmodSync(host.dataHome, 0o500);
+    const app = await host.launch({ binary: productBinary });
+    const exit = await app.waitForExit(20000);
+    chmodSync(host.dataHome, 0o700);
+    expect(exit.code).not.toBe(0);
+    expect(app.stderr()).toMatch(/^error while running Qantel: io: Permission denied/m);
+  });
+
+  it("keeps the page's local storage and IndexedDB across restarts", async () => {
+    host = await openHostSession();
+    const write = reportingScript(`
+      localStorage.setItem("qantel.test", "kept");
+      await new Promise((res, rej) => {
+        const open = indexedDB.open("qantel-test", 1);
+        open.onupgradeneeded = () => open.result.createObjectStore("s");
+        open.onerror = () => rej(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction("s", "readwrite");
+          tx.objectStore("s").put("value", "key");
+          tx.oncomplete = () => { open.result.close(); res(); };
+        };
+      });
+      return "written";
+    `);
+    const first = await host.launch({ script: write });
+    expect(await first.waitForReport()).toEqual({ ok: true, result: "written" });
+    await first.stop();
+
+    const read = reportingScript(`
+      const idb = await new Promise((res, rej) => {
+        const open = indexedDB.open("qantel-test", 1);
+        open.onerror = () => rej(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction("s").objectStore("s").get("key");
+          get.onsuccess = () => res(get.result);
+          get.onerror = () => rej(get.error);
+        };
+      });
+      return { local: localStorage.getItem("qantel.test"), idb };
+    `);
+    const second = await host.launch({ script: read });
+    expect(await second.waitForReport()).toEqual({ ok: true, result: { local: "kept", idb: "value" } });
+    expect(existsSync(join(host.dataFolder, "EBWebView"))).toBe(true);
+  });
+});

@@ -1,0 +1,111 @@
+// The store and downloads through the real host: the page saves and loads
+// its database image and day snapshots over the bridge, and a key file from
+// another user keeps the host from starting.
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
+
+const damaged = "database file is damaged or belongs to another Windows user";
+
+const pageChecks = reportingScript(`
+  const pattern = (size, seed) => {
+    const bytes = new Uint8Array(size);
+    let x = seed;
+    for (let i = 0; i < size; i++) { x = (x * 1103515245 + 12345) >>> 0; bytes[i] = x >>> 24; }
+    return bytes;
+  };
+  const same = (buffer, bytes) => {
+    const back = new Uint8Array(buffer);
+    if (back.length !== bytes.length) return false;
+    for (let i = 0; i < back.length; i++) if (back[i] !== bytes[i]) return false;
+    return true;
+  };
+  const rejection = async (promise) => {
+    try { await promise; return "resolved"; } catch (e) { return e; }
+  };
+  const hex = (text) => Array.from(new TextEncoder().encode(text), (b) => b.toString(16).padStart(2, "0")).join("");
+  const out = {};
+
+  out.firstLoad = (await hostBridge.invoke("db_load")).byteLength;
+  const image = pattern(5 * 1024 * 1024 + 3, 7);
+  out.saved = await hostBridge.invoke("db_save", image);
+  out.loadedSame = same(await hostBridge.invoke("db_load"), image);
+  out.jsonSave = await rejection(hostBridge.invoke("db_save", { image: [1, 2, 3] }));
+  out.emptySave = await rejection(hostBridge.invoke("db_save", new Uint8Array(0)));
+
+  const first = pattern(200000, 1), later = pattern(1000, 2);
+  const day = { headers: { "x-day": "2025-03-01" } };
+  out.snapSaved = [await hostBridge.invoke("snap_save", first, day), await hostBridge.invoke("snap_save", later, day)];
+  await hostBridge.invoke("snap_save", later, { headers: { "x-day": "2025-03-02" } });
+  out.days = await hostBridge.invoke("snap_list");
+  out.snapFirst = same(await hostBridge.invoke("snap_load", { day: "2025-03-01" }), first);
+  out.snapNone = (await hostBridge.invoke("snap_load", { day: "2024-01-01" })).byteLength;
+  out.snapNoHeader = await rejection(hostBridge.invoke("snap_save", first));
+  out.snapBadDay = await rejection(hostBridge.invoke("snap_save", first, { headers: { "x-day": "2025-3-1" } }));
+  out.snapNoDay = await rejection(hostBridge.invoke("snap_load", {}));
+
+  out.download = await hostBridge.invoke("save_download", pattern(3000, 3), { headers: { "x-name": hex("تقرير.xlsx") } });
+  out.downloadBad = await rejection(hostBridge.invoke("save_download", pattern(10, 3), { headers: { "x-name": hex("r.XLSX") } }));
+  return out;
+`);
+
+describe("store through the real host", () => {
+  let session: HostSession | undefined;
+  afterEach(async () => {
+    await session?.close();
+    session = undefined;
+  });
+
+  it("saves and loads the database image, snapshots and downloads over the bridge", async () => {
+    session = await openHostSession();
+    const home = join(session.root, "home");
+    const app = await session.launch({ script: pageChecks, env: { HOME: home } });
+    const report = await app.waitForReport(undefined, 60000);
+    expect(report.ok, report.error).toBe(true);
+    const r = report.result;
+    expect(r.firstLoad).toBe(0);
+    expect(r.saved).toBeNull();
+    expect(r.loadedSame).toBe(true);
+    expect(r.jsonSave).toBe("invalid");
+    expect(r.emptySave).toBe("invalid input");
+    expect(r.snapSaved).toEqual([null, null]);
+    expect(r.days).toEqual(["2025-03-02", "2025-03-01"]);
+    expect(r.snapFirst).toBe(true);
+    expect(r.snapNone).toBe(0);
+    expect(r.snapNoHeader).toBe("invalid");
+    expect(r.snapBadDay).toBe("invalid input");
+    expect(r.snapNoDay).toBe("invalid args `day` for command `snap_load`: missing required key");
+
+    const downloaded = join(home, "Downloads", "تقرير.xlsx");
+    expect(r.download).toBe(downloaded);
+    expect(readFileSync(downloaded).length).toBe(3000);
+    expect(r.downloadBad).toBe("invalid");
+
+    // The file on disk is sealed: 34 bytes longer than the image.
+    const sealed = readFileSync(join(session.dataFolder, "qantel.db.enc"));
+    expect(sealed.length).toBe(5 * 1024 * 1024 + 3 + 34);
+    expect(sealed.subarray(0, 6).toString("latin1")).toBe("QTDB1\n");
+  });
+
+  it("refuses to start with a key file made for another user, and opens no window", async () => {
+    session = await openHostSession();
+    const first = await session.launch({ script: reportingScript("return 1;") });
+    await first.waitForReport(undefined, 60000);
+    await first.stop();
+    const keyFile = join(session.dataFolder, "key.dpapi");
+    expect(existsSync(keyFile)).toBe(true);
+    const key = readFileSync(keyFile);
+
+    // Another user: another per-user secret in another config folder.
+    const other = await session.launch({
+      binary: productBinary,
+      env: { XDG_CONFIG_HOME: join(session.root, "other-user-config") },
+    });
+    const exit = await other.waitForExit(30000);
+    expect(exit.code).not.toBe(0);
+    expect(other.stderr()).toContain(`error while running Qantel: ${damaged}`);
+    expect(session.windows({ visibleOnly: false })).toEqual([]);
+    expect(readFileSync(keyFile).equals(key)).toBe(true);
+  });
+});

@@ -54,9 +54,10 @@ export async function findByCode(q: Query, code: unknown): Promise<ProductRow | 
   if (text === "") return null;
   const byBarcode = await q.get<ProductRow>("SELECT * FROM products WHERE barcode = ? AND active = 1", [text]);
   if (byBarcode) return byBarcode;
-  // The exact SKU uses its unique index; only a miss needs the case-blind scan.
+  // The exact and the ASCII upper-case SKU (what NOCASE folds) use its unique index; only a miss needs the case-blind scan.
   const bySku =
     (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? AND active = 1", [text])) ??
+    (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? AND active = 1", [text.replace(/[a-z]/g, (c) => c.toUpperCase())])) ??
     (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? COLLATE NOCASE AND active = 1 ORDER BY id", [text]));
   return bySku ?? null;
 }

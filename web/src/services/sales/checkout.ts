@@ -5,7 +5,7 @@ import { AppError, writeAudit } from "../../core/base";
 import { businessDay, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { computeCartTotals } from "./cart_totals";
-import { getInvoice, type FullInvoice } from "./invoices";
+import { readInvoice, type FullInvoice } from "./invoices";
 import { settlePayments } from "./payments";
 import { documentNumber, nextSequence } from "./sequences";
 
@@ -151,5 +151,5 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
     ]);
   }
   await writeAudit(q, actor.id, "create", "invoice", invoiceId, { number, total: totals.total });
-  return (await getInvoice(q, invoiceId))!;
+  return (await readInvoice(q, invoiceId, settlement.payments))!;
 }

@@ -45,17 +45,29 @@ const INVOICE_SELECT =
   "SELECT i.*, c.name AS customer_name, u.display_name AS cashier FROM invoices i " +
   "LEFT JOIN customers c ON c.id = i.customer_id LEFT JOIN users u ON u.id = i.user_id";
 
-export async function getInvoice(q: Query, id: unknown): Promise<FullInvoice | null> {
+export type InvoicePayment = FullInvoice["payments"][number];
+
+export function getInvoice(q: Query, id: unknown): Promise<FullInvoice | null> {
+  return readInvoice(q, id);
+}
+
+/**
+ * The full invoice. A document just written passes the payments it recorded,
+ * in order: invoice_payments has no index on invoice_id, so reading them back
+ * would scan the whole table.
+ */
+export async function readInvoice(q: Query, id: unknown, written?: InvoicePayment[]): Promise<FullInvoice | null> {
   if (!Number.isSafeInteger(id)) return null;
   const invoice = await q.get<InvoiceRow>(`${INVOICE_SELECT} WHERE i.id = ?`, [id as number]);
   if (!invoice) return null;
   const items = await q.all<InvoiceItemRow>("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY id", [
     invoice.id,
   ]);
-  const payments = await q.all<FullInvoice["payments"][number]>(
-    "SELECT method, amount, reference FROM invoice_payments WHERE invoice_id = ? ORDER BY id",
-    [invoice.id],
-  );
+  const payments =
+    written ??
+    (await q.all<InvoicePayment>("SELECT method, amount, reference FROM invoice_payments WHERE invoice_id = ? ORDER BY id", [
+      invoice.id,
+    ]));
   return { ...invoice, items, payments };
 }
 

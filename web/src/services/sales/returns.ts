@@ -5,7 +5,7 @@ import { AppError, writeAudit } from "../../core/base";
 import { businessDay, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { trimmedOrNull } from "./checkout";
-import { getInvoice, type FullInvoice, type InvoiceItemRow } from "./invoices";
+import { getInvoice, readInvoice, type FullInvoice, type InvoiceItemRow, type InvoicePayment } from "./invoices";
 import { documentNumber, nextSequence } from "./sequences";
 
 /** Per product on the invoice: sold minus what completed returns took back, in line order. */
@@ -104,13 +104,13 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
       at: now,
     });
   }
+  const refund: InvoicePayment[] = [];
   if (total > 0) {
-    await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [
-      returnId,
-      typeof request.refundMethod === "string" ? request.refundMethod : null,
-      total,
-    ]);
+    // A missing or unknown method is refused by the database's check.
+    const method = typeof request.refundMethod === "string" ? request.refundMethod : null;
+    await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [returnId, method, total]);
+    refund.push({ method: method!, amount: total, reference: null });
   }
   await writeAudit(q, actor.id, "return", "invoice", returnId, { number, original: sale.number, total });
-  return (await getInvoice(q, returnId))!;
+  return (await readInvoice(q, returnId, refund))!;
 }

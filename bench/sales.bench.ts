@@ -1,0 +1,89 @@
+// Till speed on a large shop: checkout of a 10-line cart, code look-up and the
+// product search, with 50,000 products and 200,000 invoices. Prints figures.
+import { openDatabase, runMigrations } from "../web/src/core/db";
+import { dispatch } from "../web/src/core/ops";
+import type { Actor } from "../web/src/core/base";
+import "../web/src/services";
+
+const PRODUCTS = 50_000;
+const INVOICES = 200_000;
+const RUNS = 300;
+
+function figures(label: string, times: number[]): void {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (f: number) => sorted[Math.min(sorted.length - 1, Math.floor(f * sorted.length))];
+  console.log(`${label.padEnd(46)} median ${at(0.5).toFixed(2)} ms   p95 ${at(0.95).toFixed(2)} ms   (${times.length} runs)`);
+}
+
+async function time(label: string, run: (i: number) => Promise<unknown>, runs = RUNS): Promise<void> {
+  for (let i = 0; i < 5; i++) await run(i); // warm-up
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    await run(i);
+    times.push(performance.now() - start);
+  }
+  figures(label, times);
+}
+
+async function main(): Promise<void> {
+  const db = await openDatabase();
+  await runMigrations(db);
+  const { lastId: userId } = await db.run(
+    "INSERT INTO users (username, display_name, password_hash, role) VALUES ('bench', 'Bench', '!', 'manager')",
+  );
+  const actor: Actor = { id: userId, username: "bench", display_name: "Bench", role: "manager", active: 1 };
+
+  const seedStart = performance.now();
+  await db.tx(async (q) => {
+    // Names from a few words, so that a two-letter search matches many products.
+    await q.exec(`
+      CREATE TEMP TABLE words (n INTEGER PRIMARY KEY, w TEXT, ar TEXT);
+      INSERT INTO words (n, w, ar) VALUES
+        (0,'Milk','حليب'),(1,'Bread','خبز'),(2,'Rice','أرز'),(3,'Tea','شاي'),(4,'Coffee','قهوة'),
+        (5,'Sugar','سكر'),(6,'Water','ماء'),(7,'Juice','عصير'),(8,'Soap','صابون'),(9,'Cable','سلك'),
+        (10,'Charger','شاحن'),(11,'Dates','تمر'),(12,'Oil','زيت'),(13,'Salt','ملح'),(14,'Honey','عسل'),
+        (15,'Flour','طحين');
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
+      INSERT INTO products (sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold)
+      SELECT printf('P%06d', i), printf('629%010d', i),
+             a.w || ' ' || b.w || ' ' || i, a.ar || ' ' || b.ar, 'pcs', 100 + (i % 5000), 80, 500, 100000, i % 3 * 1000
+      FROM n JOIN words a ON a.n = i % 16 JOIN words b ON b.n = (i / 16) % 16;
+      INSERT INTO sequences (name, value) VALUES ('sku', ${PRODUCTS}), ('invoice', ${INVOICES});
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${INVOICES})
+      INSERT INTO invoices (number, kind, user_id, subtotal, discount, vat_total, total, paid, created_at)
+      SELECT printf('INV-2025%02d%02d-%06d', 1 + i % 12, 1 + i % 28, i), 'sale', ${userId}, 1000, 0, 50, 1050, 1050,
+             strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (i * 150) || ' seconds')
+      FROM n;
+      INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
+      SELECT id, 1 + id % ${PRODUCTS}, 'Item', 1000, 1000, 800, 500, 50, 1000 FROM invoices;
+      INSERT INTO invoice_payments (invoice_id, method, amount) SELECT id, 'cash', 1050 FROM invoices;
+      DROP TABLE words;
+    `);
+  });
+  console.log(`seeded ${PRODUCTS} products and ${INVOICES} invoices in ${((performance.now() - seedStart) / 1000).toFixed(1)} s`);
+
+  const call = (name: string, arg: unknown) => dispatch(db, { actor, clock: () => new Date() }, name, arg);
+
+  await time("checkout, 10-line cart", (i) =>
+    call("checkout", {
+      lines: Array.from({ length: 10 }, (_, k) => ({ productId: 1 + ((i * 10 + k) * 37) % PRODUCTS, qty: 1000, discount: 0 })),
+      invoiceDiscount: 0,
+      customerId: null,
+      payments: [{ method: "cash", amount: 1_000_000 }],
+    }),
+  );
+  await time("findByCode, barcode", (i) => call("findByCode", `629${String(1 + (i * 7919) % PRODUCTS).padStart(10, "0")}`));
+  await time("getInvoice (reprint)", (i) => call("getInvoice", 1 + (i * 7919) % INVOICES), 50);
+  await time("findByCode, SKU in other letter case", (i) => call("findByCode", `p${String(1 + (i * 7919) % PRODUCTS).padStart(6, "0")}`));
+  await time("findByCode, unknown code", (i) => call("findByCode", `x-${i}`), 50);
+  const common = ["ea", "il", "ar", "oa", "ic", "ha"];
+  await time("listProducts, 2-letter search, limit 12", (i) => call("listProducts", { search: common[i % common.length], limit: 12 }));
+  await time("listProducts, rare 2-letter search, limit 12", () => call("listProducts", { search: "zq", limit: 12 }), 30);
+  await db.close();
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -78,6 +78,25 @@ describe("createReturn", () => {
     expect(JSON.parse(audit!.diff)).toEqual({ number: ret.number, original: sale.number, total: 2900 });
   });
 
+  it("takes later returns from the sale lines that are still left, never a line twice", async () => {
+    const p = await shop.product({ price_sell: 1000 });
+    const sale = await sell([
+      { productId: p.id, qty: 1000, discount: 400 },
+      { productId: p.id, qty: 2000 },
+    ]);
+    const back = async (lines: number[]) =>
+      shop.call("createReturn", { originalId: sale.id, lines: lines.map((qty) => ({ productId: p.id, qty })), refundMethod: "cash" });
+    const first = await back([1000]);
+    const second = await back([1000, 1000]);
+    expect(first.items.map((i: { discount: number }) => i.discount)).toEqual([400]);
+    expect(second.items.map((i: { qty: number; discount: number }) => [i.qty, i.discount])).toEqual([
+      [1000, 0],
+      [1000, 0],
+    ]);
+    // Returning everything refunds exactly what the sale took.
+    expect(first.total + second.total).toBe(sale.total);
+  });
+
   it("lets repeated returns take back what was sold, then refuses with max 0", async () => {
     const p = await shop.product();
     const sale = await sell([{ productId: p.id, qty: 2000 }]);

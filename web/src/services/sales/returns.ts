@@ -31,6 +31,24 @@ export function prorate(value: number, part: number, whole: number): number {
   return Number((2n * v * p + w) / (2n * w));
 }
 
+/**
+ * What each sale line still holds. Returns take a product from its lines in
+ * line order, so the quantity already returned is used up the same way; a
+ * later return then prices the lines that are really left, never one twice.
+ */
+function unreturnedPerItem(items: InvoiceItemRow[], remaining: Map<number, number>): Map<number, number> {
+  const sold = new Map<number, number>();
+  for (const item of items) sold.set(item.product_id, (sold.get(item.product_id) ?? 0) + item.qty);
+  const returned = new Map([...sold].map(([product, qty]) => [product, qty - (remaining.get(product) ?? 0)]));
+  const left = new Map<number, number>();
+  for (const item of items) {
+    const used = Math.max(0, Math.min(returned.get(item.product_id)!, item.qty));
+    returned.set(item.product_id, returned.get(item.product_id)! - used);
+    left.set(item.id, item.qty - used);
+  }
+  return left;
+}
+
 export interface ReturnRequest {
   originalId?: unknown;
   lines?: unknown;
@@ -46,6 +64,7 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   if (requested.length === 0) throw new AppError("cart_empty");
 
   const remaining = new Map(await returnable(q, sale.id));
+  const itemLeft = unreturnedPerItem(sale.items, remaining);
   const items: (Omit<InvoiceItemRow, "id" | "invoice_id">)[] = [];
   for (const entry of requested) {
     const { productId, qty } = (typeof entry === "object" && entry !== null ? entry : {}) as Record<string, unknown>;
@@ -57,8 +76,9 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
     let left = qty as number;
     for (const item of sale.items) {
       if (left <= 0) break;
-      if (item.product_id !== productId) continue;
-      const take = Math.min(left, item.qty);
+      if (item.product_id !== productId || itemLeft.get(item.id)! <= 0) continue;
+      const take = Math.min(left, itemLeft.get(item.id)!);
+      itemLeft.set(item.id, itemLeft.get(item.id)! - take);
       left -= take;
       items.push({
         product_id: item.product_id,

@@ -15,4 +15,5 @@ export { decideMode, type ShellMode } from "./mode";
 export { SCREENS, SCREEN_KEYS, permittedScreens, type ScreenKey } from "./screens";
 export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
+export { LanDevice, deviceStation, type LanClient } from "./lan_device";
 export { ScreenPlaceholder } from "./screen_placeholder";

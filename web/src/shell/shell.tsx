@@ -5,6 +5,8 @@ import type { Actor } from "../core/base/roles";
 import { openApplicationDatabase } from "../core/persist";
 import { startDailySummary } from "../services/reports";
 import { HelpProvider } from "./help";
+import { LanDevice, type LanClient } from "./lan_device";
+import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { SetupScreen } from "./setup_screen";
@@ -22,12 +24,14 @@ type Phase =
   | { kind: "support" }
   | { kind: "app"; user: Actor };
 
-export function Shell() {
+/** `lan` is the LAN device client; without it a LAN device cannot start. */
+export function Shell({ lan }: { lan?: LanClient }) {
+  const [mode] = useState(decideMode);
   return (
     <LanguageProvider>
       <ToastProvider>
         <HelpProvider>
-          <MainStation />
+          {mode !== "lan" ? <MainStation /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
           <OnScreenKeyboard />
         </HelpProvider>
       </ToastProvider>
@@ -53,6 +57,16 @@ function startMainStation(): Promise<Station> {
     return station;
   })();
   return started;
+}
+
+/** The start failed: the generic text and the failure's message, in place of the application. */
+function StartFailed({ message }: { message: string }) {
+  const { t } = useTexts();
+  return (
+    <div className="center-screen start-failed" role="alert">
+      {t("errors.unknown")}: {message}
+    </div>
+  );
 }
 
 function MainStation() {
@@ -89,11 +103,7 @@ function MainStation() {
     );
   }
   if (phase.kind === "failed" || !station) {
-    return (
-      <div className="center-screen start-failed" role="alert">
-        {t("errors.unknown")}: {phase.kind === "failed" ? phase.message : ""}
-      </div>
-    );
+    return <StartFailed message={phase.kind === "failed" ? phase.message : ""} />;
   }
   switch (phase.kind) {
     case "setup":
@@ -106,3 +116,4 @@ function MainStation() {
       return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
   }
 }
+

@@ -1,0 +1,186 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ar } from "../i18n/ar";
+import type { Api } from "../core/ops";
+import { useRunner } from "./app_context";
+import { Dialog } from "./dialog";
+import { HelpProvider } from "./help";
+import { LanguageProvider } from "./language";
+import { LanDevice, type LanClient } from "./lan_device";
+import { Table, type Column } from "./table";
+import { ToastProvider } from "./toast_host";
+
+function Providers({ children }: { children: ReactNode }) {
+  return (
+    <LanguageProvider>
+      <ToastProvider>
+        <HelpProvider>{children}</HelpProvider>
+      </ToastProvider>
+    </LanguageProvider>
+  );
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => cleanup());
+
+describe("dialogs", () => {
+  it("focus the first field that is no check box, and Escape closes only the dialog", () => {
+    const screenKeys: string[] = [];
+    const onKey = (e: KeyboardEvent) => screenKeys.push(e.key);
+    window.addEventListener("keydown", onKey);
+    const onClose = vi.fn();
+    render(
+      <Providers>
+        <Dialog title="t" onClose={onClose}>
+          <input type="checkbox" aria-label="box" />
+          <input aria-label="first" />
+        </Dialog>
+      </Providers>,
+    );
+    expect(document.activeElement).toBe(screen.getByLabelText("first"));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "a" });
+    window.removeEventListener("keydown", onKey);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(screenKeys).toEqual(["a"]);
+  });
+});
+
+describe("tables", () => {
+  const rows = [
+    { id: 1, name: "item 10", qty: 5 },
+    { id: 2, name: "Item 9", qty: 50 },
+    { id: 3, name: "item 100", qty: -2 },
+  ];
+  const columns: Column<(typeof rows)[number]>[] = [
+    { key: "name", header: "Name", cell: (r) => r.name, sort: (r) => r.name },
+    { key: "qty", header: "Qty", cell: (r) => r.qty, sort: (r) => r.qty, numeric: true },
+  ];
+  const names = () => screen.getAllByRole("row").slice(1).map((tr) => tr.firstElementChild!.textContent);
+
+  it("sort by a pressed header, toggle on the second press, and mark it", () => {
+    render(
+      <Providers>
+        <Table columns={columns} rows={rows} rowKey={(r) => r.id} />
+      </Providers>,
+    );
+    expect(names()).toEqual(["item 10", "Item 9", "item 100"]);
+    fireEvent.click(screen.getByText("Name"));
+    expect(names()).toEqual(["Item 9", "item 10", "item 100"]);
+    expect(screen.getByText("Name").textContent).toBe("Name ▲");
+    fireEvent.click(screen.getByText("Name"));
+    expect(names()).toEqual(["item 100", "item 10", "Item 9"]);
+    expect(screen.getByText("Name").textContent).toBe("Name ▼");
+    fireEvent.click(screen.getByText("Qty"));
+    expect(names()).toEqual(["item 100", "item 10", "Item 9"]);
+    expect(screen.getByText("Name").textContent).toBe("Name");
+  });
+
+  it("show the empty text across all columns", () => {
+    render(
+      <Providers>
+        <Table columns={columns} rows={[]} rowKey={(r) => r.id} />
+      </Providers>,
+    );
+    const cell = screen.getByText(ar.common.no_data);
+    expect(cell.getAttribute("colspan")).toBe("2");
+  });
+});
+
+describe("the operation runner", () => {
+  it("raises the version, refreshes and shows the ok toast on success; shows the error and never throws on failure", async () => {
+    const bump = vi.fn();
+    const refresh = vi.fn(async () => {});
+    const api = {} as Api;
+    const { result } = renderHook(() => useRunner(api, bump, refresh), { wrapper: Providers });
+    let value: unknown;
+    await act(async () => {
+      value = await result.current(async () => 42, "done!");
+    });
+    expect(value).toBe(42);
+    expect(bump).toHaveBeenCalledTimes(1);
+    expect(refresh).toHaveBeenCalledTimes(1);
+    expect(screen.getByText("done!").className).toContain("toast-ok");
+
+    const failure = Object.assign(new Error("underpaid"), { name: "AppError", code: "underpaid", params: { missing: 250 } });
+    await act(async () => {
+      value = await result.current(async () => {
+        throw failure;
+      }, "not shown");
+    });
+    expect(value).toBeUndefined();
+    expect(bump).toHaveBeenCalledTimes(1);
+    expect(screen.getByText("المبلغ ناقص 250 بيسة").className).toContain("toast-error");
+    expect(screen.queryByText("not shown")).toBeNull();
+  });
+});
+
+describe("a LAN device", () => {
+  function fakeLan(): LanClient & { signOutFromMain: (device: boolean) => void } {
+    let token: string | null = null;
+    let signedOut = () => {};
+    return {
+      isPaired: () => token !== null,
+      pairDevice: async (code) => {
+        if (code !== "ABCD1234") throw Object.assign(new Error("pair_invalid"), { name: "AppError", code: "pair_invalid" });
+        token = "t";
+      },
+      deviceSignIn: async (username) =>
+        username === "aisha"
+          ? { ok: true, user: { id: 7, username: "aisha", display_name: "Aisha", role: "cashier", active: 1 } }
+          : { ok: false, reason: "invalid" },
+      deviceSignOut: async () => {
+        throw new Error("unreachable");
+      },
+      onSignedOut: (cb) => {
+        signedOut = cb;
+      },
+      remoteApi: { boot: async () => ({ settings: { shop_name: "Corner" } }) },
+      signOutFromMain: (device) => {
+        if (device) token = null;
+        signedOut();
+      },
+    };
+  }
+
+  it("pairs, signs in through the main station, and falls back to pairing when the device is refused", async () => {
+    const lan = fakeLan();
+    render(
+      <Providers>
+        <LanDevice lan={lan} />
+      </Providers>,
+    );
+    const code = screen.getByLabelText(ar.lan.pair_code) as HTMLInputElement;
+    fireEvent.change(code, { target: { value: "abcd1234xyz99" } });
+    expect(code.value).toBe("ABCD1234XYZ9");
+    fireEvent.change(screen.getByLabelText(ar.lan.device_name), { target: { value: "Till 2" } });
+    fireEvent.submit(code.form!);
+    await screen.findByText(ar.errors.pair_invalid);
+
+    fireEvent.change(code, { target: { value: "abcd1234" } });
+    fireEvent.submit(code.form!);
+    const username = await screen.findByLabelText(ar.auth.username);
+    expect(screen.queryByText(ar.auth.support_login)).toBeNull();
+    fireEvent.change(username, { target: { value: "aisha" } });
+    fireEvent.change(screen.getByLabelText(ar.auth.password), { target: { value: "whatever1" } });
+    fireEvent.submit((username as HTMLInputElement).form!);
+    await screen.findByText("Corner");
+    expect(screen.getAllByRole("button").filter((b) => b.classList.contains("nav-item"))).toHaveLength(3);
+
+    act(() => lan.signOutFromMain(false));
+    await screen.findByLabelText(ar.auth.username);
+    fireEvent.change(screen.getByLabelText(ar.auth.username), { target: { value: "aisha" } });
+    fireEvent.change(screen.getByLabelText(ar.auth.password), { target: { value: "whatever1" } });
+    fireEvent.submit((screen.getByLabelText(ar.auth.username) as HTMLInputElement).form!);
+    await screen.findByText("Corner");
+
+    // Signing out while the main station cannot be reached still ends the session here.
+    fireEvent.click(screen.getByLabelText(ar.auth.logout));
+    await screen.findByLabelText(ar.auth.username);
+
+    act(() => lan.signOutFromMain(true));
+    await waitFor(() => expect(screen.getByLabelText(ar.lan.pair_code)).toBeTruthy());
+  });
+});

@@ -52,7 +52,9 @@ const pageScript = reportingScript(`
   fill("password", m.password);
   field("password").form.requestSubmit();
   const outcome = await until("the end of sign-in", () => formError() || (!field("password") && "signed in"));
-  return { screen, outcome, showsName: document.body.innerText.includes(m.display) };
+  if (outcome !== "signed in") return { screen, outcome };
+  const shown = await until("the signed-in user's name", () => document.querySelector(".user-name"));
+  return { screen, outcome, userName: shown.textContent };
 `);
 
 describe("database across a restart of the host", () => {
@@ -75,7 +77,7 @@ describe("database across a restart of the host", () => {
     const second = await session.launch({ script: pageScript });
     expect(await second.waitForReport(undefined, 60000)).toEqual({
       ok: true,
-      result: { screen: "signin", outcome: "signed in", showsName: true },
+      result: { screen: "signin", outcome: "signed in", userName: manager.display },
     });
     await second.stop();
   });

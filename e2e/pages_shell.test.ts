@@ -197,6 +197,30 @@ describe("a signed-in shop", () => {
   });
 });
 
+describe("support sign-in", () => {
+  it("shows a fresh request code, refuses a wrong reply under the form, and leads back", async () => {
+    await withPage(
+      async (page) => {
+        await page.getByRole("button", { name: ar.auth.support_login }).click();
+        const code = page.locator(".code-text");
+        await expect.poll(() => code.innerText(), { timeout: 20_000 }).toMatch(/^([A-Z2-7]{4}-){6}[A-Z2-7]{2}$/);
+        const first = await code.innerText();
+        const enter = page.getByRole("button", { name: ar.auth.support_enter, exact: true });
+        expect(await enter.isDisabled()).toBe(true);
+        await page.locator("#support-reply").fill("AAAA-BBBB");
+        await enter.click();
+        await expect.poll(() => page.locator(".form-error").innerText()).toBe(ar.errors.support_invalid);
+        await page.screenshot({ path: screenshotPath("support-ar") });
+        await page.getByRole("button", { name: ar.auth.support_new }).click();
+        await expect.poll(() => code.innerText()).not.toBe(first);
+        await page.getByRole("button", { name: ar.auth.back_to_login }).click();
+        await page.getByRole("heading", { name: ar.auth.login }).waitFor();
+      },
+      { shop: true },
+    );
+  });
+});
+
 describe("the on-screen keyboard", () => {
   it("opens for touch but not for the mouse, types without taking focus, and Enter submits", async () => {
     await withPage(

@@ -1,7 +1,11 @@
-// Sign-in cost in Node: one Argon2id verification per attempt, whether the
-// name exists or not. Prints figures only; nothing here fails on time.
+// Sign-in cost: one Argon2id verification per attempt, whether the name
+// exists or not, in Node and in the real host's web view (through the sign-in
+// screen). Prints figures only; nothing here fails on time.
+import { spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { hashPassword, signIn } from "../web/src/services/users";
+import { openHostSession, reportingScript, repoRoot, testHostBinary } from "../e2e/lib/host";
 
 const ROUNDS = 15;
 
@@ -39,7 +43,79 @@ async function timed<T>(fn: () => Promise<T>): Promise<[number, T]> {
   return [performance.now() - start, result];
 }
 
-main().catch((error) => {
+// In the page: set up a manager through the setup screen, then time sign-ins
+// of an unknown name (the dummy-hash path, which never locks) from the submit
+// to the button coming back.
+const webViewScript = reportingScript(`
+  const rounds = ${ROUNDS};
+  const until = async (test, ms = 30000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const v = test();
+      if (v) return v;
+      if (Date.now() > end) throw new Error("timed out");
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+  const field = (name) => document.querySelector('input[name="' + name + '"]');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const fill = (name, value) => {
+    setValue.call(field(name), value);
+    field(name).dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  await until(() => field("confirm"));
+  for (const [k, v] of [["email", "bench@shop.om"], ["username", "bench"], ["password", "bench-pass-1"], ["confirm", "bench-pass-1"]]) fill(k, v);
+  field("confirm").form.requestSubmit();
+  await until(() => !field("confirm") && field("password"));
+  const times = [];
+  for (let i = 0; i < rounds; i++) {
+    fill("username", "nobody");
+    fill("password", "bench-pass-1");
+    const button = field("password").form.querySelector("button[type=submit]");
+    const start = performance.now();
+    field("password").form.requestSubmit();
+    await until(() => button.disabled, 5000).catch(() => true);
+    await new Promise((resolve) => {
+      if (!button.disabled) return resolve();
+      new MutationObserver((_, observer) => {
+        if (!button.disabled) { observer.disconnect(); resolve(); }
+      }).observe(button, { attributes: true });
+    });
+    times.push(performance.now() - start);
+  }
+  return times;
+`);
+
+async function webView(): Promise<void> {
+  if (!existsSync(testHostBinary)) {
+    console.log("web view: skipped (no test host build; run make build)");
+    return;
+  }
+  if (!process.env.DISPLAY) {
+    // Run this part again inside a private display.
+    const child = spawnSync("scripts/with-display.sh", [process.execPath, ...process.execArgv, process.argv[1], "--web-view"], {
+      cwd: repoRoot,
+      stdio: "inherit",
+    });
+    if (child.status !== 0) throw new Error("web view run failed");
+    return;
+  }
+  const session = await openHostSession();
+  try {
+    const host = await session.launch({ script: webViewScript });
+    const report = await host.waitForReport(undefined, 120000);
+    if (!report.ok) throw new Error(report.error);
+    const times = report.result as number[];
+    console.log(
+      `web view signIn, unknown name through the sign-in screen: median ${median(times).toFixed(1)} ms, ` +
+        `max ${Math.max(...times).toFixed(1)} ms (${times.length} rounds)`,
+    );
+  } finally {
+    await session.close();
+  }
+}
+
+(process.argv.includes("--web-view") ? webView() : main().then(webView)).catch((error) => {
   console.error(error);
   process.exit(1);
 });

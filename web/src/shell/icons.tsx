@@ -23,12 +23,15 @@ const PATHS: Record<string, ReactNode> = {
   copy: <path d="M9 9h11v11H9zM5 15H4V4h11v1" />,
 };
 
+// Arrows that point along the reading direction.
+const FLIPPED = new Set(["logout"]);
+
 export type IconName = keyof typeof PATHS;
 
 export function Icon({ name, size = 22 }: { name: string; size?: number }) {
   return (
     <svg
-      className="icon"
+      className={FLIPPED.has(name) ? "icon icon-flip" : "icon"}
       width={size}
       height={size}
       viewBox="0 0 24 24"

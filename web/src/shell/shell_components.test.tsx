@@ -6,6 +6,7 @@ import { ar } from "../i18n/ar";
 import type { Api } from "../core/ops";
 import { useRunner } from "./app_context";
 import { Dialog } from "./dialog";
+import { ErrorGuard } from "./error_guard";
 import { HelpProvider } from "./help";
 import { LanguageProvider } from "./language";
 import { LanDevice, type LanClient } from "./lan_device";
@@ -45,6 +46,26 @@ describe("dialogs", () => {
     window.removeEventListener("keydown", onKey);
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screenKeys).toEqual(["a"]);
+  });
+});
+
+describe("the per-screen error guard", () => {
+  it("shows the failure instead of the screen, and retry draws it again", () => {
+    let broken = true;
+    const Screen = () => {
+      if (broken) throw new Error("drawing failed");
+      return <p>screen</p>;
+    };
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    render(
+      <ErrorGuard render={(error, retry) => <button onClick={retry}>{error.message}</button>}>
+        <Screen />
+      </ErrorGuard>,
+    );
+    broken = false;
+    fireEvent.click(screen.getByText("drawing failed"));
+    expect(screen.getByText("screen")).toBeTruthy();
+    log.mockRestore();
   });
 });
 

@@ -52,6 +52,11 @@ export function OnScreenKeyboard() {
     };
   }, [lang]);
 
+  // Room below the page while open, so the field can scroll clear of the keys.
+  useEffect(() => {
+    document.body.classList.toggle("osk-open", target !== null);
+  }, [target]);
+
   if (!target) return null;
 
   const change = (next: KeypadPrefs) => {

@@ -13,13 +13,26 @@ function storage(): Storage | undefined {
 }
 
 export function readMarker(key: string): string | undefined {
-  return storage()?.getItem(key) ?? undefined;
+  try {
+    return storage()?.getItem(key) ?? undefined;
+  } catch {
+    return undefined;
+  }
 }
 
+/** Storage that is full or switched off loses the marker, never the work it marks. */
 export function writeMarker(key: string, value: string): void {
-  storage()?.setItem(key, value);
+  try {
+    storage()?.setItem(key, value);
+  } catch {
+    // nothing more to do
+  }
 }
 
 export function removeMarker(key: string): void {
-  storage()?.removeItem(key);
+  try {
+    storage()?.removeItem(key);
+  } catch {
+    // nothing more to do
+  }
 }

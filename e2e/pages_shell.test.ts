@@ -197,6 +197,37 @@ describe("a signed-in shop", () => {
   });
 });
 
+describe("own account", () => {
+  it("changes the password: a mismatch stays in the dialog, a wrong current one is a toast", async () => {
+    await withPage(
+      async (page) => {
+        await signIn(page, CASHIER);
+        const dialog = page.getByRole("dialog");
+        const fill = async (current: string, next: string, confirm: string) => {
+          const fields = dialog.locator("input[type=password]");
+          await fields.nth(0).fill(current);
+          await fields.nth(1).fill(next);
+          await fields.nth(2).fill(confirm);
+          await dialog.getByRole("button", { name: ar.common.save }).click();
+        };
+        await page.getByRole("button", { name: ar.auth.change_password }).click();
+        await fill(CASHIER.password, "new-secret-1", "new-secret-2");
+        await expect.poll(() => dialog.locator(".form-error").innerText()).toBe(ar.auth.mismatch);
+        await fill("not-my-password", "new-secret-1", "new-secret-1");
+        await page.locator(".toast-error", { hasText: ar.errors.password_wrong }).waitFor({ timeout: 10_000 });
+        expect(await dialog.count()).toBe(1);
+        await fill(CASHIER.password, "new-secret-1", "new-secret-1");
+        await page.locator(".toast-ok", { hasText: ar.common.saved }).waitFor({ timeout: 10_000 });
+        expect(await dialog.count()).toBe(0);
+
+        await page.getByRole("button", { name: ar.auth.logout }).click();
+        await signIn(page, { username: CASHIER.username, password: "new-secret-1" });
+      },
+      { shop: true },
+    );
+  });
+});
+
 describe("support sign-in", () => {
   it("shows a fresh request code, refuses a wrong reply under the form, and leads back", async () => {
     await withPage(

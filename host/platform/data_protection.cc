@@ -73,16 +73,16 @@ Result<std::string> MachineId() {
 Result<std::vector<std::uint8_t>> AdditionalData(std::string_view entropy) {
   auto machine = MachineId();
   if (!machine) return Error{machine.error()};
-  std::vector<std::uint8_t> aad;
+  std::string aad;
   auto put = [&aad](std::string_view part) {
     std::uint32_t n = static_cast<std::uint32_t>(part.size());
-    for (int shift = 24; shift >= 0; shift -= 8) aad.push_back(n >> shift);
-    aad.insert(aad.end(), part.begin(), part.end());
+    for (int shift = 24; shift >= 0; shift -= 8) aad += static_cast<char>(n >> shift);
+    aad += part;
   };
   put(entropy);
   put(std::to_string(geteuid()));
   put(*machine);
-  return aad;
+  return std::vector<std::uint8_t>(aad.begin(), aad.end());
 }
 
 // Reads the secret; ENOENT is reported as an error with errno kept.

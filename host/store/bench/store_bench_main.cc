@@ -1,0 +1,89 @@
+// Times db_save (seal + replace-file with backup) beside a plain write +
+// fsync of the same size and this machine's raw AES-256-GCM speed. Prints
+// figures; never fails on time.
+//   store_bench <scratch folder> <AES-GCM bytes per second> <MiB>...
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/random.h"
+#include "store/sealed_file.h"
+#include "store/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double PlainWriteFsync(const std::filesystem::path& path,
+                       const std::vector<std::uint8_t>& bytes) {
+  auto start = Clock::now();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::exit(1);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) std::exit(1);
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) std::exit(1);
+  close(fd);
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: store_bench <folder> <gcm bytes/s> <MiB>...\n");
+    return 2;
+  }
+  std::filesystem::path folder = argv[1];
+  double gcm_rate = std::atof(argv[2]);
+  auto store = qantel::store::OpenStore(folder / "data");
+  if (!store) {
+    std::fprintf(stderr, "%s\n", store.error().c_str());
+    return 1;
+  }
+  // Sealing alone, under a key of its own (the store keeps its key inside).
+  std::uint8_t key[32];
+  if (!qantel::platform::RandomBytes(key)) return 1;
+  auto cipher = qantel::platform::AesGcm::Create(key).value();
+  std::printf("%8s %10s %12s %14s %14s %8s\n", "MiB", "seal ms", "db_save ms",
+              "write+fsync ms", "gcm-limit ms", "ratio");
+  for (int i = 3; i < argc; ++i) {
+    std::size_t mib = std::strtoul(argv[i], nullptr, 10);
+    std::vector<std::uint8_t> image(mib << 20);
+    if (!qantel::platform::RandomBytes(image)) return 1;
+    int runs = mib >= 100 ? 2 : 5;
+    double seal = 1e9, save = 1e9, plain = 1e9;
+    for (int run = 0; run < runs; ++run) {
+      // The best of a few runs: the least disturbed by other work.
+      auto start = Clock::now();
+      {
+        auto sealed = qantel::store::Seal(cipher, qantel::store::kDatabaseLabel,
+                                          image);
+        if (!sealed) return 1;
+        seal = std::min(seal, Seconds(start));
+      }
+      start = Clock::now();
+      if (!(*store)->SaveDatabase(image)) return 1;
+      save = std::min(save, Seconds(start));
+      plain = std::min(plain, PlainWriteFsync(folder / "plain.bin", image));
+    }
+    double gcm = gcm_rate > 0 ? static_cast<double>(image.size()) / gcm_rate : 0;
+    std::printf("%8zu %10.1f %12.1f %14.1f %14.1f %8.2f\n", mib, seal * 1e3,
+                save * 1e3, plain * 1e3, gcm * 1e3, save / (gcm + plain));
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}

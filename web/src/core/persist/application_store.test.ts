@@ -59,6 +59,19 @@ describe("application store", () => {
     expect(await next.all("SELECT key, value FROM app_state ORDER BY key")).toEqual(state);
   });
 
+  it("saves at once when the page is hidden, without waiting for the timer", async () => {
+    const backend = new MemoryBackend();
+    const events = new EventTarget();
+    const db = await new ApplicationStore(backend, { clock, events }).open();
+    await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('a', 'a', 1)");
+    // Fake timers never run out here: only the pagehide save can store this.
+    events.dispatchEvent(new Event("pagehide"));
+    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]));
+    const reopened = new MemoryBackend();
+    reopened.live = backend.live;
+    expect(await productNames(new ApplicationStore(reopened, { clock }))).toEqual(["a"]);
+  });
+
   it("saves nothing when the stored image cannot be opened", async () => {
     const backend = new MemoryBackend();
     const damaged = new Uint8Array(4096).fill(0x55);

@@ -45,7 +45,7 @@ export interface HostProcess {
   waitForReport<T = any>(match?: (report: any) => boolean, timeoutMs?: number): Promise<T>;
   /** Resolves when the process ends; rejects after the timeout. */
   waitForExit(timeoutMs?: number): Promise<Exit>;
-  /** SIGTERM, then SIGKILL if it does not end within a few seconds. */
+  /** SIGTERM (the host closes its window and ends), SIGKILL if it hangs; then WebKit's helpers. */
   stop(): Promise<void>;
 }
 
@@ -79,7 +79,8 @@ function run(command: string, args: string[], env: NodeJS.ProcessEnv = process.e
 }
 
 function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
-  const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  // Its own process group, so stopping it also stops WebKit's helper processes.
+  const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let out = "";
   let err = "";
   let reportsSeen = 0;
@@ -134,14 +135,27 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
       return withTimeout(exited, timeoutMs, "the host to exit");
     },
     async stop() {
-      if (exit || child.exitCode !== null || child.signalCode !== null) return;
-      child.kill("SIGTERM");
-      try {
-        await withTimeout(exited, 5000, "SIGTERM");
-      } catch {
-        child.kill("SIGKILL");
-        await withTimeout(exited, 5000, "SIGKILL");
+      const signalGroup = (signal: NodeJS.Signals | 0) => {
+        try {
+          process.kill(-child.pid!, signal);
+          return true;
+        } catch {
+          return false; // the group is gone
+        }
+      };
+      if (!exit) {
+        child.kill("SIGTERM");
+        try {
+          await withTimeout(exited, 5000, "SIGTERM");
+        } catch {
+          signalGroup("SIGKILL");
+          await withTimeout(exited, 5000, "SIGKILL");
+        }
       }
+      // WebKit's helpers finish their writes once the host is gone; give
+      // them a moment, then stop whatever is left.
+      for (let i = 0; i < 30 && signalGroup(0); i++) await new Promise((r) => setTimeout(r, 100));
+      signalGroup("SIGKILL");
     },
   };
 }
@@ -234,7 +248,7 @@ export async function openHostSession(): Promise<HostSession> {
       } catch {
         // already gone
       }
-      rmSync(root, { recursive: true, force: true });
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
   return session;

@@ -72,7 +72,6 @@ struct Call {
   std::string command;
   std::map<std::string, std::string> headers;
   std::vector<std::uint8_t> body;
-  std::size_t filled = 0;
   const bridge::CommandTable* table;
   bridge::HostState* state;
   WebKitWebView* view;
@@ -86,32 +85,32 @@ struct Call {
 void Dispatch(std::unique_ptr<Call> call);
 
 void ReadMore(std::unique_ptr<Call> call) {
-  if (call->filled == call->body.size()) {
-    call->body.resize(call->body.size() + bridge::kBodyChunkSize);
-  }
   Call* raw = call.release();
-  g_input_stream_read_async(
-      raw->body_stream, raw->body.data() + raw->filled, raw->body.size() - raw->filled,
-      G_PRIORITY_DEFAULT, nullptr,
+  g_input_stream_read_bytes_async(
+      raw->body_stream, bridge::kBodyChunkSize, G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
         GError* error = nullptr;
-        gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
-        if (n < 0) {
-          Finish(call->request, bridge::EncodeFailure(400, std::string("invalid")));
+        GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        if (!chunk) {
+          Finish(call->request, bridge::EncodeFailure(400, "invalid"));
           g_error_free(error);
           return;
         }
-        if (n == 0) {
-          call->body.resize(call->filled);
+        gsize size = 0;
+        auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+        if (size == 0) {
+          g_bytes_unref(chunk);
           Dispatch(std::move(call));
           return;
         }
-        call->filled += static_cast<std::size_t>(n);
-        if (call->filled > bridge::kMaxBodySize) {
+        if (call->body.size() + size > bridge::kMaxBodySize) {
+          g_bytes_unref(chunk);
           Finish(call->request, bridge::EncodeFailure(400, "invalid input"));
           return;
         }
+        call->body.insert(call->body.end(), bytes, bytes + size);
+        g_bytes_unref(chunk);
         ReadMore(std::move(call));
       },
       raw);

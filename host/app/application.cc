@@ -1,6 +1,9 @@
 #include "app/application.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <memory>
@@ -53,6 +56,13 @@ void OnActivate(GApplication* application, gpointer data) {
   g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
 }
 
+// SIGTERM (log-out, shutdown) and SIGINT end the app as closing the window
+// does, so the web view finishes its own writes.
+gboolean OnQuitSignal(gpointer application) {
+  g_application_quit(G_APPLICATION(application));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
@@ -61,6 +71,8 @@ int RunApplication(int argc, char** argv) {
   GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(application, "startup", G_CALLBACK(OnStartup), &app);
   g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &app);
+  g_unix_signal_add(SIGTERM, OnQuitSignal, application);
+  g_unix_signal_add(SIGINT, OnQuitSignal, application);
   // The command line is not used: a second launch only brings the window back.
   char* args[] = {argc > 0 ? argv[0] : const_cast<char*>("qantel"), nullptr};
   int status = g_application_run(G_APPLICATION(application), 1, args);

@@ -1,0 +1,63 @@
+// Bridge round trips through the real host window: raw bodies of 1 KiB,
+// 1 MiB and 50 MiB echoed back, and a small JSON call. Prints figures only.
+import { spawnSync } from "node:child_process";
+import { openHostSession, reportingScript } from "../e2e/lib/host";
+
+async function main(): Promise<void> {
+  if (!process.env.DISPLAY) {
+    // Needs an X display: run again inside a private one.
+    const self = new URL(import.meta.url).pathname;
+    const r = spawnSync("scripts/with-display.sh", [process.execPath, "web/node_modules/tsx/dist/cli.mjs", self], {
+      stdio: "inherit",
+      cwd: new URL("..", import.meta.url).pathname,
+    });
+    process.exit(r.status ?? 1);
+  }
+  await measure();
+}
+
+const script = reportingScript(`
+  // The page's clock is coarse (whole milliseconds): time the whole batch.
+  const rows = [];
+  const raw = async (label, size, runs) => {
+    const bytes = new Uint8Array(size);
+    for (let i = 0; i < size; i++) bytes[i] = i & 255;
+    const t0 = performance.now();
+    for (let i = 0; i < runs; i++) {
+      const back = await hostBridge.invoke("test_echo", bytes);
+      if (back.byteLength !== size) throw new Error("short echo");
+    }
+    rows.push({ label, runs, size, meanMs: (performance.now() - t0) / runs });
+  };
+  const json = async (runs) => {
+    const t0 = performance.now();
+    for (let i = 0; i < runs; i++) await hostBridge.invoke("test_echo", { day: "2025-03-01", n: i });
+    rows.push({ label: "JSON call", runs, size: 0, meanMs: (performance.now() - t0) / runs });
+  };
+  await json(200);
+  await raw("raw 1 KiB", 1024, 200);
+  await raw("raw 1 MiB", 1 << 20, 30);
+  await raw("raw 50 MiB", 50 << 20, 5);
+  return rows;
+`);
+
+async function measure(): Promise<void> {
+  const host = await openHostSession();
+  try {
+    const app = await host.launch({ script });
+    const report = await app.waitForReport(undefined, 240000);
+    if (!report.ok) throw new Error(report.error);
+    console.log("bridge round trip (page → host → page)");
+    for (const row of report.result) {
+      const rate = row.size ? `   ${((2 * row.size) / (row.meanMs / 1000) / (1 << 20)).toFixed(0)} MiB/s both ways` : "";
+      console.log(`  ${row.label.padEnd(12)} ${row.meanMs.toFixed(2).padStart(9)} ms mean (${row.runs} runs)${rate}`);
+    }
+  } finally {
+    await host.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

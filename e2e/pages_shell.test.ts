@@ -285,8 +285,8 @@ describe("the on-screen keyboard", () => {
         await key("123");
         await key(`${ar.keypad.next} ⇥`);
         expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("password");
-        await key("أ ب");
-        await key("EN");
+        // A password field takes English letters.
+        expect(await osk.getByRole("button", { name: "q", exact: true }).count()).toBe(1);
         await typeKeys([..."cashier"]);
         await key("123");
         await typeKeys(["−", "1"]);

@@ -108,7 +108,7 @@ export function MainLayout() {
             </button>
             <div className="user-card">
               <div className="user-badge" aria-hidden="true">
-                {name.charAt(0).toLocaleUpperCase()}
+                {(Array.from(name)[0] ?? "").toLocaleUpperCase()}
               </div>
               <div className="user-text">
                 <div className="user-name">{name}</div>

@@ -33,7 +33,10 @@ export function OnScreenKeyboard() {
     const onFocusIn = (event: FocusEvent) => {
       if (!targetRef.current || !isTextField(event.target)) return;
       clearTimeout(closeTimer);
-      setTarget(event.target);
+      if (event.target !== targetRef.current) {
+        setTarget(event.target);
+        setMode(modeFor(event.target, lang));
+      }
     };
     const onFocusOut = () => {
       clearTimeout(closeTimer);

@@ -1,8 +1,14 @@
 import { execFileSync } from "node:child_process";
 import { createCipheriv, createDecipheriv } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Actor } from "../base";
+import { openDatabase, runMigrations } from "../db";
+import { ApplicationStore } from "./application_store";
 import { decryptBackup, encryptBackup } from "./backup_file";
 import { isDatabaseImage } from "./database_image";
+import { MemoryBackend } from "./memory_backend";
+
+const manager: Actor = { id: 1, username: "sara", display_name: "Sara", role: "manager", active: 1 };
 
 /** A small database image: the SQLite header and some bytes. */
 function fakeImage(size = 200): Uint8Array {
@@ -59,8 +65,11 @@ describe("backup file", () => {
     expect(new Uint8Array(plain)).toEqual(image);
   });
 
-  it("opens a file written by the argon2 tool and Node's own AES-GCM", async () => {
-    const image = fakeImage(3000);
+  it("restores a file written by the argon2 tool and Node's own AES-GCM", async () => {
+    const source = await openDatabase();
+    await runMigrations(source);
+    await source.run("INSERT INTO products (sku, name, price_sell) VALUES ('T1', 'شاي', 250)");
+    const image = await source.snapshot();
     const salt = "0123456789abcdef";
     const iv = Buffer.from("a1b2c3d4e5f6a7b8c9d0e1f2", "hex");
     const header = Buffer.concat([Buffer.from("RAREDID1"), Buffer.from(salt), iv]);
@@ -68,7 +77,11 @@ describe("backup file", () => {
     cipher.setAAD(header);
     const body = Buffer.concat([cipher.update(image), cipher.final(), cipher.getAuthTag()]);
     const file = new Uint8Array(Buffer.concat([header, body]));
-    expect(await decryptBackup(file, "backup-pass")).toEqual(image);
+
+    const backend = new MemoryBackend();
+    await new ApplicationStore(backend).restore(await decryptBackup(file, "backup-pass"), manager);
+    const restored = await new ApplicationStore(backend).open();
+    expect(await restored.all("SELECT sku, name FROM products")).toEqual([{ sku: "T1", name: "شاي" }]);
   });
 
   it.each([

@@ -22,13 +22,16 @@ export function signIn(
   password: string,
 ): Promise<SignInResult> {
   return db.tx(async (q) => {
+    // Made on the first attempt of the page whatever the name, so that this
+    // one-time cost tells nothing either.
+    const dummy = await dummyPasswordHash();
     const now = clock();
     const name = typeof username === "string" ? username.trim() : "";
     const given = typeof password === "string" ? password : "";
     const row = await userByName(q, name);
     if (row === undefined || row.active !== 1 || row.role === "admin") {
       // Same cost as a real check, so the answer does not tell which names exist.
-      await verifyPassword(given, await dummyPasswordHash());
+      await verifyPassword(given, dummy);
       return { ok: false, reason: "invalid" };
     }
     if (row.locked_until !== null && row.locked_until > timestamp(now)) {

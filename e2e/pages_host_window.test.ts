@@ -26,7 +26,7 @@ const script = reportingScript(`
     font: getComputedStyle(document.body).fontFamily };
   await hostBridge.invoke("test_report", { step: "setup", ...setup });
   // Give the test a moment to photograph the window.
-  await new Promise((r) => setTimeout(r, 1500));
+  await new Promise((r) => setTimeout(r, 4000));
   fill("shop", "محل الاختبار");
   fill("email", "owner@shop.om");
   fill("display", "سالم");
@@ -50,11 +50,14 @@ afterAll(async () => {
 
 describe("the shell in the host window", () => {
   it("shows setup on a first run, and setup leads to sign-in", async () => {
-    const app = await session!.launch({ script });
+    // Under Xvfb the composited layers never reach the X screen that `import` photographs.
+    const app = await session!.launch({ script, env: { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } });
     const setup = await app.waitForReport((r) => r.step === "setup", 45_000);
     expect(setup).toMatchObject({ heading: ar.auth.setup_title, lang: "ar", dir: "rtl" });
     expect(setup.font).toContain("Readex Pro Variable");
     await session!.waitForWindow();
+    // Let the web view paint the page before the photograph.
+    await new Promise((r) => setTimeout(r, 2000));
     session!.screenshot("host-setup-ar");
     const done = await app.waitForReport((r) => "ok" in r, 45_000);
     expect(done).toEqual({ ok: true, result: { heading: ar.auth.login } });

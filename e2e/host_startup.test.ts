@@ -1,10 +1,10 @@
 // Start-up of the real host: single instance, the data folder and its
 // failures, and the web view's profile across restarts.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
+import { openHostSession, productBinary, reportingScript, testHostBinary, type HostSession } from "./lib/host";
 
 function windowState(id: string, env: NodeJS.ProcessEnv): string {
   return spawnSync("xprop", ["-id", id, "_NET_WM_STATE"], { env, encoding: "utf8", timeout: 10000 }).stdout;
@@ -59,7 +59,7 @@ describe("host start-up", () => {
     const exit = await app.waitForExit(20000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
-    expect(app.stderr()).toMatch(/^error while running Qantel: io: Not a directory/m);
+    expect(app.stderr()).toMatch(/^error while running Qantel: io: Not a directory \(os error 20\)$/m);
     expect(app.stdout()).not.toContain("QANTEL_TEST_REPORT");
     expect(host.windows({ visibleOnly: false })).toEqual([]);
   });
@@ -73,7 +73,17 @@ describe("host start-up", () => {
     const exit = await app.waitForExit(20000);
     chmodSync(host.dataHome, 0o700);
     expect(exit.code).not.toBe(0);
-    expect(app.stderr()).toMatch(/^error while running Qantel: io: Permission denied/m);
+    expect(app.stderr()).toMatch(/^error while running Qantel: io: Permission denied \(os error 13\)$/m);
+  });
+
+  it("the product carries none of the test host's code paths", () => {
+    const markers = ["QANTEL_TEST_SCRIPT", "QANTEL_TEST_REPORT", "test_echo", "test_channel"];
+    const product = readFileSync(productBinary);
+    const testHost = readFileSync(testHostBinary);
+    for (const marker of markers) {
+      expect(testHost.includes(marker), marker).toBe(true);
+      expect(product.includes(marker), marker).toBe(false);
+    }
   });
 
   it("keeps the page's local storage and IndexedDB across restarts", async () => {

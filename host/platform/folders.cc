@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "platform/os_error.h"
 
 namespace qantel::platform {
 namespace {
@@ -25,16 +26,18 @@ Result<fs::path> HomeFolder(const EnvLookup& env) {
   return Error{"data folder: no home folder (HOME is unset and the user has none)"};
 }
 
+Error IoError(int errnum) { return Error{"io: " + OsErrorText(errnum)}; }
+
 // One folder, created owner-only when missing.
 Status MakeOwnFolder(const fs::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{std::string("io: ") + std::strerror(errno)};
+    return IoError(errno);
   }
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) {
-    return Error{std::string("io: ") + std::strerror(errno)};
+    return IoError(errno);
   }
-  if (!S_ISDIR(st.st_mode)) return Error{std::string("io: ") + std::strerror(ENOTDIR)};
+  if (!S_ISDIR(st.st_mode)) return IoError(ENOTDIR);
   return Ok{};
 }
 
@@ -55,11 +58,11 @@ Result<fs::path> DataFolder() {
 Status PrepareDataFolder(const fs::path& data_folder) {
   std::error_code ec;
   fs::create_directories(data_folder.parent_path(), ec);
-  if (ec) return Error{"io: " + ec.message()};
+  if (ec) return IoError(ec.value());
   if (auto made = MakeOwnFolder(data_folder); !made) return made;
   // An existing folder may have been made by hand with wider rights.
   if (chmod(data_folder.c_str(), 0700) != 0) {
-    return Error{std::string("io: ") + std::strerror(errno)};
+    return IoError(errno);
   }
   return MakeOwnFolder(data_folder / "snapshots");
 }

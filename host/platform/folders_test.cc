@@ -70,7 +70,7 @@ TEST_F(PrepareDataFolderTest, ReportsSystemTextWhenFolderIsAFile) {
   { FILE* f = fopen(data.c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
   auto status = PrepareDataFolder(data);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "io: Not a directory");
+  EXPECT_EQ(status.error(), "io: Not a directory (os error 20)");
 }
 
 TEST_F(PrepareDataFolderTest, ReportsPermissionDeniedUnderUnwritableParent) {
@@ -78,7 +78,7 @@ TEST_F(PrepareDataFolderTest, ReportsPermissionDeniedUnderUnwritableParent) {
   fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
   auto status = PrepareDataFolder(root_ / "om.qantel.pos");
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "io: Permission denied");
+  EXPECT_EQ(status.error(), "io: Permission denied (os error 13)");
 }
 
 }  // namespace

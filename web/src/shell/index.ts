@@ -1,4 +1,4 @@
-export { Shell } from "./shell";
+export { Shell, type LanService } from "./shell";
 export { useApp, useData, AppContext, type AppContextValue, type Settings } from "./app_context";
 export { useTexts, type Texts } from "./language";
 export { useToast, type ShowToast } from "./toast_host";

@@ -2,6 +2,7 @@
 // then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
 import { useCallback, useEffect, useState } from "react";
 import type { Actor } from "../core/base/roles";
+import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
 import { startDailySummary } from "../services/reports";
 import { HelpProvider } from "./help";
@@ -24,14 +25,23 @@ type Phase =
   | { kind: "support" }
   | { kind: "app"; user: Actor };
 
-/** `lan` is the LAN device client; without it a LAN device cannot start. */
-export function Shell({ lan }: { lan?: LanClient }) {
+/** The main station's LAN service, started in the background when the shop left it on. */
+export interface LanService {
+  isLanEnabled(db: Database): Promise<boolean>;
+  startLan(db: Database): Promise<unknown>;
+}
+
+/**
+ * `lan` is the LAN device client (a LAN device cannot start without it);
+ * `lanService` the main station's LAN service (used only inside the host).
+ */
+export function Shell({ lan, lanService }: { lan?: LanClient; lanService?: LanService }) {
   const [mode] = useState(decideMode);
   return (
     <LanguageProvider>
       <ToastProvider>
         <HelpProvider>
-          {mode !== "lan" ? <MainStation /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
+          {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
           <OnScreenKeyboard />
         </HelpProvider>
       </ToastProvider>
@@ -42,16 +52,23 @@ export function Shell({ lan }: { lan?: LanClient }) {
 let started: Promise<Station> | undefined;
 
 /** Opens the database once per page and starts the background work. */
-function startMainStation(): Promise<Station> {
+function startMainStation(lanService?: LanService): Promise<Station> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
     const station = mainStation(db);
-    // In the background, never delaying the screen: the daily summary now and every 10 minutes.
+    // In the background, never delaying the screen: the daily summary now and
+    // every 10 minutes, and the LAN service when the shop left it on.
     setTimeout(() => {
       try {
         startDailySummary(db, station.clock);
       } catch (err) {
         console.error(err);
+      }
+      if (lanService) {
+        lanService
+          .isLanEnabled(db)
+          .then((on) => (on ? lanService.startLan(db) : undefined))
+          .catch((err: unknown) => console.error(err));
       }
     }, 0);
     return station;
@@ -69,7 +86,7 @@ function StartFailed({ message }: { message: string }) {
   );
 }
 
-function MainStation() {
+function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
   const [station, setStation] = useState<Station | null>(null);
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
@@ -77,7 +94,7 @@ function MainStation() {
   useEffect(() => {
     let live = true;
     (async () => {
-      const opened = await startMainStation();
+      const opened = await startMainStation(lanService);
       const setup = await opened.needsSetup!();
       if (!live) return;
       setStation(opened);
@@ -89,6 +106,8 @@ function MainStation() {
     return () => {
       live = false;
     };
+    // Started once per page; the LAN service is fixed for the page's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);

@@ -461,7 +461,7 @@ export const ar: Catalogue = {
     clear: "تفريغ",
     next: "الحقل التالي",
     order_abc: "أ–ي",
-    order_kbd: "لوحة المفاتيح",
+    order_kbd: "ترتيب الكيبورد",
     space: "مسافة",
   },
   about: {

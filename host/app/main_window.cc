@@ -21,7 +21,11 @@ constexpr char kStartUri[] = "qantel://app/";
 constexpr char kBackground[] = "#061519";
 constexpr char kProfileFolder[] = "EBWebView";
 
-bool IsAppUri(const char* uri) { return g_str_has_prefix(uri, "qantel://app/"); }
+// The app's own pages, and the empty documents of frames it may create.
+bool IsAppUri(const char* uri) {
+  return g_str_has_prefix(uri, "qantel://app/") || g_strcmp0(uri, "about:blank") == 0 ||
+         g_strcmp0(uri, "about:srcdoc") == 0;
+}
 
 void OpenOutside(GtkWindow* window, const char* uri) {
   gtk_show_uri(window, uri, GDK_CURRENT_TIME);

@@ -182,6 +182,25 @@ describe("topProducts, stockValue and vatByRate", () => {
     expect(await read((q) => topProducts(q, day("2025-03-01"), 1))).toHaveLength(1);
   });
 
+  it("breaks a tie at the last place by name", async () => {
+    const ids = [];
+    for (const name of ["Cumin", "Anise", "Basil", "Dill"]) ids.push(await shop.addProduct({ name }));
+    const [cumin, anise, basil, dill] = ids;
+    await shop.addInvoice({
+      user: shop.cashier,
+      at: "2025-03-01T09:00:00.000Z",
+      total: 0,
+      lines: [
+        { productId: cumin, qty: 1000, lineTotal: 500 },
+        { productId: anise, qty: 1000, lineTotal: 500 },
+        { productId: basil, qty: 1000, lineTotal: 500 },
+        { productId: dill, qty: 2000, lineTotal: 500 },
+      ],
+    });
+    const top = await read((q) => topProducts(q, day("2025-03-01"), 3));
+    expect(top.map((t) => t.name)).toEqual(["Dill", "Anise", "Basil"]);
+  });
+
   it("values stock at cost, negative stock at nothing, and leaves services and inactive products out", async () => {
     const rice = await shop.addProduct({ name: "Rice", name_ar: "أرز", unit: "kg", stock_qty: 1500, price_cost: 2345 });
     const short = await shop.addProduct({ name: "Short", stock_qty: -5000, price_cost: 1000 });

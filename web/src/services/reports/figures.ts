@@ -79,6 +79,9 @@ function perMille(x: string): string {
 
 const LINE_COST = perMille("it.qty * it.unit_cost");
 
+/** The payment methods the schema allows, in the order reports show them. */
+const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
+
 const COMPLETED_IN_RANGE = "i.status = 'completed' AND i.created_at >= ? AND i.created_at < ?";
 
 /** The half-open timestamp bounds of a range; days that are not real dates are refused. */
@@ -112,16 +115,17 @@ export async function salesSummary(q: Query, range: DayRange): Promise<SalesSumm
      FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
     bounds,
   ))!;
-  const methods = await q.all<{ method: string; amount: number }>(
-    `SELECT p.method AS method, SUM(${SIGN} * p.amount) AS amount
+  // Conditional sums in one pass: a GROUP BY would sort every payment of the range.
+  const paid = (await q.get<Record<string, number | null>>(
+    `SELECT ${PAYMENT_METHODS.map(
+      (m) => `SUM(CASE WHEN p.method = '${m}' THEN ${SIGN} * p.amount END) AS ${m}`,
+    ).join(", ")}
      FROM invoices i JOIN invoice_payments p ON p.invoice_id = i.id
-     WHERE ${COMPLETED_IN_RANGE}
-     GROUP BY p.method
-     ORDER BY CASE p.method WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'mobile' THEN 3 WHEN 'credit' THEN 4 ELSE 5 END, p.method`,
+     WHERE ${COMPLETED_IN_RANGE}`,
     bounds,
-  );
+  ))!;
   const byMethod: Record<string, number> = {};
-  for (const m of methods) byMethod[m.method] = m.amount;
+  for (const m of PAYMENT_METHODS) if (paid[m] !== null) byMethod[m] = paid[m];
   const collections = await sumAmount(q, "customer_payments", bounds, false);
   const cashCollections = await sumAmount(q, "customer_payments", bounds, true);
   const supplierPayments = await sumAmount(q, "supplier_payments", bounds, false);
@@ -167,47 +171,127 @@ export function marginBasisPoints(grossProfit: number, revenue: number): number 
   return Number(quotient);
 }
 
+const REVENUE = `SUM(${SIGN} * it.line_total)`;
+const COGS = `SUM(${SIGN} * ${LINE_COST})`;
+
 export async function profit(q: Query, range: DayRange): Promise<Profit> {
   const bounds = reportBounds(range);
-  const lines = (await q.get<{ revenue: number; cogs: number }>(
-    `SELECT COALESCE(SUM(${SIGN} * it.line_total), 0) AS revenue,
-       COALESCE(SUM(${SIGN} * ${LINE_COST}), 0) AS cogs
+  const lines = (await q.get<{ revenue: number | null; cogs: number | null }>(
+    `SELECT ${REVENUE} AS revenue, ${COGS} AS cogs
      FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
      WHERE ${COMPLETED_IN_RANGE}`,
     bounds,
   ))!;
-  const expenses = await sumAmount(q, "expenses", bounds, false);
-  const grossProfit = lines.revenue - lines.cogs;
+  return profitOf(lines.revenue ?? 0, lines.cogs ?? 0, await sumAmount(q, "expenses", bounds, false));
+}
+
+function profitOf(revenue: number, cogs: number, expenses: number): Profit {
+  const grossProfit = revenue - cogs;
   return {
-    revenue: lines.revenue,
-    cogs: lines.cogs,
+    revenue,
+    cogs,
     grossProfit,
     expenses,
     netProfit: grossProfit - expenses,
-    marginBp: marginBasisPoints(grossProfit, lines.revenue),
+    marginBp: marginBasisPoints(grossProfit, revenue),
   };
 }
 
-/** Best sellers by revenue; a product returned as often as it was sold drops out. */
-export async function topProducts(q: Query, range: DayRange, limit: number): Promise<TopProduct[]> {
-  const bounds = reportBounds(range);
-  return q.all<TopProduct>(
-    `SELECT t.product_id AS product_id, COALESCE(NULLIF(pr.name_ar, ''), pr.name) AS name,
-       t.qty AS qty, t.revenue AS revenue, t.profit AS profit
-     FROM (
-       SELECT it.product_id AS product_id,
-         SUM(${SIGN} * it.qty) AS qty,
-         SUM(${SIGN} * it.line_total) AS revenue,
-         SUM(${SIGN} * (it.line_total - ${LINE_COST})) AS profit
-       FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
-       WHERE ${COMPLETED_IN_RANGE}
-       GROUP BY it.product_id
-     ) t JOIN products pr ON pr.id = t.product_id
-     WHERE t.qty > 0
-     ORDER BY t.revenue DESC, t.qty DESC, name
-     LIMIT ?`,
-    [...bounds, limit],
+/** The range's sale and return lines summed per product and VAT rate. */
+export interface LineGroup {
+  product_id: number;
+  vat_rate: number;
+  qty: number;
+  revenue: number;
+  cogs: number;
+  vat: number;
+}
+
+/**
+ * One pass over the lines of a range, from which profit, the best sellers and
+ * the VAT per rate all follow: the reports screen needs all three at once.
+ */
+export async function lineGroups(q: Query, range: DayRange): Promise<LineGroup[]> {
+  return q.all<LineGroup>(
+    `SELECT it.product_id AS product_id, it.vat_rate AS vat_rate, SUM(${SIGN} * it.qty) AS qty,
+       ${REVENUE} AS revenue, ${COGS} AS cogs, SUM(${SIGN} * it.vat_amount) AS vat
+     FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
+     WHERE ${COMPLETED_IN_RANGE}
+     GROUP BY it.product_id, it.vat_rate`,
+    reportBounds(range),
   );
+}
+
+export async function profitOfGroups(q: Query, range: DayRange, groups: LineGroup[]): Promise<Profit> {
+  let revenue = 0;
+  let cogs = 0;
+  for (const g of groups) {
+    revenue += g.revenue;
+    cogs += g.cogs;
+  }
+  return profitOf(revenue, cogs, await sumAmount(q, "expenses", reportBounds(range), false));
+}
+
+/** Orders texts as SQLite's binary collation does: by code point. */
+function byCodePoint(a: string, b: string): number {
+  const x = Array.from(a);
+  const y = Array.from(b);
+  for (let k = 0; k < Math.min(x.length, y.length); k++) {
+    const d = x[k].codePointAt(0)! - y[k].codePointAt(0)!;
+    if (d !== 0) return d;
+  }
+  return x.length - y.length;
+}
+
+/** Best sellers by revenue, then quantity, then name; a product returned as often as sold drops out. */
+export async function topOfGroups(q: Query, groups: LineGroup[], limit: number): Promise<TopProduct[]> {
+  const perProduct = new Map<number, { qty: number; revenue: number; profit: number }>();
+  for (const g of groups) {
+    const p = perProduct.get(g.product_id) ?? { qty: 0, revenue: 0, profit: 0 };
+    p.qty += g.qty;
+    p.revenue += g.revenue;
+    p.profit += g.revenue - g.cogs;
+    perProduct.set(g.product_id, p);
+  }
+  const ranked = [...perProduct]
+    .filter(([, p]) => p.qty > 0)
+    .sort(([, a], [, b]) => b.revenue - a.revenue || b.qty - a.qty);
+  if (ranked.length === 0 || limit <= 0) return [];
+  // Names decide only among ties, so only the products up to the last place's tie need one.
+  const last = ranked[Math.min(limit, ranked.length) - 1][1];
+  const candidates = ranked.filter(([, p]) => p.revenue > last.revenue || (p.revenue === last.revenue && p.qty >= last.qty));
+  const names = new Map(
+    (
+      await q.all<{ id: number; name: string }>(
+        "SELECT id, COALESCE(NULLIF(name_ar, ''), name) AS name FROM products WHERE id IN (SELECT value FROM json_each(?))",
+        [JSON.stringify(candidates.map(([id]) => id))],
+      )
+    ).map((r) => [r.id, r.name]),
+  );
+  return candidates
+    .filter(([id]) => names.has(id))
+    .map(([id, p]) => ({ product_id: id, name: names.get(id)!, qty: p.qty, revenue: p.revenue, profit: p.profit }))
+    .sort((a, b) => b.revenue - a.revenue || b.qty - a.qty || byCodePoint(a.name, b.name))
+    .slice(0, limit);
+}
+
+export function vatOfGroups(groups: LineGroup[]): VatRow[] {
+  const perRate = new Map<number, VatRow>();
+  for (const g of groups) {
+    const r = perRate.get(g.vat_rate) ?? { vat_rate: g.vat_rate, taxable: 0, vat: 0 };
+    r.taxable += g.revenue;
+    r.vat += g.vat;
+    perRate.set(g.vat_rate, r);
+  }
+  return [...perRate.values()].sort((a, b) => a.vat_rate - b.vat_rate);
+}
+
+export async function topProducts(q: Query, range: DayRange, limit: number): Promise<TopProduct[]> {
+  return topOfGroups(q, await lineGroups(q, range), limit);
+}
+
+export async function vatByRate(q: Query, range: DayRange): Promise<VatRow[]> {
+  return vatOfGroups(await lineGroups(q, range));
 }
 
 /** What the stock on hand is worth at cost; negative stock is worth nothing. */
@@ -218,17 +302,5 @@ export async function stockValue(q: Query): Promise<StockValueRow[]> {
      FROM products
      WHERE active = 1 AND unit <> 'service'
      ORDER BY value DESC, id`,
-  );
-}
-
-export async function vatByRate(q: Query, range: DayRange): Promise<VatRow[]> {
-  return q.all<VatRow>(
-    `SELECT it.vat_rate AS vat_rate,
-       SUM(${SIGN} * it.line_total) AS taxable,
-       SUM(${SIGN} * it.vat_amount) AS vat
-     FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
-     WHERE ${COMPLETED_IN_RANGE}
-     GROUP BY it.vat_rate ORDER BY it.vat_rate`,
-    reportBounds(range),
   );
 }

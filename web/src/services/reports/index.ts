@@ -7,10 +7,14 @@ export {
   profit,
   marginBasisPoints,
   topProducts,
+  lineGroups,
+  profitOfGroups,
+  topOfGroups,
+  vatOfGroups,
   stockValue,
   vatByRate,
 } from "./figures";
-export type { DayRange, SalesSummary, DailyRow, Profit, TopProduct, StockValueRow, VatRow } from "./figures";
+export type { DayRange, SalesSummary, DailyRow, Profit, TopProduct, StockValueRow, VatRow, LineGroup } from "./figures";
 export {
   REPORT_BASE,
   DAILY_SUMMARY_INTERVAL_MS,

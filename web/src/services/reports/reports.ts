@@ -4,7 +4,17 @@ import type { OpContext } from "../../core/ops/types";
 import { businessDay } from "../../core/units";
 import { expiringBatches, lowStockProducts } from "../catalog";
 import { getSettings } from "../settings";
-import { profit, reportBounds, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
+import {
+  lineGroups,
+  profit,
+  profitOfGroups,
+  reportBounds,
+  salesByDay,
+  salesSummary,
+  stockValue,
+  topOfGroups,
+  vatOfGroups,
+} from "./figures";
 import type { DayRange } from "./figures";
 
 const TOP_LIMIT = 50;
@@ -19,13 +29,14 @@ export async function reports(ctx: OpContext, arg: unknown) {
   requirePermission(ctx.actor, "reports");
   const range = dayRange(arg);
   const { q } = ctx;
+  const lines = await lineGroups(q, range);
   return {
     summary: await salesSummary(q, range),
     daily: await salesByDay(q, range),
-    prof: hasPermission(ctx.actor.role, "reports.profit") ? await profit(q, range) : null,
-    top: await topProducts(q, range, TOP_LIMIT),
+    prof: hasPermission(ctx.actor.role, "reports.profit") ? await profitOfGroups(q, range, lines) : null,
+    top: await topOfGroups(q, lines, TOP_LIMIT),
     stock: await stockValue(q),
-    vat: await vatByRate(q, range),
+    vat: vatOfGroups(lines),
   };
 }
 

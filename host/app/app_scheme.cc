@@ -74,7 +74,7 @@ struct Call {
   std::vector<std::uint8_t> body;
   const bridge::CommandTable* table;
   bridge::HostState* state;
-  WebKitWebView* view;
+  std::shared_ptr<GWeakRef> view;  // the calling web view, for Channel arguments
 
   ~Call() {
     if (body_stream) g_object_unref(body_stream);
@@ -123,13 +123,7 @@ void Dispatch(std::unique_ptr<Call> call) {
     Finish(call->request, bridge::EncodeFailure(400, request.error()));
     return;
   }
-  GWeakRef* view_ref = new GWeakRef;
-  g_weak_ref_init(view_ref, call->view);
-  std::shared_ptr<GWeakRef> view(view_ref, [](GWeakRef* r) {
-    g_weak_ref_clear(r);
-    delete r;
-  });
-  request->open_channel = [view](const std::string& id) -> std::shared_ptr<bridge::Channel> {
+  request->open_channel = [view = call->view](const std::string& id) -> std::shared_ptr<bridge::Channel> {
     auto* v = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()));
     auto channel = WebViewChannel::Open(v, id);
     if (v) g_object_unref(v);
@@ -206,7 +200,11 @@ void AppScheme::StartCall(WebKitURISchemeRequest* request, std::string command) 
   call->command = std::move(command);
   call->table = &table_;
   call->state = &state_;
-  call->view = main_view_;
+  call->view = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* r) {
+    g_weak_ref_clear(r);
+    delete r;
+  });
+  g_weak_ref_init(call->view.get(), main_view_);
   if (auto length = headers.find("content-length"); length != headers.end()) {
     std::size_t announced = std::strtoull(length->second.c_str(), nullptr, 10);
     if (announced > bridge::kMaxBodySize) {

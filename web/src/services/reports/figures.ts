@@ -2,7 +2,7 @@
 // Only completed invoices count; returns count negatively wherever they meet sales.
 import { ensure } from "../../core/base";
 import type { Query } from "../../core/db/types";
-import { isValidDay, rangeBounds } from "../../core/units";
+import { addDays, dayBounds, isValidDay, rangeBounds } from "../../core/units";
 
 export interface DayRange {
   fromDay: string;
@@ -149,16 +149,23 @@ export async function salesSummary(q: Query, range: DayRange): Promise<SalesSumm
   };
 }
 
+/**
+ * One row per business day with a completed invoice. Each day is read over its
+ * own bounds through the date index: grouping by date() would sort the range.
+ */
 export async function salesByDay(q: Query, range: DayRange): Promise<DailyRow[]> {
-  return q.all<DailyRow>(
-    `SELECT date(i.created_at, '+240 minutes') AS day,
-       SUM(i.kind = 'sale') AS invoices,
-       SUM(${SIGN} * i.total) AS netSales,
-       SUM(${SIGN} * i.vat_total) AS vat
-     FROM invoices i WHERE ${COMPLETED_IN_RANGE}
-     GROUP BY day ORDER BY day`,
-    reportBounds(range),
-  );
+  reportBounds(range);
+  const rows: DailyRow[] = [];
+  for (let day = range.fromDay; day <= range.toDay; day = addDays(day, 1)) {
+    const row = (await q.get<{ n: number; invoices: number; netSales: number; vat: number }>(
+      `SELECT COUNT(*) AS n, COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,
+         COALESCE(SUM(${SIGN} * i.total), 0) AS netSales, COALESCE(SUM(${SIGN} * i.vat_total), 0) AS vat
+       FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
+      dayBounds(day),
+    ))!;
+    if (row.n > 0) rows.push({ day, invoices: row.invoices, netSales: row.netSales, vat: row.vat });
+  }
+  return rows;
 }
 
 /** grossProfit × 10000 / revenue to the nearest integer, halves up, exactly. */

@@ -4,7 +4,6 @@ import { isLang, type Lang } from "../i18n";
 export const PREF_LANG = "qantel.lang";
 export const PREF_HELP = "qantel.help";
 export const PREF_KEYPAD = "qantel.keypad";
-export const PREF_RESTORED_BY = "qantel.restoredBy";
 
 export type KeypadSide = "start" | "end";
 export type KeypadOrder = "abc" | "kbd";

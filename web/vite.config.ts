@@ -20,6 +20,12 @@ if (!/^[\x20-\x7e]{18}$/.test(supportPrefix)) {
   throw new Error("QANTEL_SUPPORT_PREFIX must be 18 printable ASCII characters");
 }
 
+// The vendor's WhatsApp contact shown in the About dialog: international form, digits only.
+const vendorWhatsapp = process.env.QANTEL_VENDOR_WHATSAPP ?? "96890000000";
+if (!/^[1-9][0-9]{7,14}$/.test(vendorWhatsapp)) {
+  throw new Error("QANTEL_VENDOR_WHATSAPP must be 8 to 15 digits in international form, without + or spaces");
+}
+
 const csp = [
   "default-src 'self'",
   "script-src 'self' 'wasm-unsafe-eval'",
@@ -44,6 +50,7 @@ export default defineConfig({
     __QANTEL_REPORT_BASE__: JSON.stringify(reportBase),
     __QANTEL_SUPPORT_PUBLIC_KEY__: JSON.stringify(supportPublicKey),
     __QANTEL_SUPPORT_PREFIX__: JSON.stringify(supportPrefix),
+    __QANTEL_VENDOR_WHATSAPP__: JSON.stringify(vendorWhatsapp),
   },
   build: {
     outDir: "dist",

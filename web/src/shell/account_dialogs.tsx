@@ -9,8 +9,8 @@ import { Logo } from "./logo";
 import { Ltr } from "./ltr";
 
 export const APP_VERSION = "0.2.0";
-/** The vendor's WhatsApp contact (international form, digits only). */
-export const VENDOR_WHATSAPP = "96890000000";
+/** The vendor's WhatsApp contact (international form, digits only), a build-time setting. */
+export const VENDOR_WHATSAPP: string = __QANTEL_VENDOR_WHATSAPP__;
 
 export function AboutDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTexts();

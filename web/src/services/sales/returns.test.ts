@@ -97,6 +97,24 @@ describe("createReturn", () => {
     expect(first.total + second.total).toBe(sale.total);
   });
 
+  it("knows which sale lines a return took after an earlier return was voided", async () => {
+    const p = await shop.product({ price_sell: 1000 });
+    const sale = await sell([
+      { productId: p.id, qty: 1000, discount: 400 },
+      { productId: p.id, qty: 2000 },
+    ]);
+    const back = (qty: number) => shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty }], refundMethod: "cash" });
+    const first = await back(1000); // the discounted line
+    const second = await back(1000); // one of the full-price line
+    await shop.call("voidInvoice", { id: first.id, reason: "mistake" });
+    const third = await back(2000);
+    expect(third.items.map((i: { qty: number; discount: number }) => [i.qty, i.discount])).toEqual([
+      [1000, 400],
+      [1000, 0],
+    ]);
+    expect(second.total + third.total).toBe(sale.total);
+  });
+
   it("lets repeated returns take back what was sold, then refuses with max 0", async () => {
     const p = await shop.product();
     const sale = await sell([{ productId: p.id, qty: 2000 }]);

@@ -31,20 +31,39 @@ export function prorate(value: number, part: number, whole: number): number {
   return Number((2n * v * p + w) / (2n * w));
 }
 
+/** Whether a return item was taken from this sale item: its amounts are the item's, prorated. */
+function cameFrom(item: InvoiceItemRow, back: InvoiceItemRow, room: number): boolean {
+  return (
+    back.product_id === item.product_id &&
+    back.qty <= room &&
+    back.discount === prorate(item.discount, back.qty, item.qty) &&
+    back.line_total === prorate(item.line_total, back.qty, item.qty) &&
+    back.vat_amount === prorate(item.vat_amount, back.qty, item.qty)
+  );
+}
+
 /**
- * What each sale line still holds. Returns take a product from its lines in
- * line order, so the quantity already returned is used up the same way; a
- * later return then prices the lines that are really left, never one twice.
+ * What each sale line still holds after the completed returns. A return item
+ * does not name its sale line, so it is matched by its prorated amounts (lines
+ * of one product differ only in their discounts); failing a match it uses up
+ * the product's lines in line order. A later return then prices the lines that
+ * are really left, never one twice, also after an earlier return was voided.
  */
-function unreturnedPerItem(items: InvoiceItemRow[], remaining: Map<number, number>): Map<number, number> {
-  const sold = new Map<number, number>();
-  for (const item of items) sold.set(item.product_id, (sold.get(item.product_id) ?? 0) + item.qty);
-  const returned = new Map([...sold].map(([product, qty]) => [product, qty - (remaining.get(product) ?? 0)]));
-  const left = new Map<number, number>();
-  for (const item of items) {
-    const used = Math.max(0, Math.min(returned.get(item.product_id)!, item.qty));
-    returned.set(item.product_id, returned.get(item.product_id)! - used);
-    left.set(item.id, item.qty - used);
+async function unreturnedPerItem(q: Query, sale: FullInvoice): Promise<Map<number, number>> {
+  const left = new Map(sale.items.map((item) => [item.id, item.qty]));
+  const returned = await q.all<InvoiceItemRow>(
+    "SELECT ri.* FROM invoices r JOIN invoice_items ri ON ri.invoice_id = r.id " +
+      "WHERE r.original_invoice_id = ? AND r.kind = 'return' AND r.status = 'completed' ORDER BY ri.id",
+    [sale.id],
+  );
+  for (const back of returned) {
+    const source = sale.items.find((item) => cameFrom(item, back, left.get(item.id)!));
+    let rest = back.qty;
+    for (const item of source ? [source] : sale.items.filter((i) => i.product_id === back.product_id)) {
+      const used = Math.min(rest, left.get(item.id)!);
+      left.set(item.id, left.get(item.id)! - used);
+      rest -= used;
+    }
   }
   return left;
 }
@@ -64,7 +83,7 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   if (requested.length === 0) throw new AppError("cart_empty");
 
   const remaining = new Map(await returnable(q, sale.id));
-  const itemLeft = unreturnedPerItem(sale.items, remaining);
+  const itemLeft = await unreturnedPerItem(q, sale);
   const items: (Omit<InvoiceItemRow, "id" | "invoice_id">)[] = [];
   for (const entry of requested) {
     const { productId, qty } = (typeof entry === "object" && entry !== null ? entry : {}) as Record<string, unknown>;

@@ -118,9 +118,10 @@ describe("checkout", () => {
   });
 
   it.each([
-    { name: "its third line has an invalid discount", third: { discount: 5000 }, method: "cash" },
-    { name: "its payment method is refused by the database", third: {}, method: "voucher" },
-  ])("leaves no trace when the sale fails: $name", async ({ third, method }) => {
+    { name: "its third line has an invalid discount", third: { discount: 5000 }, method: "cash", code: "discount_invalid" },
+    // The database refuses the method after the invoice, its lines and movements were written.
+    { name: "its payment method is refused by the database", third: {}, method: "voucher", code: "SQLITE_CONSTRAINT_CHECK" },
+  ])("leaves no trace when the sale fails: $name", async ({ third, method, code }) => {
     const ids = [(await shop.product({ opening_qty: 9000 })).id, (await shop.product()).id, (await shop.product()).id];
     const auditBefore = await shop.count("audit_log");
     const movementsBefore = await shop.count("stock_movements");
@@ -130,7 +131,7 @@ describe("checkout", () => {
         payments: [{ method, amount: 3000 }],
       }),
     );
-    expect(outcome).not.toBe("ok");
+    expect(outcome).toBe(code);
     expect(await shop.count("invoices")).toBe(0);
     expect(await shop.count("invoice_items")).toBe(0);
     expect(await shop.count("invoice_payments")).toBe(0);

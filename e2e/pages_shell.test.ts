@@ -270,9 +270,11 @@ describe("the on-screen keyboard", () => {
         await page.waitForTimeout(300);
         expect(await osk.count()).toBe(0);
 
-        // Touch on the user name: Arabic letters, as the interface is Arabic.
+        // Touch on the user name: Arabic letters, as the interface is Arabic. The
+        // tap itself lands on the field (the page makes room for the keys only afterwards).
         await username.tap();
         await osk.waitFor();
+        expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("username");
         expect(await osk.getByRole("button", { name: "ب", exact: true }).count()).toBe(1);
         await page.screenshot({ path: screenshotPath("keyboard-ar") });
         await key("EN");
@@ -281,8 +283,15 @@ describe("the on-screen keyboard", () => {
         expect(await username.inputValue()).toBe("cashier");
         expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("username");
 
-        // Next moves to the password field, which types English letters.
+        // The number pad sits at the end side of the Arabic page (its left), and ⇄ moves it across, stored.
         await key("123");
+        const padX = async () => (await osk.boundingBox())!.x;
+        expect(await padX()).toBeLessThan(683);
+        await key("⇄");
+        expect(await padX()).toBeGreaterThan(683);
+        expect(await page.evaluate(() => JSON.parse(localStorage.getItem("qantel.keypad") ?? "null"))).toEqual({ side: "start", order: "abc" });
+
+        // Next moves to the password field, which types English letters.
         await key(`${ar.keypad.next} ⇥`);
         expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name)).toBe("password");
         // A password field takes English letters.

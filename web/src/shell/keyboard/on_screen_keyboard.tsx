@@ -9,6 +9,26 @@ import { letterRows } from "./layouts";
 
 const SCROLL_DELAY_MS = 220;
 const CLOSE_DELAY_MS = 120;
+const ROOM_CLASS = "osk-open";
+/** A tap whose click never comes (suppressed, or a long press) counts as over after this. */
+const TAP_LIMIT_MS = 1000;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** Resolves once the current tap is over: its click has run, or the pointer was cancelled. */
+function tapOver(): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(limit);
+      document.removeEventListener("click", done, true);
+      document.removeEventListener("pointercancel", done, true);
+      setTimeout(resolve, 0);
+    };
+    const limit = setTimeout(done, TAP_LIMIT_MS);
+    document.addEventListener("click", done, true);
+    document.addEventListener("pointercancel", done, true);
+  });
+}
 
 export function OnScreenKeyboard() {
   const { t, lang } = useTexts();
@@ -18,9 +38,12 @@ export function OnScreenKeyboard() {
   const [shift, setShift] = useState(false);
   const targetRef = useRef<TextField | null>(null);
   targetRef.current = target;
+  // While the opening tap is still under way the keys let it through to the page.
+  const [opening, setOpening] = useState(false);
 
   useEffect(() => {
     let closeTimer: ReturnType<typeof setTimeout> | undefined;
+    let taps = 0;
     const onPointerDown = (event: PointerEvent) => {
       if (event.pointerType !== "touch" && event.pointerType !== "pen") return;
       const field = fieldOf(event.target);
@@ -28,7 +51,18 @@ export function OnScreenKeyboard() {
       clearTimeout(closeTimer);
       setTarget(field);
       setMode(modeFor(field, lang));
-      setTimeout(() => field.scrollIntoView({ block: "center", behavior: "smooth" }), SCROLL_DELAY_MS);
+      // Until the tap is over, the keys (which may appear under the finger) let
+      // it through and the page keeps its layout: the tap's focus and click must
+      // land on the field, not on whatever moved under it.
+      const tap = ++taps;
+      setOpening(true);
+      void Promise.all([tapOver(), delay(SCROLL_DELAY_MS)]).then(() => {
+        if (tap !== taps) return; // a later tap took over
+        setOpening(false);
+        if (targetRef.current !== field) return;
+        document.body.classList.add(ROOM_CLASS);
+        field.scrollIntoView({ block: "center", behavior: "smooth" });
+      });
     };
     const onFocusIn = (event: FocusEvent) => {
       if (!targetRef.current || !isTextField(event.target)) return;
@@ -55,9 +89,9 @@ export function OnScreenKeyboard() {
     };
   }, [lang]);
 
-  // Room below the page while open, so the field can scroll clear of the keys.
+  // The room below the page (so the field can scroll clear of the keys) goes with the keyboard.
   useEffect(() => {
-    document.body.classList.toggle("osk-open", target !== null);
+    if (target === null) document.body.classList.remove(ROOM_CLASS);
   }, [target]);
 
   if (!target) return null;
@@ -101,12 +135,12 @@ export function OnScreenKeyboard() {
 
   if (mode === "num") {
     return (
-      <div className={`osk osk-num osk-${prefs.side} no-print`} dir="ltr" aria-label={t("keypad.title")}>
+      <div className={`osk osk-num osk-${prefs.side}${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
         <div className="osk-bar">
           {key("⇄", () => change({ ...prefs, side: prefs.side === "end" ? "start" : "end" }), "osk-small", t("keypad.move"))}
           {key("✕", () => setTarget(null), "osk-small", t("keypad.close"))}
         </div>
-        <div className="osk-grid">
+        <div className="osk-grid" dir="ltr">
           {key("7", () => press((f) => typeText(f, "7")))}
           {key("8", () => press((f) => typeText(f, "8")))}
           {key("9", () => press((f) => typeText(f, "9")))}
@@ -124,14 +158,14 @@ export function OnScreenKeyboard() {
           {key(".", () => press((f) => typeText(f, ".")))}
           {key("−", () => press((f) => typeText(f, "-")))}
           {key(`${t("keypad.next")} ⇥`, () => press((f) => void focusNext(f)), "osk-wide osk-fn")}
-          {key(lang === "en" ? "ABC" : "أ ب", () => setMode(lang === "en" ? "en" : "ar"), "osk-wide osk-fn")}
+          {key(lang === "en" ? "ABC" : "أ ب", () => setMode(lang === "en" ? "en" : "ar"), "osk-fn")}
         </div>
       </div>
     );
   }
 
   return (
-    <div className="osk osk-letters no-print" aria-label={t("keypad.title")}>
+    <div className={`osk osk-letters${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
       <div className="osk-bar">
         <span className="osk-title">{t("keypad.title")}</span>
         {key(`${t(prefs.order === "abc" ? "keypad.order_abc" : "keypad.order_kbd")} ⇄`, () =>

@@ -102,26 +102,68 @@ async function sumAmount(q: Query, table: string, bounds: Bounds, cashOnly: bool
   return row!.v;
 }
 
-export async function salesSummary(q: Query, range: DayRange): Promise<SalesSummary> {
+/** The invoice figures of one business day; days without a completed invoice are left out. */
+export interface DayDocs {
+  day: string;
+  invoices: number;
+  returns: number;
+  grossSales: number;
+  refunds: number;
+  vat: number;
+  discounts: number;
+}
+
+/**
+ * The range's invoices summed per business day, each day read over its own
+ * bounds through the date index: grouping by date() would sort the range.
+ * The summary and the daily rows both follow from this one pass.
+ */
+export async function docsByDay(q: Query, range: DayRange): Promise<DayDocs[]> {
+  reportBounds(range);
+  const days: DayDocs[] = [];
+  for (let day = range.fromDay; day <= range.toDay; day = addDays(day, 1)) {
+    const row = (await q.get<Omit<DayDocs, "day"> & { n: number }>(
+      `SELECT COUNT(*) AS n,
+         COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,
+         COALESCE(SUM(i.kind = 'return'), 0) AS returns,
+         COALESCE(SUM(CASE WHEN i.kind = 'sale' THEN i.total END), 0) AS grossSales,
+         COALESCE(SUM(CASE WHEN i.kind = 'return' THEN i.total END), 0) AS refunds,
+         COALESCE(SUM(${SIGN} * i.vat_total), 0) AS vat,
+         COALESCE(SUM(${SIGN} * i.discount), 0) AS discounts
+       FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
+      dayBounds(day),
+    ))!;
+    if (row.n > 0) {
+      const { invoices, returns, grossSales, refunds, vat, discounts } = row;
+      days.push({ day, invoices, returns, grossSales, refunds, vat, discounts });
+    }
+  }
+  return days;
+}
+
+/** `days` may carry the range's `docsByDay` when the caller already has it. */
+export async function salesSummary(q: Query, range: DayRange, days?: DayDocs[]): Promise<SalesSummary> {
   const bounds = reportBounds(range);
-  const docs = (await q.get<Record<string, number>>(
-    `SELECT
-       COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,
-       COALESCE(SUM(i.kind = 'return'), 0) AS returns,
-       COALESCE(SUM(CASE WHEN i.kind = 'sale' THEN i.total END), 0) AS grossSales,
-       COALESCE(SUM(CASE WHEN i.kind = 'return' THEN i.total END), 0) AS refunds,
-       COALESCE(SUM(${SIGN} * i.vat_total), 0) AS vat,
-       COALESCE(SUM(${SIGN} * i.discount), 0) AS discounts
-     FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
-    bounds,
-  ))!;
+  const docs = { invoices: 0, returns: 0, grossSales: 0, refunds: 0, vat: 0, discounts: 0 };
+  for (const d of days ?? (await docsByDay(q, range))) {
+    docs.invoices += d.invoices;
+    docs.returns += d.returns;
+    docs.grossSales += d.grossSales;
+    docs.refunds += d.refunds;
+    docs.vat += d.vat;
+    docs.discounts += d.discounts;
+  }
   // Conditional sums in one pass: a GROUP BY would sort every payment of the range.
+  // Payments have no index by invoice, so the range's lowest and highest invoice
+  // ids (from the date index alone) bound the scan cheaply before the join.
   const paid = (await q.get<Record<string, number | null>>(
     `SELECT ${PAYMENT_METHODS.map(
       (m) => `SUM(CASE WHEN p.method = '${m}' THEN ${SIGN} * p.amount END) AS ${m}`,
     ).join(", ")}
-     FROM invoices i JOIN invoice_payments p ON p.invoice_id = i.id
-     WHERE ${COMPLETED_IN_RANGE}`,
+     FROM invoice_payments p JOIN invoices i ON i.id = p.invoice_id
+     WHERE p.invoice_id BETWEEN (SELECT MIN(id) FROM invoices WHERE created_at >= ?1 AND created_at < ?2)
+                            AND (SELECT MAX(id) FROM invoices WHERE created_at >= ?1 AND created_at < ?2)
+       AND i.status = 'completed' AND i.created_at >= ?1 AND i.created_at < ?2`,
     bounds,
   ))!;
   const byMethod: Record<string, number> = {};
@@ -149,23 +191,14 @@ export async function salesSummary(q: Query, range: DayRange): Promise<SalesSumm
   };
 }
 
-/**
- * One row per business day with a completed invoice. Each day is read over its
- * own bounds through the date index: grouping by date() would sort the range.
- */
-export async function salesByDay(q: Query, range: DayRange): Promise<DailyRow[]> {
-  reportBounds(range);
-  const rows: DailyRow[] = [];
-  for (let day = range.fromDay; day <= range.toDay; day = addDays(day, 1)) {
-    const row = (await q.get<{ n: number; invoices: number; netSales: number; vat: number }>(
-      `SELECT COUNT(*) AS n, COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,
-         COALESCE(SUM(${SIGN} * i.total), 0) AS netSales, COALESCE(SUM(${SIGN} * i.vat_total), 0) AS vat
-       FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
-      dayBounds(day),
-    ))!;
-    if (row.n > 0) rows.push({ day, invoices: row.invoices, netSales: row.netSales, vat: row.vat });
-  }
-  return rows;
+/** One row per business day with a completed invoice, from `docsByDay` when given. */
+export async function salesByDay(q: Query, range: DayRange, days?: DayDocs[]): Promise<DailyRow[]> {
+  return (days ?? (await docsByDay(q, range))).map((d) => ({
+    day: d.day,
+    invoices: d.invoices,
+    netSales: d.grossSales - d.refunds,
+    vat: d.vat,
+  }));
 }
 
 /** grossProfit × 10000 / revenue to the nearest integer, halves up, exactly. */

@@ -4,6 +4,7 @@ export {
   reportBounds,
   salesSummary,
   salesByDay,
+  docsByDay,
   profit,
   marginBasisPoints,
   topProducts,
@@ -14,7 +15,7 @@ export {
   stockValue,
   vatByRate,
 } from "./figures";
-export type { DayRange, SalesSummary, DailyRow, Profit, TopProduct, StockValueRow, VatRow, LineGroup } from "./figures";
+export type { DayDocs, DayRange, SalesSummary, DailyRow, Profit, TopProduct, StockValueRow, VatRow, LineGroup } from "./figures";
 export {
   REPORT_BASE,
   DAILY_SUMMARY_INTERVAL_MS,

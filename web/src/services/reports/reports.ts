@@ -5,6 +5,7 @@ import { businessDay } from "../../core/units";
 import { expiringBatches, lowStockProducts } from "../catalog";
 import { getSettings } from "../settings";
 import {
+  docsByDay,
   lineGroups,
   profit,
   profitOfGroups,
@@ -30,9 +31,10 @@ export async function reports(ctx: OpContext, arg: unknown) {
   const range = dayRange(arg);
   const { q } = ctx;
   const lines = await lineGroups(q, range);
+  const days = await docsByDay(q, range);
   return {
-    summary: await salesSummary(q, range),
-    daily: await salesByDay(q, range),
+    summary: await salesSummary(q, range, days),
+    daily: await salesByDay(q, range, days),
     prof: hasPermission(ctx.actor.role, "reports.profit") ? await profitOfGroups(q, range, lines) : null,
     top: await topOfGroups(q, lines, TOP_LIMIT),
     stock: await stockValue(q),

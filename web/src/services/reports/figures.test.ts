@@ -48,6 +48,8 @@ describe("salesSummary and salesByDay", () => {
       { day: "2025-03-02", invoices: 1, netSales: 700, vat: 0 },
       { day: "2025-03-03", invoices: 0, netSales: -100, vat: 0 },
     ]);
+    // A range over every possible day reads only the days that have invoices.
+    expect(await read((q) => salesByDay(q, { fromDay: "0001-01-01", toDay: "9999-12-31" }))).toHaveLength(4);
   });
 
   it("works out the cash in the drawer from sales, refunds, payments and expenses", async () => {

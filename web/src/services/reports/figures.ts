@@ -119,9 +119,17 @@ export interface DayDocs {
  * The summary and the daily rows both follow from this one pass.
  */
 export async function docsByDay(q: Query, range: DayRange): Promise<DayDocs[]> {
-  reportBounds(range);
+  const bounds = reportBounds(range);
+  // Walk only the days between the range's first and last invoice: a range
+  // over centuries must not cost a query per empty day.
+  const span = (await q.get<{ first: string | null; last: string | null }>(
+    `SELECT date(MIN(created_at), '+240 minutes') AS first, date(MAX(created_at), '+240 minutes') AS last
+     FROM invoices WHERE created_at >= ? AND created_at < ?`,
+    bounds,
+  ))!;
   const days: DayDocs[] = [];
-  for (let day = range.fromDay; day <= range.toDay; day = addDays(day, 1)) {
+  if (span.first === null || span.last === null) return days;
+  for (let day = span.first; day <= span.last; day = addDays(day, 1)) {
     const row = (await q.get<Omit<DayDocs, "day"> & { n: number }>(
       `SELECT COUNT(*) AS n,
          COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,

@@ -42,6 +42,7 @@ describe("user management", () => {
   it.each([
     ["a two-letter name", { username: "ab" }, "username_invalid"],
     ["a name with a space", { username: "a b c" }, "username_invalid"],
+    ["a name with numbers that are not digits", { username: "ali²½" }, "username_invalid"],
     ["Ali when ali exists", { username: "Ali" }, "username_taken"],
     ["a short password", { password: "1234567" }, "password_short"],
     ["a 129-character password", { password: "x".repeat(129) }, "password_short"],

@@ -4,7 +4,8 @@ import { AppError } from "../../core/base";
 export const MIN_PASSWORD = 8;
 export const MAX_PASSWORD = 128;
 
-const USERNAME = /^[\p{L}\p{N}._-]{3,32}$/u;
+// Letters of any script and decimal digits of any script (not ², ½ or ①).
+const USERNAME = /^[\p{L}\p{Nd}._-]{3,32}$/u;
 
 /** The trimmed user name, or "username_invalid". */
 export function validUsername(value: unknown): string {

@@ -342,13 +342,19 @@ export async function vatByRate(q: Query, range: DayRange): Promise<VatRow[]> {
   return vatOfGroups(await lineGroups(q, range));
 }
 
-/** What the stock on hand is worth at cost; negative stock is worth nothing. */
+/**
+ * What the stock on hand is worth at cost; negative stock is worth nothing.
+ * Every active product comes back, so the rows travel as one JSON text: far
+ * cheaper than reading thousands of rows one by one.
+ */
 export async function stockValue(q: Query): Promise<StockValueRow[]> {
-  return q.all<StockValueRow>(
-    `SELECT id, sku, COALESCE(NULLIF(name_ar, ''), name) AS name, unit, stock_qty, price_cost, price_sell,
-       ${perMille("MAX(stock_qty, 0) * price_cost")} AS value
+  const row = await q.get<{ rows: string }>(
+    `SELECT json_group_array(json_object('id', id, 'sku', sku, 'name', COALESCE(NULLIF(name_ar, ''), name),
+       'unit', unit, 'stock_qty', stock_qty, 'price_cost', price_cost, 'price_sell', price_sell,
+       'value', ${perMille("MAX(stock_qty, 0) * price_cost")})) AS rows
      FROM products
-     WHERE active = 1 AND unit <> 'service'
-     ORDER BY value DESC, id`,
+     WHERE active = 1 AND unit <> 'service'`,
   );
+  const rows = JSON.parse(row!.rows) as StockValueRow[];
+  return rows.sort((a, b) => b.value - a.value || a.id - b.id);
 }

@@ -84,7 +84,6 @@ function validatedChanges(patch: unknown): [SettingKey, unknown][] {
     if (!isSettingKey(key) || value === undefined || value === null) continue;
     if (typeof value !== typeof SETTING_DEFAULTS[key]) throw new AppError("invalid");
     if (typeof value === "string" && value.length > MAX_TEXT) throw new AppError("invalid");
-    if (typeof value === "number" && !Number.isFinite(value)) throw new AppError("invalid");
     changes.push([key, value]);
   }
   for (const [key, value] of changes) {

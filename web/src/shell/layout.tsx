@@ -86,6 +86,7 @@ export function MainLayout() {
                 className={entry.key === current?.key ? "nav-item current" : "nav-item"}
                 aria-current={entry.key === current?.key ? "page" : undefined}
                 data-screen={entry.key}
+                title={t(`nav.${entry.key}`)}
                 onClick={() => go(entry.key)}
               >
                 <Icon name={entry.key} />
@@ -111,7 +112,7 @@ export function MainLayout() {
                 {(Array.from(name)[0] ?? "").toLocaleUpperCase()}
               </div>
               <div className="user-text">
-                <div className="user-name">{name}</div>
+                <div className="user-name">{user.display_name ? name : <Ltr>{name}</Ltr>}</div>
                 <div className="user-role">{t(`auth.roles.${user.role}`)}</div>
               </div>
             </div>

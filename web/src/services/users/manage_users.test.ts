@@ -91,6 +91,10 @@ describe("user management", () => {
     const t = await shop();
     await expect(t.as(t.ali)("listUsers")).rejects.toMatchObject({ code: "forbidden" });
     await expect(t.as(t.ali)("createUser", { username: "x", display_name: "", password: "", role: "cashier" })).rejects.toMatchObject({ code: "forbidden" });
+    // The permission comes before the argument is looked at.
+    for (const name of ["createUser", "updateUser", "setUserActive", "resetPassword"]) {
+      await expect(t.as(t.ali)(name, "junk")).rejects.toMatchObject({ code: "forbidden" });
+    }
     const patch = { username: "helper", display_name: "", role: "manager" };
     for (const [name, arg] of [
       ["updateUser", { id: t.support.id, patch }],

@@ -63,13 +63,17 @@ export async function insertUser(
   return publicUser(row as UserRow);
 }
 
-/** A user the actor may manage: itself, or one whose role the actor may assign. */
-async function manageable(ctx: OpContext, id: unknown): Promise<UserRow> {
+/**
+ * The argument and the user it names, which the actor may manage: itself, or
+ * one whose role the actor may assign. The permission comes before the argument.
+ */
+async function manageable(ctx: OpContext, arg: unknown): Promise<{ input: Record<string, unknown>; row: UserRow }> {
   requirePermission(ctx.actor, "users.manage");
-  const row = await userById(ctx.q, userId(id));
+  const input = record(arg);
+  const row = await userById(ctx.q, userId(input.id));
   ensure(row !== undefined, "not_found");
   if (row.id !== ctx.actor.id) ensure(mayAssign(ctx.actor.role, row.role), "forbidden");
-  return row;
+  return { input, row };
 }
 
 export async function listUsers(ctx: OpContext): Promise<Actor[]> {
@@ -92,8 +96,7 @@ export async function createUser(ctx: OpContext, arg: unknown): Promise<Actor> {
 }
 
 export async function setUserActive(ctx: OpContext, arg: unknown): Promise<void> {
-  const input = record(arg);
-  const row = await manageable(ctx, input.id);
+  const { input, row } = await manageable(ctx, arg);
   ensure(row.id !== ctx.actor.id, "cannot_disable_self");
   const active = flag(input.active);
   // Disabling a manager who is already disabled leaves the count of active managers as it is.
@@ -109,8 +112,7 @@ export async function setUserActive(ctx: OpContext, arg: unknown): Promise<void>
 }
 
 export async function updateUser(ctx: OpContext, arg: unknown): Promise<void> {
-  const input = record(arg);
-  const row = await manageable(ctx, input.id);
+  const { input, row } = await manageable(ctx, arg);
   const patch = record(input.patch);
   for (const key of ["username", "display_name", "role"]) ensure(key in patch, "invalid");
   const username = validUsername(patch.username);
@@ -138,8 +140,7 @@ export async function updateUser(ctx: OpContext, arg: unknown): Promise<void> {
 }
 
 export async function resetPassword(ctx: OpContext, arg: unknown): Promise<void> {
-  const input = record(arg);
-  const row = await manageable(ctx, input.id);
+  const { input, row } = await manageable(ctx, arg);
   const hash = await hashPassword(validPassword(input.password));
   await ctx.q.run(
     `UPDATE users SET password_hash = ?, failed_attempts = 0, locked_until = NULL, updated_at = ?

@@ -35,6 +35,39 @@ describe("host start-up", () => {
     expect(app.child.exitCode).toBeNull();
   });
 
+  it("shows what the page draws, without any graphics setting from outside", async () => {
+    host = await openHostSession();
+    // Once the app has drawn something, cover the page with one colour and
+    // wait for two frames: the window must show that colour soon after.
+    const app = await host.launch({
+      script: reportingScript(`
+        const end = Date.now() + 30000;
+        while (!document.getElementById("root")?.children.length) {
+          if (Date.now() > end) throw new Error("the app drew nothing");
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        const cover = document.createElement("div");
+        cover.style.cssText = "position:fixed;inset:0;z-index:2147483647;background:#ff00ff";
+        document.body.append(cover);
+        for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r));
+        return "covered";
+      `),
+    });
+    expect(await app.waitForReport(undefined, 45000)).toEqual({ ok: true, result: "covered" });
+    await host.waitForWindow();
+    const centre = () => {
+      const shot = host!.screenshot("host-painted");
+      const args = [shot, "-crop", "1x1+800+500", "-depth", "8", "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"];
+      return spawnSync("convert", args, { encoding: "utf8", timeout: 10000 }).stdout.trim();
+    };
+    let seen = centre();
+    for (let i = 0; i < 25 && seen !== "255,0,255"; i++) {
+      await new Promise((r) => setTimeout(r, 200));
+      seen = centre();
+    }
+    expect(seen).toBe("255,0,255");
+  });
+
   it("a second launch brings the first window back and exits 0", async () => {
     host = await openHostSession();
     const first = await host.launch({ binary: productBinary });

@@ -4,6 +4,7 @@
 
 #include "app/app_scheme.h"
 #include "app/bridge_script.h"
+#include "platform/render_node.h"
 
 #ifdef QANTEL_TEST_BUILD
 #include "app/testing/test_script.h"
@@ -91,6 +92,12 @@ MainWindow OpenMainWindow(GtkApplication* app, AppScheme& scheme,
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Without a GPU, compositing through Mesa's software renderer leaves the
+  // window seconds behind the page; drawing without it keeps up.
+  if (!platform::HasGpuRenderNode()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 #ifdef QANTEL_TEST_BUILD
   testing::AdjustSettings(settings);
 #endif

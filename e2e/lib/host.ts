@@ -9,7 +9,7 @@
 // Needs DISPLAY (scripts/with-display.sh provides one). The build folder is
 // build/host unless QANTEL_HOST_BUILD names another.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -70,6 +70,45 @@ function sandboxEnv(): Record<string, string> {
     sandboxWorks = probe.status === 0;
   }
   return sandboxWorks ? {} : { WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" };
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Running (not zombie) processes that match: by process group, or by an
+ * exact variable in their environment (which also finds helpers that left
+ * the group).
+ */
+function liveProcesses(match: { group?: number; envEntry?: string }): number[] {
+  const found: number[] = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      // pid (comm) state ppid pgrp …; comm may hold spaces and parentheses.
+      const [state, , group] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (state === "Z" || state === "X") continue;
+      if (match.group !== undefined && Number(group) === match.group) {
+        found.push(Number(name));
+        continue;
+      }
+      if (match.envEntry && readFileSync(`/proc/${name}/environ`, "latin1").split("\0").includes(match.envEntry)) {
+        found.push(Number(name));
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+/** Waits up to `ms` for the matching processes to end, then kills what is left and waits again. */
+async function endProcesses(match: { group?: number; envEntry?: string }, ms: number): Promise<void> {
+  for (const kill of [false, true]) {
+    if (kill) for (const pid of liveProcesses(match)) try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
+    const deadline = Date.now() + ms;
+    while (liveProcesses(match).length > 0 && Date.now() < deadline) await sleep(50);
+  }
 }
 
 function run(command: string, args: string[], env: NodeJS.ProcessEnv = process.env): string {
@@ -135,12 +174,11 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
       return withTimeout(exited, timeoutMs, "the host to exit");
     },
     async stop() {
-      const signalGroup = (signal: NodeJS.Signals | 0) => {
+      const signalGroup = (signal: NodeJS.Signals) => {
         try {
           process.kill(-child.pid!, signal);
-          return true;
         } catch {
-          return false; // the group is gone
+          // the group is gone
         }
       };
       if (!exit) {
@@ -153,9 +191,8 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
         }
       }
       // WebKit's helpers finish their writes once the host is gone; give
-      // them a moment, then stop whatever is left.
-      for (let i = 0; i < 30 && signalGroup(0); i++) await new Promise((r) => setTimeout(r, 100));
-      signalGroup("SIGKILL");
+      // them a moment, then stop whatever is left (zombies do not count).
+      await endProcesses({ group: child.pid! }, 3000);
     },
   };
 }
@@ -243,12 +280,25 @@ export async function openHostSession(): Promise<HostSession> {
     },
     async close() {
       await Promise.allSettled(processes.map((p) => p.stop()));
+      // Anything still running with this session's folders (a helper that
+      // left its group, say) would keep writing into them.
+      const ours = { envEntry: `XDG_CACHE_HOME=${dirs.cache}` };
+      await endProcesses(ours, 2000);
       try {
         process.kill(busPid, "SIGTERM");
       } catch {
         // already gone
       }
-      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      for (let attempt = 1; ; attempt++) {
+        try {
+          rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+          return;
+        } catch (error) {
+          if (attempt === 10) throw error;
+          await endProcesses(ours, 500);
+          await sleep(200);
+        }
+      }
     },
   };
   return session;

@@ -86,13 +86,19 @@ Result<std::optional<std::vector<std::uint8_t>>> ReadWholeFile(
   if (S_ISDIR(info.st_mode)) return IoError(EISDIR);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
-  // Read to the end even if the file grew since fstat.
+  // Read to the end even if the file grew since fstat. The end is found with
+  // a small probe: growing a full vector would copy a 512 MiB image into a
+  // buffer twice its size.
+  std::uint8_t probe[4096];
   for (;;) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-    ssize_t n = read(fd.get(), bytes.data() + done, bytes.size() - done);
+    bool full = done == bytes.size();
+    std::uint8_t* into = full ? probe : bytes.data() + done;
+    std::size_t room = full ? sizeof probe : bytes.size() - done;
+    ssize_t n = read(fd.get(), into, room);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return IoError(errno);
     if (n == 0) break;
+    if (full) bytes.insert(bytes.end(), probe, probe + n);
     done += static_cast<std::size_t>(n);
   }
   bytes.resize(done);

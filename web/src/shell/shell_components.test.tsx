@@ -99,6 +99,17 @@ describe("tables", () => {
     expect(screen.getByText("Name").textContent).toBe("Name");
   });
 
+  it("isolate numeric cells left to right, so a negative number keeps its sign in front", () => {
+    render(
+      <Providers>
+        <Table columns={columns} rows={rows} rowKey={(r) => r.id} />
+      </Providers>,
+    );
+    const negative = screen.getByText("-2");
+    expect(negative.closest("td")!.className).toBe("num");
+    expect(negative.closest("[dir]")!.getAttribute("dir")).toBe("ltr");
+  });
+
   it("show the empty text across all columns", () => {
     render(
       <Providers>

@@ -1,6 +1,7 @@
 // Tables with sortable headers; numeric columns are end-aligned with tabular figures.
 import { useMemo, useState, type ReactNode } from "react";
 import { useTexts } from "./language";
+import { Ltr } from "./ltr";
 import { makeCollator, sortRows, type SortDir, type SortValue } from "./sorting";
 
 export interface Column<T> {
@@ -74,7 +75,8 @@ export function Table<T>({
               >
                 {columns.map((c) => (
                   <td key={c.key} className={c.numeric ? "num" : undefined}>
-                    {c.cell(row)}
+                    {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
+                    {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
                   </td>
                 ))}
               </tr>

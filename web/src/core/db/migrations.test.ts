@@ -45,7 +45,7 @@ describe("migrations", () => {
     ]);
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
-      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_products_name",
+      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
       "idx_products_name_ar", "idx_purchase_items_expiry", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
@@ -92,6 +92,29 @@ describe("migrations", () => {
     const again = await openDatabase({ data: image });
     expect(await runMigrations(again)).toBe(8);
     expect((await again.get<{ n: number }>("SELECT COUNT(*) AS n FROM audit_log"))?.n).toBe(1);
+  });
+
+  it("add the payments look-up index to a stored image once, and only on the current schema", async () => {
+    const stored = await openDatabase({ data: await imageAt(8) });
+    await stored.exec("DROP INDEX idx_payments_invoice");
+    const image = await stored.snapshot();
+
+    const reopened = await openDatabase({ data: image });
+    expect(await runMigrations(reopened)).toBe(8);
+    const plan = await reopened.all<{ detail: string }>(
+      "EXPLAIN QUERY PLAN SELECT * FROM invoice_payments WHERE invoice_id = ?",
+      [1],
+    );
+    expect(plan.map((r) => r.detail).join(" ")).toContain("idx_payments_invoice");
+
+    let writes = 0;
+    const again = await openDatabase({ data: await reopened.snapshot(), onWrite: () => writes++ });
+    await runMigrations(again);
+    expect(writes).toBe(1); // the schema_migrations table check only
+
+    const old = await openDatabase({ data: await imageAt(3) });
+    await runMigrations(old, 3);
+    expect(await names(old, "index")).not.toContain("idx_payments_invoice");
   });
 
   it("open an image of a newer release unchanged", async () => {

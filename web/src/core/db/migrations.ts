@@ -1,6 +1,7 @@
 // The numbered schema migrations and their runner. A migration, once
 // released, is never edited: a change of schema is a new migration.
 import type { Database } from "./types";
+import { ensureLookupIndexes } from "./lookup_indexes";
 
 const NOW = "(strftime('%Y-%m-%dT%H:%M:%fZ','now'))";
 
@@ -318,5 +319,6 @@ export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_
     });
     current = migration.version;
   }
+  if (current === CURRENT_SCHEMA_VERSION) await ensureLookupIndexes(db);
   return current;
 }

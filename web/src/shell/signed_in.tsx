@@ -72,7 +72,13 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.
-  if (!value) return <div className="center-screen" aria-busy="true" />;
+  if (!value) {
+    return (
+      <div className="center-screen" aria-busy="true">
+        <span className="spinner big" aria-hidden="true" />
+      </div>
+    );
+  }
   return (
     <AppContext.Provider value={value}>
       <MainLayout />

@@ -47,6 +47,14 @@ const pageChecks = reportingScript(`
 
   out.download = await hostBridge.invoke("save_download", pattern(3000, 3), { headers: { "x-name": hex("تقرير.xlsx") } });
   out.downloadBad = await rejection(hostBridge.invoke("save_download", pattern(10, 3), { headers: { "x-name": hex("r.XLSX") } }));
+
+  // One byte over the 512 MiB limit: each command answers its own text.
+  const tooLarge = new Uint8Array(536870913);
+  out.tooLarge = {
+    dbSave: await rejection(hostBridge.invoke("db_save", tooLarge)),
+    download: await rejection(hostBridge.invoke("save_download", tooLarge, { headers: { "x-name": hex("big.xlsx") } })),
+  };
+  out.stillSame = same(await hostBridge.invoke("db_load"), image);
   return out;
 `);
 
@@ -81,6 +89,12 @@ describe("store through the real host", () => {
     expect(r.download).toBe(downloaded);
     expect(readFileSync(downloaded).length).toBe(3000);
     expect(r.downloadBad).toBe("invalid");
+    expect(r.tooLarge).toEqual({
+      dbSave: "invalid input",
+      download: "invalid",
+    });
+    expect(r.stillSame).toBe(true);
+    expect(existsSync(join(home, "Downloads", "big.xlsx"))).toBe(false);
 
     // The file on disk is sealed: 34 bytes longer than the image.
     const sealed = readFileSync(join(session.dataFolder, "qantel.db.enc"));

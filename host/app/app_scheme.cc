@@ -75,6 +75,7 @@ struct Call {
   const bridge::CommandTable* table;
   bridge::HostState* state;
   std::shared_ptr<GWeakRef> view;  // the calling web view, for Channel arguments
+  bool body_over_limit = false;  // the rest of the body is left unread
 
   ~Call() {
     if (body_stream) g_object_unref(body_stream);
@@ -106,7 +107,9 @@ void ReadMore(std::unique_ptr<Call> call) {
         }
         if (call->body.size() + size > bridge::kMaxBodySize) {
           g_bytes_unref(chunk);
-          Finish(call->request, bridge::EncodeFailure(400, "invalid input"));
+          std::vector<std::uint8_t>().swap(call->body);
+          call->body_over_limit = true;
+          Dispatch(std::move(call));
           return;
         }
         call->body.insert(call->body.end(), bytes, bytes + size);
@@ -118,7 +121,7 @@ void ReadMore(std::unique_ptr<Call> call) {
 
 void Dispatch(std::unique_ptr<Call> call) {
   auto request = bridge::DecodeCall(std::move(call->command), std::move(call->headers),
-                                    std::move(call->body));
+                                    std::move(call->body), call->body_over_limit);
   if (!request) {
     Finish(call->request, bridge::EncodeFailure(400, request.error()));
     return;
@@ -208,13 +211,15 @@ void AppScheme::StartCall(WebKitURISchemeRequest* request, std::string command) 
   if (auto length = headers.find("content-length"); length != headers.end()) {
     std::size_t announced = std::strtoull(length->second.c_str(), nullptr, 10);
     if (announced > bridge::kMaxBodySize) {
-      Finish(request, bridge::EncodeFailure(400, "invalid input"));
-      return;
+      call->body_over_limit = true;
+    } else {
+      call->body.reserve(announced + 1);
     }
-    call->body.reserve(announced + 1);
   }
   call->headers = std::move(headers);
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+  if (call->body_over_limit) {
+    Dispatch(std::move(call));
+  } else if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
     call->body_stream = G_INPUT_STREAM(g_object_ref(stream));
     ReadMore(std::move(call));
   } else {

@@ -36,6 +36,10 @@ struct Request {
   nlohmann::json args;
   // The body when the page passed raw bytes.
   std::optional<std::vector<std::uint8_t>> raw_body;
+  // A raw body longer than the transport carries arrives unread, as an empty
+  // raw_body with this set, so each command refuses it with its own text
+  // (the size checks refuse an empty body too).
+  bool raw_body_over_limit = false;
   // Request headers, names in lower case.
   std::map<std::string, std::string> headers;
   // Opens the host side of a Channel argument; set by the transport.

@@ -39,13 +39,17 @@ bool IsFromAppPage(const std::map<std::string, std::string>& headers) {
 }
 
 Result<Request> DecodeCall(std::string command, std::map<std::string, std::string> headers,
-                           std::vector<std::uint8_t> body) {
+                           std::vector<std::uint8_t> body, bool body_over_limit) {
   if (!IsCommandName(command)) return Error{"invalid"};
   Request request;
   request.command = std::move(command);
   auto type = headers.find("content-type");
   std::string_view media = type == headers.end() ? "" : MediaType(type->second);
-  if (media == kBytesType) {
+  if (body_over_limit) {
+    if (media != kBytesType) return Error{"invalid"};
+    request.raw_body.emplace();
+    request.raw_body_over_limit = true;
+  } else if (media == kBytesType) {
     request.raw_body = std::move(body);
   } else if (media == kJsonType) {
     request.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);

@@ -36,8 +36,9 @@ bool IsFromAppPage(const std::map<std::string, std::string>& headers);
 
 // Builds the request from the call's headers (lower-case names) and body.
 // Fails with "invalid" for a bad command name or an unreadable JSON body.
+// body_over_limit: the body was longer than kMaxBodySize and left unread.
 Result<Request> DecodeCall(std::string command, std::map<std::string, std::string> headers,
-                           std::vector<std::uint8_t> body);
+                           std::vector<std::uint8_t> body, bool body_over_limit = false);
 
 struct WireReply {
   int status = 200;

@@ -57,6 +57,20 @@ TEST(WireTest, DecodesEachPayloadKind) {
   EXPECT_FALSE(none->raw_body.has_value());
 }
 
+TEST(WireTest, BodyOverTheLimitReachesTheCommandAsAnEmptyRawBody) {
+  auto raw = DecodeCall("save_download", {{"content-type", "application/octet-stream"}}, {},
+                        /*body_over_limit=*/true);
+  ASSERT_TRUE(raw.ok()) << raw.error();
+  ASSERT_TRUE(raw->raw_body.has_value());
+  EXPECT_TRUE(raw->raw_body->empty());
+  EXPECT_TRUE(raw->raw_body_over_limit);
+
+  auto json = DecodeCall("snap_load", {{"content-type", "application/json"}}, {},
+                         /*body_over_limit=*/true);
+  ASSERT_FALSE(json.ok());
+  EXPECT_EQ(json.error(), "invalid");
+}
+
 TEST(WireTest, RefusesMalformedCalls) {
   struct Case {
     std::string command;

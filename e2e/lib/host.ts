@@ -235,8 +235,6 @@ export async function openHostSession(): Promise<HostSession> {
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
     DBUS_SESSION_BUS_ADDRESS: busAddress,
-    // Desktop portals are not part of what we test; keep GTK from starting them.
-    GDK_DEBUG: "no-portals",
     ...sandboxEnv(),
   };
   const processes: HostProcess[] = [];

@@ -50,8 +50,7 @@ afterAll(async () => {
 
 describe("the shell in the host window", () => {
   it("shows setup on a first run, and setup leads to sign-in", async () => {
-    // Under Xvfb the composited layers never reach the X screen that `import` photographs.
-    const app = await session!.launch({ script, env: { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } });
+    const app = await session!.launch({ script });
     const setup = await app.waitForReport((r) => r.step === "setup", 45_000);
     expect(setup).toMatchObject({ heading: ar.auth.setup_title, lang: "ar", dir: "rtl" });
     expect(setup.font).toContain("Readex Pro Variable");

@@ -4,6 +4,7 @@
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { ApplicationStore, decryptBackup, encryptBackup } from "../web/src/core/persist";
 import { MemoryBackend } from "../web/src/core/persist/memory_backend";
+import { timed } from "./lib/timing";
 
 const MB = 1024 * 1024;
 const manager = { id: 1, username: "bench", display_name: "Bench", role: "manager" as const, active: 1 };
@@ -33,12 +34,6 @@ async function imageOf(megabytes: number): Promise<Uint8Array> {
   const image = await db.snapshot();
   await db.close();
   return image;
-}
-
-async function timed<T>(fn: () => Promise<T>): Promise<[number, T]> {
-  const start = performance.now();
-  const result = await fn();
-  return [performance.now() - start, result];
 }
 
 async function main(): Promise<void> {

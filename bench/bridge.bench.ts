@@ -1,18 +1,10 @@
 // Bridge round trips through the real host window: raw bodies of 1 KiB,
 // 1 MiB and 50 MiB echoed back, and a small JSON call. Prints figures only.
-import { spawnSync } from "node:child_process";
 import { openHostSession, reportingScript } from "../e2e/lib/host";
+import { runUnderPrivateDisplay } from "./lib/display";
 
 async function main(): Promise<void> {
-  if (!process.env.DISPLAY) {
-    // Needs an X display: run again inside a private one.
-    const self = new URL(import.meta.url).pathname;
-    const r = spawnSync("scripts/with-display.sh", [process.execPath, "web/node_modules/tsx/dist/cli.mjs", self], {
-      stdio: "inherit",
-      cwd: new URL("..", import.meta.url).pathname,
-    });
-    process.exit(r.status ?? 1);
-  }
+  if (!process.env.DISPLAY) process.exit(runUnderPrivateDisplay(new URL(import.meta.url).pathname));
   await measure();
 }
 

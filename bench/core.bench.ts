@@ -3,6 +3,7 @@
 import { writeAudit } from "../web/src/core/base";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import type { Database } from "../web/src/core/db";
+import { median, timed } from "./lib/timing";
 
 const MB = 1024 * 1024;
 
@@ -10,17 +11,6 @@ function memory(label: string): void {
   const m = process.memoryUsage();
   const f = (n: number) => `${(n / MB).toFixed(1)} MB`;
   console.log(`memory ${label}: rss ${f(m.rss)}, heap ${f(m.heapUsed)}, external ${f(m.external)}, array buffers ${f(m.arrayBuffers)}`);
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-async function time<T>(fn: () => Promise<T>): Promise<[number, T]> {
-  const start = performance.now();
-  const result = await fn();
-  return [performance.now() - start, result];
 }
 
 /** Fills the catalogue with products carrying photos until the image reaches about `megabytes`. */
@@ -48,18 +38,18 @@ async function fill(db: Database, megabytes: number): Promise<void> {
 async function imageFigures(megabytes: number): Promise<void> {
   const db = await openDatabase();
   await runMigrations(db);
-  const [fillMs] = await time(() => fill(db, megabytes));
+  const [fillMs] = await timed(() => fill(db, megabytes));
   let image: Uint8Array = new Uint8Array();
   const exports: number[] = [];
   for (let i = 0; i < 5; i++) {
-    const [ms, bytes] = await time(() => db.snapshot());
+    const [ms, bytes] = await timed(() => db.snapshot());
     exports.push(ms);
     image = bytes;
   }
   await db.close();
   const opens: number[] = [];
   for (let i = 0; i < 5; i++) {
-    const [ms, copy] = await time(async () => {
+    const [ms, copy] = await timed(async () => {
       const copy = await openDatabase({ data: image });
       await runMigrations(copy);
       await copy.get("SELECT COUNT(*) FROM products");
@@ -80,7 +70,7 @@ async function smallTransactions(count: number): Promise<void> {
   const db = await openDatabase({ onWrite: () => notified++ });
   await runMigrations(db);
   await db.exec("INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'm', 'M', 'x', 'manager')");
-  const [ms] = await time(async () => {
+  const [ms] = await timed(async () => {
     for (let i = 0; i < count; i++) {
       await db.tx(async (q) => {
         const { lastId } = await q.run("INSERT INTO categories (name) VALUES (?)", [`Category ${i}`]);

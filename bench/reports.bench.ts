@@ -3,10 +3,10 @@
 // year. Prints median times; never fails. BENCH_INVOICES_PER_MONTH changes the
 // load; BENCH_EXTRA_SQL runs on the seeded database first, to try an index or
 // a pragma (for example "CREATE INDEX x ON invoice_payments(invoice_id)").
-import { openDatabase, runMigrations } from "../web/src/core/db";
 import { dispatch } from "../web/src/core/ops";
-import type { Actor } from "../web/src/core/base";
 import "../web/src/services";
+import { openBenchShop } from "./lib/bench_shop";
+import { median } from "./lib/timing";
 
 const PER_MONTH = Number(process.env.BENCH_INVOICES_PER_MONTH ?? 30_000);
 const MONTHS = 12;
@@ -14,11 +14,6 @@ const INVOICES = PER_MONTH * MONTHS;
 const PRODUCTS = 3_000;
 const START = "2024-03-31T20:00:00.000Z"; // business day 2024-04-01
 const SECONDS_PER_INVOICE = (365 * 86400) / INVOICES;
-
-function median(times: number[]): number {
-  const sorted = [...times].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
 
 async function time(label: string, runs: number, aimMs: number, run: () => Promise<unknown>): Promise<void> {
   await run(); // warm-up
@@ -34,12 +29,8 @@ async function time(label: string, runs: number, aimMs: number, run: () => Promi
 }
 
 async function main(): Promise<void> {
-  const db = await openDatabase();
-  await runMigrations(db);
-  const { lastId: userId } = await db.run(
-    "INSERT INTO users (username, display_name, password_hash, role) VALUES ('bench', 'Bench', '!', 'manager')",
-  );
-  const actor: Actor = { id: userId, username: "bench", display_name: "Bench", role: "manager", active: 1 };
+  const { db, actor } = await openBenchShop();
+  const userId = actor.id;
 
   const seedStart = performance.now();
   await db.tx(async (q) => {

@@ -1,9 +1,8 @@
 // Till speed on a large shop: checkout of a 10-line cart, code look-up and the
 // product search, with 50,000 products and 200,000 invoices. Prints figures.
-import { openDatabase, runMigrations } from "../web/src/core/db";
 import { dispatch } from "../web/src/core/ops";
-import type { Actor } from "../web/src/core/base";
 import "../web/src/services";
+import { openBenchShop } from "./lib/bench_shop";
 
 const PRODUCTS = 50_000;
 const INVOICES = 200_000;
@@ -27,12 +26,8 @@ async function time(label: string, run: (i: number) => Promise<unknown>, runs = 
 }
 
 async function main(): Promise<void> {
-  const db = await openDatabase();
-  await runMigrations(db);
-  const { lastId: userId } = await db.run(
-    "INSERT INTO users (username, display_name, password_hash, role) VALUES ('bench', 'Bench', '!', 'manager')",
-  );
-  const actor: Actor = { id: userId, username: "bench", display_name: "Bench", role: "manager", active: 1 };
+  const { db, actor } = await openBenchShop();
+  const userId = actor.id;
 
   const seedStart = performance.now();
   await db.tx(async (q) => {

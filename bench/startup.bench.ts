@@ -1,18 +1,11 @@
 // Time from starting the host process to the page's first script (a script
 // injected at document start reports at once). Prints figures only.
-import { spawnSync } from "node:child_process";
 import { openHostSession } from "../e2e/lib/host";
+import { runUnderPrivateDisplay } from "./lib/display";
+import { median } from "./lib/timing";
 
 async function main(): Promise<void> {
-  if (!process.env.DISPLAY) {
-    // Needs an X display: run again inside a private one.
-    const self = new URL(import.meta.url).pathname;
-    const r = spawnSync("scripts/with-display.sh", [process.execPath, "web/node_modules/tsx/dist/cli.mjs", self], {
-      stdio: "inherit",
-      cwd: new URL("..", import.meta.url).pathname,
-    });
-    process.exit(r.status ?? 1);
-  }
+  if (!process.env.DISPLAY) process.exit(runUnderPrivateDisplay(new URL(import.meta.url).pathname));
   await measure();
 }
 
@@ -30,7 +23,6 @@ async function measure(): Promise<void> {
       await app.stop();
     }
     const [first, ...warm] = times;
-    const median = (xs: number[]) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     console.log("process start → page's first script");
     console.log(`  first run (new profile)  ${first.total.toFixed(0).padStart(6)} ms`);
     console.log(

@@ -1,18 +1,14 @@
 // Sign-in cost: one Argon2id verification per attempt, whether the name
 // exists or not, in Node and in the real host's web view (through the sign-in
 // screen). Prints figures only; nothing here fails on time.
-import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { hashPassword, signIn } from "../web/src/services/users";
-import { openHostSession, reportingScript, repoRoot, testHostBinary } from "../e2e/lib/host";
+import { openHostSession, reportingScript, testHostBinary } from "../e2e/lib/host";
+import { runUnderPrivateDisplay } from "./lib/display";
+import { median, timed } from "./lib/timing";
 
 const ROUNDS = 15;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
 
 async function main(): Promise<void> {
   const db = await openDatabase();
@@ -35,12 +31,6 @@ async function main(): Promise<void> {
     console.log(`signIn, ${label}: median ${median(times).toFixed(1)} ms, max ${Math.max(...times).toFixed(1)} ms (${ROUNDS} rounds)`);
   }
   await db.close();
-}
-
-async function timed<T>(fn: () => Promise<T>): Promise<[number, T]> {
-  const start = performance.now();
-  const result = await fn();
-  return [performance.now() - start, result];
 }
 
 // In the page: set up a manager through the setup screen, then time sign-ins
@@ -93,11 +83,7 @@ async function webView(): Promise<void> {
   }
   if (!process.env.DISPLAY) {
     // Run this part again inside a private display.
-    const child = spawnSync("scripts/with-display.sh", [process.execPath, ...process.execArgv, process.argv[1], "--web-view"], {
-      cwd: repoRoot,
-      stdio: "inherit",
-    });
-    if (child.status !== 0) throw new Error("web view run failed");
+    if (runUnderPrivateDisplay(process.argv[1], ["--web-view"]) !== 0) throw new Error("web view run failed");
     return;
   }
   const session = await openHostSession();

@@ -1,10 +1,11 @@
 // The shell on a LAN device: pairing, sign-in through the main station, and
 // back to sign-in or pairing when the main station ends the session.
-import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Api } from "../core/ops";
 import { AuthFrame } from "./auth_frame";
 import { Field, FormError, Spinner } from "./form_parts";
+import { useFormSubmit } from "./form_submit";
 import { Icon } from "./icons";
 import { useTexts } from "./language";
 import { SignInScreen } from "./sign_in_screen";
@@ -61,26 +62,14 @@ export const PAIR_CODE_MAX = 12;
 export const DEVICE_NAME_MAX = 40;
 
 function PairingScreen({ lan, onPaired }: { lan: LanClient; onPaired: () => void }) {
-  const { t, errText } = useTexts();
+  const { t } = useTexts();
   const [code, setCode] = useState("");
   const [name, setName] = useState("");
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (busy) return;
-    setBusy(true);
-    setError("");
-    try {
-      await lan.pairDevice(code, name.trim());
-      onPaired();
-      return;
-    } catch (err) {
-      setError(errText(err));
-    }
-    setBusy(false);
-  };
+  const { busy, error, submit } = useFormSubmit(async () => {
+    await lan.pairDevice(code, name.trim());
+    onPaired();
+    return true;
+  });
 
   return (
     <AuthFrame>

@@ -1,28 +1,19 @@
 // First-run setup on the main station: the shop manager and the shop's name and e-mail.
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import { AuthFrame } from "./auth_frame";
 import { Field, FormError, Spinner } from "./form_parts";
+import { useFormSubmit } from "./form_submit";
 import { useTexts } from "./language";
 import type { Station } from "./station";
 
 export function SetupScreen({ station, onDone }: { station: Station; onDone: () => void }) {
-  const { t, errText } = useTexts();
+  const { t } = useTexts();
   const [form, setForm] = useState({ shop: "", email: "", display: "", username: "", password: "", confirm: "" });
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
   const set = (name: keyof typeof form) => (e: { target: { value: string } }) =>
     setForm((f) => ({ ...f, [name]: e.target.value }));
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (busy) return;
-    if (form.password !== form.confirm) {
-      setError(t("auth.mismatch"));
-      return;
-    }
-    setBusy(true);
-    setError("");
-    try {
+  const { busy, error, submit } = useFormSubmit(
+    async () => {
       await station.setup!({
         username: form.username,
         display_name: form.display,
@@ -31,11 +22,10 @@ export function SetupScreen({ station, onDone }: { station: Station; onDone: () 
         managerEmail: form.email,
       });
       onDone();
-    } catch (err) {
-      setError(errText(err));
-      setBusy(false);
-    }
-  };
+      return true;
+    },
+    { ready: () => form.password === form.confirm || t("auth.mismatch") },
+  );
 
   return (
     <AuthFrame wide>

@@ -1,8 +1,9 @@
 // Sign-in with user name and password.
-import { useRef, useState, type FormEvent } from "react";
+import { useRef, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import { AuthFrame } from "./auth_frame";
 import { Field, FormError, Spinner } from "./form_parts";
+import { useFormSubmit } from "./form_submit";
 import { useTexts } from "./language";
 import type { Station } from "./station";
 
@@ -16,36 +17,28 @@ export function SignInScreen({
   /** Shown on the main station only. */
   onSupport?: () => void;
 }) {
-  const { t, errText } = useTexts();
+  const { t } = useTexts();
   const [username, setUsername] = useState("");
   const [password, setPassword] = useState("");
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
   const passwordBox = useRef<HTMLDivElement>(null);
 
-  const refuse = (text: string) => {
-    setError(text);
-    setPassword("");
-    passwordBox.current?.querySelector("input")?.focus();
-  };
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (busy) return;
-    setBusy(true);
-    setError("");
-    try {
+  const { busy, error, setError, submit } = useFormSubmit(
+    async () => {
       const result = await station.signIn(username, password);
       if (result.ok) {
         onSignedIn(result.user);
-        return;
+        return true;
       }
-      refuse(result.reason === "locked" ? t("auth.locked", { minutes: result.minutes }) : t("auth.invalid"));
-    } catch (err) {
-      refuse(errText(err));
-    }
-    setBusy(false);
-  };
+      setError(result.reason === "locked" ? t("auth.locked", { minutes: result.minutes }) : t("auth.invalid"));
+      return false;
+    },
+    {
+      onFailed: () => {
+        setPassword("");
+        passwordBox.current?.querySelector("input")?.focus();
+      },
+    },
+  );
 
   return (
     <AuthFrame>

@@ -1,8 +1,9 @@
 // The vendor's support sign-in: a request code to read out, and the signed reply.
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import { AuthFrame } from "./auth_frame";
 import { FormError, Spinner } from "./form_parts";
+import { useFormSubmit } from "./form_submit";
 import { Icon } from "./icons";
 import { useTexts } from "./language";
 import { Ltr } from "./ltr";
@@ -20,9 +21,14 @@ export function SupportSignInScreen({
   const { t, errText } = useTexts();
   const [challenge, setChallenge] = useState<SupportChallenge | null>(null);
   const [reply, setReply] = useState("");
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
   const [copied, setCopied] = useState(false);
+  const { busy, error, setError, submit } = useFormSubmit(
+    async () => {
+      onSignedIn(await station.supportSignIn!(challenge!, reply));
+      return true;
+    },
+    { ready: () => challenge !== null && reply.trim() !== "" },
+  );
 
   const fresh = useCallback(async () => {
     setError("");
@@ -32,7 +38,7 @@ export function SupportSignInScreen({
     } catch (err) {
       setError(errText(err));
     }
-  }, [station, errText]);
+  }, [station, errText, setError]);
 
   useEffect(() => {
     void fresh();
@@ -48,20 +54,6 @@ export function SupportSignInScreen({
     } catch {
       // No clipboard access: the code stays selectable.
     }
-  };
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (!challenge || busy || reply.trim() === "") return;
-    setBusy(true);
-    setError("");
-    try {
-      onSignedIn(await station.supportSignIn!(challenge, reply));
-      return;
-    } catch (err) {
-      setError(errText(err));
-    }
-    setBusy(false);
   };
 
   return (

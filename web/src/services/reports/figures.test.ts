@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { openShop } from "./shop_fixture";
-import type { Shop } from "./shop_fixture";
+import type { InvoiceSeed, LineSeed, Shop } from "./shop_fixture";
 import { marginBasisPoints, profit, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
 
 let shop: Shop;
@@ -144,6 +144,10 @@ describe("profit", () => {
 });
 
 describe("topProducts, stockValue and vatByRate", () => {
+  // A document with `lines` by the cashier on 2025-03-01; its total plays no part here.
+  const withLines = (lines: LineSeed[], more: Partial<InvoiceSeed> = {}) =>
+    shop.addInvoice({ user: shop.cashier, at: "2025-03-01T09:00:00.000Z", total: 0, lines, ...more });
+
   it("ranks net sellers and drops a product returned as often as sold", async () => {
     const [tea, rice, oil, gone] = [
       await shop.addProduct({ name: "Tea", name_ar: "شاي" }),
@@ -151,30 +155,20 @@ describe("topProducts, stockValue and vatByRate", () => {
       await shop.addProduct({ name: "Oil" }),
       await shop.addProduct({ name: "Gone" }),
     ];
-    const at = "2025-03-01T09:00:00.000Z";
-    const sale = await shop.addInvoice({
-      user: shop.cashier,
-      at,
-      total: 0,
-      lines: [
-        { productId: tea, qty: 1000, unitPrice: 2000, unitCost: 1500 },
-        { productId: rice, qty: 2000, unitPrice: 1000, unitCost: 300 },
-        { productId: oil, qty: 1000, unitPrice: 5000, unitCost: 4000 },
-        { productId: gone, qty: 3000, unitPrice: 1000 },
-      ],
-    });
-    await shop.addInvoice({ user: shop.cashier, at, total: 0, status: "void", lines: [{ productId: tea, qty: 9000, unitPrice: 9000 }] });
-    await shop.addInvoice({
-      kind: "return",
-      originalId: sale,
-      user: shop.cashier,
-      at,
-      total: 0,
-      lines: [
+    const sale = await withLines([
+      { productId: tea, qty: 1000, unitPrice: 2000, unitCost: 1500 },
+      { productId: rice, qty: 2000, unitPrice: 1000, unitCost: 300 },
+      { productId: oil, qty: 1000, unitPrice: 5000, unitCost: 4000 },
+      { productId: gone, qty: 3000, unitPrice: 1000 },
+    ]);
+    await withLines([{ productId: tea, qty: 9000, unitPrice: 9000 }], { status: "void" });
+    await withLines(
+      [
         { productId: gone, qty: 3000, unitPrice: 1000 },
         { productId: oil, qty: 500, unitPrice: 5000, unitCost: 4000 },
       ],
-    });
+      { kind: "return", originalId: sale },
+    );
     // Revenue first, then quantity: rice and tea tie on revenue.
     expect(await read((q) => topProducts(q, day("2025-03-01"), 50))).toEqual([
       { product_id: oil, name: "Oil", qty: 500, revenue: 2500, profit: 500 },
@@ -188,17 +182,12 @@ describe("topProducts, stockValue and vatByRate", () => {
     const ids = [];
     for (const name of ["Cumin", "Anise", "Basil", "Dill"]) ids.push(await shop.addProduct({ name }));
     const [cumin, anise, basil, dill] = ids;
-    await shop.addInvoice({
-      user: shop.cashier,
-      at: "2025-03-01T09:00:00.000Z",
-      total: 0,
-      lines: [
-        { productId: cumin, qty: 1000, lineTotal: 500 },
-        { productId: anise, qty: 1000, lineTotal: 500 },
-        { productId: basil, qty: 1000, lineTotal: 500 },
-        { productId: dill, qty: 2000, lineTotal: 500 },
-      ],
-    });
+    await withLines([
+      { productId: cumin, qty: 1000, lineTotal: 500 },
+      { productId: anise, qty: 1000, lineTotal: 500 },
+      { productId: basil, qty: 1000, lineTotal: 500 },
+      { productId: dill, qty: 2000, lineTotal: 500 },
+    ]);
     const top = await read((q) => topProducts(q, day("2025-03-01"), 3));
     expect(top.map((t) => t.name)).toEqual(["Dill", "Anise", "Basil"]);
   });
@@ -220,19 +209,13 @@ describe("topProducts, stockValue and vatByRate", () => {
 
   it("sums taxable amounts and VAT per rate, returns negatively", async () => {
     const p = await shop.addProduct();
-    const at = "2025-03-01T09:00:00.000Z";
-    const sale = await shop.addInvoice({
-      user: shop.cashier,
-      at,
-      total: 0,
-      lines: [
-        { productId: p, qty: 1000, lineTotal: 2000, vatRate: 500, vatAmount: 100 },
-        { productId: p, qty: 1000, lineTotal: 700, vatRate: 0, vatAmount: 0 },
-        { productId: p, qty: 1000, lineTotal: 1000, vatRate: 500, vatAmount: 50 },
-      ],
-    });
-    await shop.addInvoice({ kind: "return", originalId: sale, user: shop.cashier, at, total: 0, lines: [{ productId: p, qty: 1000, lineTotal: 1000, vatRate: 500, vatAmount: 50 }] });
-    await shop.addInvoice({ user: shop.cashier, at, total: 0, status: "void", lines: [{ productId: p, qty: 1000, lineTotal: 100, vatRate: 1000, vatAmount: 10 }] });
+    const sale = await withLines([
+      { productId: p, qty: 1000, lineTotal: 2000, vatRate: 500, vatAmount: 100 },
+      { productId: p, qty: 1000, lineTotal: 700, vatRate: 0, vatAmount: 0 },
+      { productId: p, qty: 1000, lineTotal: 1000, vatRate: 500, vatAmount: 50 },
+    ]);
+    await withLines([{ productId: p, qty: 1000, lineTotal: 1000, vatRate: 500, vatAmount: 50 }], { kind: "return", originalId: sale });
+    await withLines([{ productId: p, qty: 1000, lineTotal: 100, vatRate: 1000, vatAmount: 10 }], { status: "void" });
     expect(await read((q) => vatByRate(q, day("2025-03-01")))).toEqual([
       { vat_rate: 0, taxable: 700, vat: 0 },
       { vat_rate: 500, taxable: 2000, vat: 100 },

@@ -9,9 +9,6 @@ Result<std::unique_ptr<HostServices>> StartUp() {
   auto services = std::make_unique<HostServices>();
   auto folder = platform::DataFolder();
   if (!folder) return Error{folder.error()};
-  if (auto prepared = platform::PrepareDataFolder(*folder); !prepared) {
-    return Error{prepared.error()};
-  }
   services->data_folder = *folder;
 
   auto store = store::OpenStore(*folder);

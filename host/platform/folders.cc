@@ -28,19 +28,6 @@ Result<fs::path> HomeFolder(const EnvLookup& env) {
 
 Error IoError(int errnum) { return Error{"io: " + OsErrorText(errnum)}; }
 
-// One folder, created owner-only when missing.
-Status MakeOwnFolder(const fs::path& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return IoError(errno);
-  }
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) {
-    return IoError(errno);
-  }
-  if (!S_ISDIR(st.st_mode)) return IoError(ENOTDIR);
-  return Ok{};
-}
-
 }  // namespace
 
 Result<fs::path> DataFolder(const EnvLookup& env) {
@@ -55,16 +42,23 @@ Result<fs::path> DataFolder() {
   return DataFolder([](const char* name) { return std::getenv(name); });
 }
 
-Status PrepareDataFolder(const fs::path& data_folder) {
-  std::error_code ec;
-  fs::create_directories(data_folder.parent_path(), ec);
-  if (ec) return IoError(ec.value());
-  if (auto made = MakeOwnFolder(data_folder); !made) return made;
-  // An existing folder may have been made by hand with wider rights.
-  if (chmod(data_folder.c_str(), 0700) != 0) {
+Status MakePrivateFolder(const fs::path& folder) {
+  if (folder.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(folder.parent_path(), ec);
+    if (ec) return IoError(ec.value());
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return IoError(errno);
   }
-  return MakeOwnFolder(data_folder / "snapshots");
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return IoError(errno);
+  if (!S_ISDIR(st.st_mode)) return IoError(ENOTDIR);
+  // An existing folder may have been made by hand with wider rights.
+  if ((st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) {
+    return IoError(errno);
+  }
+  return Ok{};
 }
 
 }  // namespace qantel::platform

@@ -21,8 +21,8 @@ using EnvLookup = std::function<const char*(const char* name)>;
 Result<std::filesystem::path> DataFolder();
 Result<std::filesystem::path> DataFolder(const EnvLookup& env);
 
-// Creates the data folder (owner-only, 0700) with any missing parents and
-// the "snapshots" folder in it. Errors read "io: " + the system's text.
-Status PrepareDataFolder(const std::filesystem::path& data_folder);
+// Creates folder owner-only (0700) with any missing parents, and makes an
+// existing folder owner-only again. Errors read "io: " + the system's text.
+Status MakePrivateFolder(const std::filesystem::path& folder);
 
 }  // namespace qantel::platform

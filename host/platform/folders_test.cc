@@ -40,7 +40,7 @@ TEST(DataFolderTest, FollowsXdgDataHomeOrFallsBackToHome) {
   }
 }
 
-class PrepareDataFolderTest : public ::testing::Test {
+class MakePrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/qantel-folders-XXXXXX";
@@ -54,29 +54,32 @@ class PrepareDataFolderTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(PrepareDataFolderTest, CreatesParentsAndSnapshotsOwnerOnly) {
+TEST_F(MakePrivateFolderTest, CreatesParentsAndTheFolderOwnerOnly) {
   fs::path data = root_ / "a" / "b" / "om.qantel.pos";
-  ASSERT_TRUE(PrepareDataFolder(data).ok());
-  EXPECT_TRUE(fs::is_directory(data / "snapshots"));
+  ASSERT_TRUE(MakePrivateFolder(data).ok());
   struct stat st;
   ASSERT_EQ(stat(data.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // Running again on an existing folder is fine.
-  EXPECT_TRUE(PrepareDataFolder(data).ok());
+  // Running again on an existing folder is fine, and narrows one made by
+  // hand with wider rights.
+  ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+  EXPECT_TRUE(MakePrivateFolder(data).ok());
+  ASSERT_EQ(stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(PrepareDataFolderTest, ReportsSystemTextWhenFolderIsAFile) {
+TEST_F(MakePrivateFolderTest, ReportsSystemTextWhenFolderIsAFile) {
   fs::path data = root_ / "om.qantel.pos";
   { FILE* f = fopen(data.c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
-  auto status = PrepareDataFolder(data);
+  auto status = MakePrivateFolder(data);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "io: Not a directory (os error 20)");
 }
 
-TEST_F(PrepareDataFolderTest, ReportsPermissionDeniedUnderUnwritableParent) {
+TEST_F(MakePrivateFolderTest, ReportsPermissionDeniedUnderUnwritableParent) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
-  auto status = PrepareDataFolder(root_ / "om.qantel.pos");
+  auto status = MakePrivateFolder(root_ / "om.qantel.pos");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "io: Permission denied (os error 13)");
 }

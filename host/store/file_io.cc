@@ -148,21 +148,4 @@ Result<bool> CreateFileOnce(const std::filesystem::path& path,
   return created;
 }
 
-Status EnsurePrivateDir(const std::filesystem::path& path) {
-  std::filesystem::path partial;
-  for (const auto& part : path) {
-    partial /= part;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return IoError(errno);
-    }
-  }
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return IoError(errno);
-  if (!S_ISDIR(info.st_mode)) return IoError(ENOTDIR);
-  if ((info.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0) {
-    return IoError(errno);
-  }
-  return Ok{};
-}
-
 }  // namespace qantel::store

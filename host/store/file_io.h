@@ -1,5 +1,5 @@
-// File work of the store: whole-file reads, the replace-file procedure and
-// private folders. Errors are the "io: " texts.
+// File work of the store: whole-file reads and the replace-file procedure.
+// Errors are the "io: " texts.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,5 @@ Status ReplaceFile(const std::filesystem::path& path,
 // false when path already exists (the caller reads that file instead).
 Result<bool> CreateFileOnce(const std::filesystem::path& path,
                             std::span<const std::uint8_t> bytes);
-
-// Creates path and its missing parents with mode 0700, and makes path itself
-// 0700 when it already exists.
-Status EnsurePrivateDir(const std::filesystem::path& path);
 
 }  // namespace qantel::store

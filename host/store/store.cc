@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/folders.h"
 #include "store/database_key.h"
 #include "store/day_text.h"
 #include "store/file_io.h"
@@ -104,8 +105,11 @@ Result<std::vector<std::uint8_t>> Store::LoadSnapshot(
 
 Result<std::unique_ptr<Store>> OpenStore(
     const std::filesystem::path& data_dir) {
-  if (auto made = EnsurePrivateDir(data_dir); !made) return Error{made.error()};
-  if (auto made = EnsurePrivateDir(data_dir / kSnapshotFolderName); !made) {
+  if (auto made = platform::MakePrivateFolder(data_dir); !made) {
+    return Error{made.error()};
+  }
+  if (auto made = platform::MakePrivateFolder(data_dir / kSnapshotFolderName);
+      !made) {
     return Error{made.error()};
   }
   auto cipher = LoadOrCreateKey(data_dir);

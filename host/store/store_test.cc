@@ -106,6 +106,8 @@ TEST_F(StoreTest, FirstRunThenSavesKeepTheFileBeforeAsBackup) {
   ExpectBytes(Call("db_load"), {});
   EXPECT_EQ(fs::status(data_dir_).permissions() & fs::perms::all,
             fs::perms::owner_all);
+  EXPECT_EQ(fs::status(data_dir_ / "snapshots").permissions() & fs::perms::all,
+            fs::perms::owner_all);
 
   ExpectNull(Save({0x42}));
   EXPECT_EQ(fs::file_size(db()), 35u);

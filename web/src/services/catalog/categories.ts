@@ -1,6 +1,6 @@
 // Product categories: listed by name, never deleted.
 import type { Query } from "../../core/db";
-import type { OpContext } from "../../core/ops";
+import { argFields, type OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
 
 export interface CategoryRow {
@@ -16,7 +16,7 @@ export function listCategories(q: Query): Promise<CategoryRow[]> {
 
 export async function saveCategory(ctx: OpContext, arg: unknown): Promise<number> {
   const { q, actor } = ctx;
-  const { id, name, name_ar } = (typeof arg === "object" && arg !== null ? arg : {}) as Record<string, unknown>;
+  const { id, name, name_ar } = argFields(arg);
   const trimmed = typeof name === "string" ? name.trim() : "";
   if (trimmed === "") throw new AppError("name_required");
   const arabic = typeof name_ar === "string" && name_ar.trim() !== "" ? name_ar.trim() : null;

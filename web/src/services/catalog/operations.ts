@@ -1,7 +1,7 @@
 // The catalogue's entries in the operation table: permission first, then the
 // table limits, then the service function (which validates, then works).
 import type { OperationSet } from "../../core/ops";
-import { clampLimit } from "../../core/ops";
+import { argFields, clampLimit } from "../../core/ops";
 import { requirePermission } from "../../core/base";
 import { businessDay } from "../../core/units";
 import { getSettings } from "../settings";
@@ -12,12 +12,9 @@ import { findByCode, listProducts, lowStockOf, stockHistory } from "./product_qu
 import { createProduct, setProductActive, updateProduct } from "./products";
 import { adjustStock, setCountedStock } from "./stock_adjust";
 
-const record = (arg: unknown): Record<string, unknown> =>
-  typeof arg === "object" && arg !== null && !Array.isArray(arg) ? (arg as Record<string, unknown>) : {};
-
 export const catalogOperations: OperationSet = {
   listProducts: (ctx, arg) => {
-    const filter = record(arg);
+    const filter = argFields(arg);
     return listProducts(ctx.q, {
       ...filter,
       limit: clampLimit(filter.limit, 1000),
@@ -44,12 +41,12 @@ export const catalogOperations: OperationSet = {
   },
   setCountedStock: async (ctx, arg) => {
     requirePermission(ctx.actor, "stock.adjust");
-    const { id, counted } = record(arg);
+    const { id, counted } = argFields(arg);
     await setCountedStock(ctx, { id, counted });
   },
   adjustStock: async (ctx, arg) => {
     requirePermission(ctx.actor, "stock.adjust");
-    const { productId, delta, reason, note } = record(arg);
+    const { productId, delta, reason, note } = argFields(arg);
     await adjustStock(ctx, { productId, delta, reason, note });
   },
   saveCategory: (ctx, arg) => {

@@ -1,6 +1,7 @@
 // Reading a product input (create) or patch (update). Every check runs here,
 // before anything is written.
 import { AppError } from "../../core/base";
+import { argFields } from "../../core/ops";
 import { isUnit } from "../../core/units";
 
 export interface ProductFields {
@@ -110,13 +111,9 @@ const CREATE_DEFAULTS: Omit<ProductFields, "name" | "price_sell"> = {
   image: "",
 };
 
-function asRecord(raw: unknown): Record<string, unknown> {
-  return typeof raw === "object" && raw !== null && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
-}
-
 /** Checks an input; on create the missing keys take their defaults and name and price are required. */
 export function readProductInput(raw: unknown, mode: "create" | "patch"): ProductInput {
-  const input = asRecord(raw);
+  const input = argFields(raw);
   const fields: Partial<ProductFields> = {};
   const set = <K extends keyof ProductFields>(key: K, value: ProductFields[K]) => {
     fields[key] = value;

@@ -1,7 +1,7 @@
 // The sales entries in the operation table: permission first (with the credit
 // refusal right after it), then the table limits, then the service function.
 import type { OperationSet } from "../../core/ops";
-import { clampLimit } from "../../core/ops";
+import { argFields, clampLimit } from "../../core/ops";
 import { AppError, requirePermission } from "../../core/base";
 import { businessDay } from "../../core/units";
 import { cartHasDiscount, cartPaysOnCredit, checkout, type Cart } from "./checkout";
@@ -11,12 +11,9 @@ import { createReturn, returnable } from "./returns";
 import { voidInvoice } from "./void_invoice";
 import { warranties } from "./warranties";
 
-const record = (arg: unknown): Record<string, unknown> =>
-  typeof arg === "object" && arg !== null && !Array.isArray(arg) ? (arg as Record<string, unknown>) : {};
-
 export const salesOperations: OperationSet = {
   checkout: (ctx, arg) => {
-    const cart: Cart = record(arg);
+    const cart: Cart = argFields(arg);
     requirePermission(ctx.actor, "pos.sell");
     if (cartHasDiscount(cart)) requirePermission(ctx.actor, "pos.discount");
     if (cartPaysOnCredit(cart)) throw new AppError("credit_disabled");
@@ -24,7 +21,7 @@ export const salesOperations: OperationSet = {
   },
   listInvoices: (ctx, arg) => {
     requirePermission(ctx.actor, "pos.sell");
-    const filter = record(arg);
+    const filter = argFields(arg);
     return listInvoices(ctx.q, { ...filter, limit: clampLimit(filter.limit, 2000) });
   },
   getInvoice: (ctx, arg) => {
@@ -37,17 +34,17 @@ export const salesOperations: OperationSet = {
   },
   createReturn: (ctx, arg) => {
     requirePermission(ctx.actor, "pos.return");
-    const request = record(arg);
+    const request = argFields(arg);
     if (request.refundMethod === "credit") throw new AppError("credit_disabled");
     return createReturn(ctx, request);
   },
   voidInvoice: async (ctx, arg) => {
     requirePermission(ctx.actor, "invoice.void");
-    await voidInvoice(ctx, record(arg));
+    await voidInvoice(ctx, argFields(arg));
   },
   holdCart: (ctx, arg) => {
     requirePermission(ctx.actor, "pos.sell");
-    return holdCart(ctx, record(arg));
+    return holdCart(ctx, argFields(arg));
   },
   listHeld: (ctx) => {
     requirePermission(ctx.actor, "pos.sell");
@@ -59,6 +56,6 @@ export const salesOperations: OperationSet = {
   },
   warranties: (ctx, arg) => {
     requirePermission(ctx.actor, "pos.sell");
-    return warranties(ctx.q, businessDay(ctx.clock()), record(arg));
+    return warranties(ctx.q, businessDay(ctx.clock()), argFields(arg));
   },
 };

@@ -7,6 +7,11 @@ export type DialogSize = "sm" | "md" | "lg" | "xl";
 
 const open: HTMLElement[] = [];
 
+/** Whether any dialog is open: while one is, it owns the keyboard. */
+export function isDialogOpen(): boolean {
+  return open.length > 0;
+}
+
 const FIRST_FOCUS = 'input:not([type="checkbox"]):not([type="hidden"]), select, textarea, button[data-autofocus]';
 
 export function Dialog({

@@ -3,6 +3,7 @@
 import { Suspense, useEffect, useMemo, useState } from "react";
 import { AboutDialog, ChangePasswordDialog } from "./account_dialogs";
 import { useApp } from "./app_context";
+import { isDialogOpen } from "./dialog";
 import { ErrorGuard } from "./error_guard";
 import { HelpPanel, useHelp } from "./help";
 import { Icon } from "./icons";
@@ -45,7 +46,7 @@ export function MainLayout() {
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (!event.altKey || event.ctrlKey || event.metaKey) return;
+      if (!event.altKey || event.ctrlKey || event.metaKey || isDialogOpen()) return;
       const digit = /^Digit(\d)$/.exec(event.code)?.[1] ?? /^Numpad(\d)$/.exec(event.code)?.[1];
       if (digit === undefined) return;
       event.preventDefault();

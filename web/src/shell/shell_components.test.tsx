@@ -87,16 +87,41 @@ describe("tables", () => {
         <Table columns={columns} rows={rows} rowKey={(r) => r.id} />
       </Providers>,
     );
+    const header = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}`) });
+    const sortState = () => screen.getAllByRole("columnheader").map((th) => th.getAttribute("aria-sort"));
     expect(names()).toEqual(["item 10", "Item 9", "item 100"]);
-    fireEvent.click(screen.getByText("Name"));
+    expect(sortState()).toEqual(["none", "none"]);
+    fireEvent.click(header("Name"));
     expect(names()).toEqual(["Item 9", "item 10", "item 100"]);
-    expect(screen.getByText("Name").textContent).toBe("Name ▲");
-    fireEvent.click(screen.getByText("Name"));
+    expect(header("Name").textContent).toBe("Name ▲");
+    expect(sortState()).toEqual(["ascending", "none"]);
+    fireEvent.click(header("Name"));
     expect(names()).toEqual(["item 100", "item 10", "Item 9"]);
-    expect(screen.getByText("Name").textContent).toBe("Name ▼");
-    fireEvent.click(screen.getByText("Qty"));
+    expect(header("Name").textContent).toBe("Name ▼");
+    expect(sortState()).toEqual(["descending", "none"]);
+    fireEvent.click(header("Qty"));
     expect(names()).toEqual(["item 100", "item 10", "Item 9"]);
-    expect(screen.getByText("Name").textContent).toBe("Name");
+    expect(header("Name").textContent).toBe("Name");
+    expect(sortState()).toEqual(["none", "ascending"]);
+  });
+
+  it("make sortable headers buttons that take keyboard focus, and leave the others plain", () => {
+    const withPlain: Column<(typeof rows)[number]>[] = [...columns, { key: "id", header: "Ref", cell: (r) => r.id }];
+    render(
+      <Providers>
+        <Table columns={withPlain} rows={rows} rowKey={(r) => r.id} />
+      </Providers>,
+    );
+    const buttons = screen.getAllByRole("button");
+    expect(buttons.map((b) => [b.textContent, b.getAttribute("type")])).toEqual([
+      ["Name", "button"],
+      ["Qty", "button"],
+    ]);
+    buttons[1]!.focus();
+    expect(document.activeElement).toBe(buttons[1]);
+    const plain = screen.getByRole("columnheader", { name: "Ref" });
+    expect(plain.getAttribute("aria-sort")).toBeNull();
+    expect(plain.querySelector("button")).toBeNull();
   });
 
   it("isolate numeric cells left to right, so a negative number keeps its sign in front", () => {

@@ -46,17 +46,26 @@ export function Table<T>({
       <table className="table">
         <thead>
           <tr>
-            {columns.map((c) => (
-              <th
-                key={c.key}
-                className={[c.numeric && "num", c.sort && "sortable"].filter(Boolean).join(" ") || undefined}
-                aria-sort={order?.key === c.key ? (order.dir === "asc" ? "ascending" : "descending") : undefined}
-                onClick={c.sort ? () => press(c.key) : undefined}
-              >
-                {c.header}
-                {order?.key === c.key && <span className="sort-mark">{order.dir === "asc" ? " ▲" : " ▼"}</span>}
-              </th>
-            ))}
+            {columns.map((c) => {
+              const dir = order?.key === c.key ? order.dir : undefined;
+              return (
+                <th
+                  key={c.key}
+                  className={[c.numeric && "num", c.sort && "sortable"].filter(Boolean).join(" ") || undefined}
+                  aria-sort={c.sort ? (dir === "asc" ? "ascending" : dir === "desc" ? "descending" : "none") : undefined}
+                >
+                  {c.sort ? (
+                    // A real button: reached with Tab, pressed with Enter or Space.
+                    <button type="button" className="sort-btn" onClick={() => press(c.key)}>
+                      {c.header}
+                      {dir && <span className="sort-mark">{dir === "asc" ? " ▲" : " ▼"}</span>}
+                    </button>
+                  ) : (
+                    c.header
+                  )}
+                </th>
+              );
+            })}
           </tr>
         </thead>
         <tbody>

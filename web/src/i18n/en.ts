@@ -392,6 +392,7 @@ export const en = {
     warranty_invalid: "Warranty must be a whole number (0 = none).",
     image_invalid: "Couldn't read that image. Try a JPG or PNG.",
     credit_disabled: "Credit (pay later) is turned off. Pay in full by cash, card or wallet.",
+    file_unreadable: "Couldn't read that file. Check it is still there and try again.",
   },
   shift: {
     open: "Open shift",

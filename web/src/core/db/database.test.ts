@@ -22,6 +22,30 @@ describe("database handle", () => {
     expect(await db.get("SELECT v FROM t WHERE id = ?", [9])).toBeUndefined();
   });
 
+  it("hands each row to a callback as an array, in order, and frees the statement when the callback throws", async () => {
+    const { db } = await openCounting();
+    await db.run("INSERT INTO t (v) VALUES ('a'), ('b'), ('c')");
+    const seen: unknown[] = [];
+    await db.each("SELECT id, v, p FROM t WHERE id >= ? ORDER BY id", [2], (row) => seen.push(row));
+    expect(seen).toEqual([
+      [2, "b", null],
+      [3, "c", null],
+    ]);
+    const stopped: unknown[] = [];
+    await expect(
+      db.tx((q) =>
+        q.each("SELECT v FROM t ORDER BY id", [], (row) => {
+          stopped.push(row[0]);
+          throw new Error("enough");
+        }),
+      ),
+    ).rejects.toThrow("enough");
+    expect(stopped).toEqual(["a"]);
+    // A statement left open would keep the table busy: dropping it proves it was freed.
+    await db.exec("DROP TABLE t");
+    await expect(db.each("NOT SQL", [], () => {})).rejects.toThrow();
+  });
+
   it("notifies onWrite exactly as the rules say", async () => {
     const { db, writes } = await openCounting();
     const base = writes(); // the CREATE through exec

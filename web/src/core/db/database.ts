@@ -38,6 +38,16 @@ function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = [], firstOn
   }
 }
 
+function each(db: SqlJsDatabase, sql: string, params: SqlValue[], onRow: (row: SqlValue[]) => void): void {
+  const statement = db.prepare(sql);
+  try {
+    statement.bind(params);
+    while (statement.step()) onRow(statement.get() as SqlValue[]);
+  } finally {
+    statement.free();
+  }
+}
+
 // One prepared statement per connection reads the change counters after every run.
 const counterStatements = new WeakMap<SqlJsDatabase, Statement>();
 
@@ -103,6 +113,10 @@ class Handle implements Database {
 
   get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
     return this.locked((db) => all<T>(db, sql, params, true)[0]);
+  }
+
+  each(sql: string, params: SqlValue[], onRow: (row: SqlValue[]) => void): Promise<void> {
+    return this.locked((db) => each(db, sql, params, onRow));
   }
 
   tx<T>(fn: (q: Query) => Promise<T> | T): Promise<T> {
@@ -185,6 +199,10 @@ class TxQuery implements Query {
 
   async get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined> {
     return all<T>(this.live(), sql, params, true)[0];
+  }
+
+  async each(sql: string, params: SqlValue[], onRow: (row: SqlValue[]) => void): Promise<void> {
+    each(this.live(), sql, params, onRow);
   }
 
   private live(): SqlJsDatabase {

@@ -16,6 +16,12 @@ export interface Query {
   run(sql: string, params?: SqlValue[]): Promise<RunResult>;
   all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]>;
   get<T = Row>(sql: string, params?: SqlValue[]): Promise<T | undefined>;
+  /**
+   * Steps through the rows one at a time, each as an array of column values in
+   * select order: for long reads folded as they go, with no row objects built.
+   * A throwing `onRow` stops the read and rejects with its error.
+   */
+  each(sql: string, params: SqlValue[], onRow: (row: SqlValue[]) => void): Promise<void>;
 }
 
 /** The database handle: every call takes one FIFO lock and completes in call order. */

@@ -77,8 +77,6 @@ function perMille(x: string): string {
   return `(CASE WHEN ${x} >= 0 THEN (${x} + 500) / 1000 ELSE -((500 - ${x}) / 1000) END)`;
 }
 
-const LINE_COST = perMille("it.qty * it.unit_cost");
-
 /** The payment methods the schema allows, in the order reports show them. */
 const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
 
@@ -219,13 +217,16 @@ export function marginBasisPoints(grossProfit: number, revenue: number): number 
   return Number(quotient);
 }
 
-const REVENUE = `SUM(${SIGN} * it.line_total)`;
-const COGS = `SUM(${SIGN} * ${LINE_COST})`;
+const LINE_COST = perMille("it.qty * it.unit_cost");
 
+/**
+ * Revenue and cost of goods alone, summed in SQL: with no groups to build,
+ * nothing need cross into JavaScript per line. Costs a line as `lineCost` does.
+ */
 export async function profit(q: Query, range: DayRange): Promise<Profit> {
   const bounds = reportBounds(range);
   const lines = (await q.get<{ revenue: number | null; cogs: number | null }>(
-    `SELECT ${REVENUE} AS revenue, ${COGS} AS cogs
+    `SELECT SUM(${SIGN} * it.line_total) AS revenue, SUM(${SIGN} * ${LINE_COST}) AS cogs
      FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
      WHERE ${COMPLETED_IN_RANGE}`,
     bounds,
@@ -255,19 +256,51 @@ export interface LineGroup {
   vat: number;
 }
 
+/** A line's cost, qty × unit_cost / 1000 rounded half away from zero, exactly. */
+export function lineCost(qty: number, unitCost: number): number {
+  const x = qty * unitCost;
+  if (!Number.isSafeInteger(x)) {
+    const big = BigInt(qty) * BigInt(unitCost);
+    const r = big % 1000n;
+    return Number(big / 1000n + (r >= 500n ? 1n : r <= -500n ? -1n : 0n));
+  }
+  const r = x % 1000;
+  const whole = (x - r) / 1000;
+  return whole + (r >= 500 ? 1 : r <= -500 ? -1 : 0);
+}
+
 /**
  * One pass over the lines of a range, from which profit, the best sellers and
  * the VAT per rate all follow: the reports screen needs all three at once.
+ * The lines are folded in JavaScript as they are read: a GROUP BY would sort
+ * every line of the range, and signs and costs cost more as SQL expressions.
+ * Groups come out by product, then rate.
  */
 export async function lineGroups(q: Query, range: DayRange): Promise<LineGroup[]> {
-  return q.all<LineGroup>(
-    `SELECT it.product_id AS product_id, it.vat_rate AS vat_rate, SUM(${SIGN} * it.qty) AS qty,
-       ${REVENUE} AS revenue, ${COGS} AS cogs, SUM(${SIGN} * it.vat_amount) AS vat
+  const groups = new Map<number, Map<number, LineGroup>>();
+  await q.each(
+    `SELECT i.kind = 'sale', it.product_id, it.vat_rate, it.qty, it.line_total, it.unit_cost, it.vat_amount
      FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id
-     WHERE ${COMPLETED_IN_RANGE}
-     GROUP BY it.product_id, it.vat_rate`,
+     WHERE ${COMPLETED_IN_RANGE}`,
     reportBounds(range),
+    (row) => {
+      const [sale, productId, vatRate, qty, lineTotal, unitCost, vat] = row as number[];
+      const sign = sale ? 1 : -1;
+      let rates = groups.get(productId);
+      if (!rates) groups.set(productId, (rates = new Map()));
+      let g = rates.get(vatRate);
+      if (!g) rates.set(vatRate, (g = { product_id: productId, vat_rate: vatRate, qty: 0, revenue: 0, cogs: 0, vat: 0 }));
+      g.qty += sign * qty;
+      g.revenue += sign * lineTotal;
+      g.cogs += sign * lineCost(qty, unitCost);
+      g.vat += sign * vat;
+    },
   );
+  const byKey = (a: number, b: number) => a - b;
+  return [...groups.keys()].sort(byKey).flatMap((id) => {
+    const rates = groups.get(id)!;
+    return [...rates.keys()].sort(byKey).map((rate) => rates.get(rate)!);
+  });
 }
 
 export async function profitOfGroups(q: Query, range: DayRange, groups: LineGroup[]): Promise<Profit> {

@@ -112,38 +112,50 @@ export interface DayDocs {
 }
 
 /**
- * The range's invoices summed per business day, each day read over its own
- * bounds through the date index: grouping by date() would sort the range.
- * The summary and the daily rows both follow from this one pass.
+ * The business day whose bounds hold `at`, no earlier than `from` (whose start
+ * `at` has reached). A timestamp's business day is its UTC date or the next.
+ */
+function dayHolding(at: string, from: string): string {
+  const utcDate = at.slice(0, 10);
+  let day = isValidDay(utcDate) && utcDate > from ? utcDate : from;
+  while (at >= dayBounds(day)[1]) day = addDays(day, 1);
+  return day;
+}
+
+/**
+ * The range's invoices summed per business day in one pass in time order, a
+ * day opening at its first invoice: grouping by date() in SQL would sort the
+ * range. The summary and the daily rows both follow from this one pass.
  */
 export async function docsByDay(q: Query, range: DayRange): Promise<DayDocs[]> {
-  const bounds = reportBounds(range);
-  // Walk only the days between the range's first and last invoice: a range
-  // over centuries must not cost a query per empty day.
-  const span = (await q.get<{ first: string | null; last: string | null }>(
-    `SELECT date(MIN(created_at), '+240 minutes') AS first, date(MAX(created_at), '+240 minutes') AS last
-     FROM invoices WHERE created_at >= ? AND created_at < ?`,
-    bounds,
-  ))!;
   const days: DayDocs[] = [];
-  if (span.first === null || span.last === null) return days;
-  for (let day = span.first; day <= span.last; day = addDays(day, 1)) {
-    const row = (await q.get<Omit<DayDocs, "day"> & { n: number }>(
-      `SELECT COUNT(*) AS n,
-         COALESCE(SUM(i.kind = 'sale'), 0) AS invoices,
-         COALESCE(SUM(i.kind = 'return'), 0) AS returns,
-         COALESCE(SUM(CASE WHEN i.kind = 'sale' THEN i.total END), 0) AS grossSales,
-         COALESCE(SUM(CASE WHEN i.kind = 'return' THEN i.total END), 0) AS refunds,
-         COALESCE(SUM(${SIGN} * i.vat_total), 0) AS vat,
-         COALESCE(SUM(${SIGN} * i.discount), 0) AS discounts
-       FROM invoices i WHERE ${COMPLETED_IN_RANGE}`,
-      dayBounds(day),
-    ))!;
-    if (row.n > 0) {
-      const { invoices, returns, grossSales, refunds, vat, discounts } = row;
-      days.push({ day, invoices, returns, grossSales, refunds, vat, discounts });
-    }
-  }
+  let current: DayDocs | undefined;
+  let end = "";
+  await q.each(
+    `SELECT i.created_at, i.kind = 'sale', i.total, i.vat_total, i.discount
+     FROM invoices i WHERE ${COMPLETED_IN_RANGE} ORDER BY i.created_at`,
+    reportBounds(range),
+    (row) => {
+      const [at, sale, total, vat, discount] = row as [string, number, number, number, number];
+      if (!current || at >= end) {
+        const day = dayHolding(at, current ? addDays(current.day, 1) : range.fromDay);
+        current = { day, invoices: 0, returns: 0, grossSales: 0, refunds: 0, vat: 0, discounts: 0 };
+        days.push(current);
+        end = dayBounds(day)[1];
+      }
+      if (sale) {
+        current.invoices += 1;
+        current.grossSales += total;
+        current.vat += vat;
+        current.discounts += discount;
+      } else {
+        current.returns += 1;
+        current.refunds += total;
+        current.vat -= vat;
+        current.discounts -= discount;
+      }
+    },
+  );
   return days;
 }
 

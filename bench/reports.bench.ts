@@ -5,6 +5,7 @@
 // a pragma (for example "CREATE INDEX x ON invoice_payments(invoice_id)").
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/services";
+import { docsByDay, lineGroups, profit, salesSummary, stockValue } from "../web/src/services/reports/figures";
 import { openBenchShop } from "./lib/bench_shop";
 import { median } from "./lib/timing";
 
@@ -15,7 +16,7 @@ const PRODUCTS = 3_000;
 const START = "2024-03-31T20:00:00.000Z"; // business day 2024-04-01
 const SECONDS_PER_INVOICE = (365 * 86400) / INVOICES;
 
-async function time(label: string, runs: number, aimMs: number, run: () => Promise<unknown>): Promise<void> {
+async function time(label: string, runs: number, aimMs: number | undefined, run: () => Promise<unknown>): Promise<void> {
   await run(); // warm-up
   const times: number[] = [];
   for (let i = 0; i < runs; i++) {
@@ -24,8 +25,8 @@ async function time(label: string, runs: number, aimMs: number, run: () => Promi
     times.push(performance.now() - start);
   }
   const m = median(times);
-  const verdict = m <= aimMs ? "within" : "MISSES";
-  console.log(`${label.padEnd(34)} median ${m.toFixed(1).padStart(8)} ms  (${runs} runs; aim ${aimMs} ms: ${verdict})`);
+  const aim = aimMs === undefined ? "" : `; aim ${aimMs} ms: ${m <= aimMs ? "within" : "MISSES"}`;
+  console.log(`${label.padEnd(34)} median ${m.toFixed(1).padStart(8)} ms  (${runs} runs${aim})`);
 }
 
 async function main(): Promise<void> {
@@ -96,6 +97,13 @@ async function main(): Promise<void> {
   await time("dashboard, a year as its month", 5, 2000, () =>
     call("dashboard", { today: { fromDay: "2025-03-31", toDay: "2025-03-31" }, week: { fromDay: "2025-03-25", toDay: "2025-03-31" }, month: year }),
   );
+  // Where the month's time goes, figure by figure (salesSummary given its days: payments and sums alone).
+  const days = await docsByDay(db, month);
+  await time("  month: lines by product and rate", 5, undefined, () => lineGroups(db, month));
+  await time("  month: invoices by day", 5, undefined, () => docsByDay(db, month));
+  await time("  month: payments and cash sums", 5, undefined, () => salesSummary(db, month, days));
+  await time("  month: profit alone (dashboard)", 5, undefined, () => profit(db, month));
+  await time("  stock value", 5, undefined, () => stockValue(db));
   await db.close();
 }
 

@@ -3,3 +3,5 @@ export { runMigrations, CURRENT_SCHEMA_VERSION, MIGRATIONS } from "./migrations"
 export type { Migration } from "./migrations";
 export { FifoLock } from "./fifo_lock";
 export type { Database, Query, Row, RunResult, SqlValue, OpenOptions } from "./types";
+export { timeRangeFilter } from "./time_range";
+export type { TimeRange } from "./time_range";

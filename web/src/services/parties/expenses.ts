@@ -1,6 +1,7 @@
 // The shop's expenses: outgoings by category that reduce profit and the day's cash.
 import { ensure, requirePermission, writeAudit } from "../../core/base";
 import type { Query } from "../../core/db/types";
+import { timeRangeFilter } from "../../core/db/time_range";
 import type { OpContext } from "../../core/ops/types";
 import { timestamp } from "../../core/units";
 
@@ -94,16 +95,7 @@ export async function deleteExpense(ctx: OpContext, id: unknown): Promise<void> 
 
 /** Newest first; `from` and `to` are the half-open bounds of the chosen days. */
 export async function listExpenses(q: Query, range: { from?: unknown; to?: unknown } = {}): Promise<ExpenseRow[]> {
-  const where: string[] = [];
-  const params: string[] = [];
-  if (typeof range.from === "string") {
-    where.push("e.created_at >= ?");
-    params.push(range.from);
-  }
-  if (typeof range.to === "string") {
-    where.push("e.created_at < ?");
-    params.push(range.to);
-  }
+  const { where, params } = timeRangeFilter("e.created_at", range);
   return q.all<ExpenseRow>(
     "SELECT e.id, e.category, e.amount, e.notes, u.username, e.created_at FROM expenses e" +
       " JOIN users u ON u.id = e.user_id" +

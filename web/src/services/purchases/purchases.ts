@@ -2,6 +2,7 @@
 // Editing or deleting one first takes its goods back out of stock.
 import { AppError, ensure, requirePermission, writeAudit } from "../../core/base";
 import type { Query, Row } from "../../core/db/types";
+import { timeRangeFilter } from "../../core/db/time_range";
 import type { OpContext } from "../../core/ops/types";
 import { businessDay, isValidDay, roundHalfAway, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog";
@@ -226,16 +227,7 @@ export interface PurchaseListRow {
 }
 
 export async function listPurchases(q: Query, range: { from?: unknown; to?: unknown } = {}): Promise<PurchaseListRow[]> {
-  const where: string[] = [];
-  const params: string[] = [];
-  if (typeof range.from === "string") {
-    where.push("p.created_at >= ?");
-    params.push(range.from);
-  }
-  if (typeof range.to === "string") {
-    where.push("p.created_at < ?");
-    params.push(range.to);
-  }
+  const { where, params } = timeRangeFilter("p.created_at", range);
   return q.all<PurchaseListRow>(
     "SELECT p.id, p.number, s.name AS supplier_name, p.total, p.paid, p.created_at FROM purchases p" +
       " LEFT JOIN suppliers s ON s.id = p.supplier_id" +

@@ -1,5 +1,6 @@
 // Reading invoices: the full invoice and the invoice list.
 import type { Query, Row, SqlValue } from "../../core/db";
+import { timeRangeFilter } from "../../core/db";
 
 export interface InvoiceRow {
   id: number;
@@ -83,16 +84,9 @@ export interface InvoiceFilter {
 export const DEFAULT_INVOICE_LIMIT = 500;
 
 export function listInvoices(q: Query, filter: InvoiceFilter = {}): Promise<InvoiceRow[]> {
-  const where: string[] = [];
-  const params: SqlValue[] = [];
-  if (typeof filter.from === "string" && filter.from !== "") {
-    where.push("i.created_at >= ?");
-    params.push(filter.from);
-  }
-  if (typeof filter.to === "string" && filter.to !== "") {
-    where.push("i.created_at < ?");
-    params.push(filter.to);
-  }
+  const range = timeRangeFilter("i.created_at", filter);
+  const where = range.where;
+  const params: SqlValue[] = range.params;
   if (filter.customerId !== undefined && filter.customerId !== null) {
     where.push("i.customer_id = ?");
     params.push(Number.isSafeInteger(filter.customerId) ? (filter.customerId as number) : null);

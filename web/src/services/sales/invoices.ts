@@ -1,6 +1,7 @@
 // Reading invoices: the full invoice and the invoice list.
 import type { Query, Row, SqlValue } from "../../core/db";
 import { timeRangeFilter } from "../../core/db";
+import { searchText } from "../catalog/product_queries";
 
 export interface InvoiceRow {
   id: number;
@@ -92,7 +93,9 @@ export function listInvoices(q: Query, filter: InvoiceFilter = {}): Promise<Invo
     params.push(Number.isSafeInteger(filter.customerId) ? (filter.customerId as number) : null);
   }
   // The wildcard characters are dropped from the text, so it only ever matches literally.
-  const search = typeof filter.search === "string" ? filter.search.trim().replace(/[\\%_]/g, "") : "";
+  const text = searchText(filter.search);
+  if (text === null) return Promise.resolve([]);
+  const search = text.replace(/[\\%_]/g, "");
   if (search !== "") {
     where.push("i.number LIKE ?");
     params.push(`%${search}%`);

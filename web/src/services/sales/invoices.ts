@@ -55,8 +55,7 @@ export function getInvoice(q: Query, id: unknown): Promise<FullInvoice | null> {
 
 /**
  * The full invoice. A document just written passes the payments it recorded,
- * in order: invoice_payments has no index on invoice_id, so reading them back
- * would scan the whole table.
+ * in order, which saves reading them back.
  */
 export async function readInvoice(q: Query, id: unknown, written?: InvoicePayment[]): Promise<FullInvoice | null> {
   if (!Number.isSafeInteger(id)) return null;

@@ -406,6 +406,17 @@ TEST_F(DatabaseKeyTest, KeyOfAnotherUserIsDamaged) {
   ExpectRefused(kDamaged);
 }
 
+TEST_F(DatabaseKeyTest, StartUpTightensAnOpenPerUserSecret) {
+  ASSERT_TRUE(OpenStore(data_.path()));
+  auto secret = platform::UserSecretPath().value();
+  fs::permissions(secret, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+  fs::permissions(secret.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  ASSERT_TRUE(OpenStore(data_.path()));
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(secret.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(DatabaseKeyTest, UnreadableKeyIsAnIoError) {
   fs::create_directory(key());
   auto opened = OpenStore(data_.path());

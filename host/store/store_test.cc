@@ -16,6 +16,7 @@
 #include "store/store_error.h"
 #include "common/testing/small_tmpfs.h"
 #include "common/testing/temp_dir.h"
+#include "store/testing/pattern_image.h"
 
 namespace qantel::store {
 namespace {
@@ -28,11 +29,7 @@ using qantel::testing::TempDir;
 using qantel::testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Image(std::size_t size, std::uint8_t seed) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = seed + i * 7;
-  return image;
-}
+Bytes Image(std::size_t size, std::uint8_t seed) { return qantel::testing::PatternImage(size, seed); }
 
 // A store in a fresh data folder, with its own per-user secret, reached
 // through the bridge commands as the page reaches it.

@@ -8,3 +8,4 @@ export { PRODUCT_IMPORT_MAP, CUSTOMER_IMPORT_MAP } from "./import_maps";
 export { MAX_FILE_BYTES, MAX_DATA_ROWS, XLSX_MEDIA_TYPE } from "./limits";
 export { runSpreadsheetTask } from "./spreadsheet_client";
 export type { SpreadsheetTask } from "./tasks";
+export { importInBatches, allPages, IMPORT_BATCH_ROWS, type ImportTotals, type OperationResult } from "./import_batches";

@@ -39,5 +39,8 @@ export interface ReadSheet {
 
 export interface RowError {
   row: number;
+  /** The parser's field name and cell text ("price: abc"), or the operation's error code or message. */
   message: string;
+  /** Set when the message is an operation's error code. */
+  code?: boolean;
 }

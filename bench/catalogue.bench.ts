@@ -36,34 +36,53 @@ async function importWorkbook(): Promise<Buffer> {
   return Buffer.from(await writeWorkbook([productsExportSheet("Products", true, rows)]));
 }
 
-/** Watches the main thread: long tasks as Chromium reports them, and the largest gap between 10 ms ticks. */
+interface Watch {
+  tasks: [number, number][];
+  importEnd: number;
+  gap: number;
+  stop: () => void;
+}
+
+/**
+ * Watches the main thread: long tasks as Chromium reports them, split at the
+ * moment the progress overlay goes (the import's end; after it the screen
+ * draws its reloaded list), and the largest gap between 10 ms ticks.
+ */
 async function startWatching(page: Page) {
   await page.evaluate(() => {
-    const w = window as unknown as { __longest: number; __gap: number; __stop: () => void };
-    w.__longest = 0;
-    w.__gap = 0;
+    const w = { tasks: [], importEnd: Infinity, gap: 0, stop: () => {} } as Watch;
+    (window as unknown as { __watch: Watch }).__watch = w;
     const observer = new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) w.__longest = Math.max(w.__longest, entry.duration);
+      for (const entry of list.getEntries()) w.tasks.push([entry.startTime, entry.duration]);
     });
     observer.observe({ type: "longtask" });
+    let seen = false;
+    const overlay = new MutationObserver(() => {
+      const shown = document.querySelector(".busy-box") !== null;
+      if (seen && !shown && w.importEnd === Infinity) w.importEnd = performance.now();
+      seen ||= shown;
+    });
+    overlay.observe(document.body, { childList: true, subtree: true });
     let last = performance.now();
     const tick = setInterval(() => {
       const now = performance.now();
-      w.__gap = Math.max(w.__gap, now - last - 10);
+      w.gap = Math.max(w.gap, now - last - 10);
       last = now;
     }, 10);
-    w.__stop = () => {
+    w.stop = () => {
       observer.disconnect();
+      overlay.disconnect();
       clearInterval(tick);
     };
   });
 }
 
-async function stopWatching(page: Page): Promise<{ longest: number; gap: number }> {
+async function stopWatching(page: Page): Promise<{ during: number; after: number; gap: number }> {
   return page.evaluate(() => {
-    const w = window as unknown as { __longest: number; __gap: number; __stop: () => void };
-    w.__stop();
-    return { longest: w.__longest, gap: w.__gap };
+    const w = (window as unknown as { __watch: Watch }).__watch;
+    w.stop();
+    const longest = (keep: (start: number) => boolean) => Math.max(0, ...w.tasks.filter(([start]) => keep(start)).map(([, d]) => d));
+    return { during: longest((start) => start < w.importEnd), after: longest((start) => start >= w.importEnd), gap: w.gap };
   });
 }
 
@@ -91,17 +110,19 @@ async function main(): Promise<void> {
     const exported = readFileSync((await download.path())!);
     console.log(`export of ${CATALOGUE.toLocaleString("en")} products  ${exportMs.toFixed(0).padStart(7)} ms  (${(exported.length / 1e6).toFixed(1)} MB)`);
 
-    await startWatching(page);
     const [importMs] = await timed(async () => {
       const chooser = page.waitForEvent("filechooser");
       await page.getByRole("button", { name: "Import Excel" }).click();
       await (await chooser).setFiles({ name: "import.xlsx", mimeType: "application/octet-stream", buffer: workbook });
+      // Watched from the choice on: the chooser itself is the test driver's, not the page's.
+      await startWatching(page);
       await page.locator(".toast-ok", { hasText: `Created ${IMPORTED}` }).waitFor({ timeout: 600_000 });
     });
     const blocks = await stopWatching(page);
     console.log(`import of ${IMPORTED.toLocaleString("en")} products  ${importMs.toFixed(0).padStart(7)} ms  (${(workbook.length / 1e6).toFixed(1)} MB workbook)`);
-    console.log(`  longest main-thread task during the import   ${blocks.longest.toFixed(0).padStart(5)} ms (aim: under 100)`);
-    console.log(`  longest late 10 ms timer during the import   ${blocks.gap.toFixed(0).padStart(5)} ms`);
+    console.log(`  longest main-thread task while importing      ${blocks.during.toFixed(0).padStart(5)} ms (aim: under 100)`);
+    console.log(`  longest task drawing the reloaded list after  ${blocks.after.toFixed(0).padStart(5)} ms (1,000 rows)`);
+    console.log(`  longest late 10 ms timer, end to end          ${blocks.gap.toFixed(0).padStart(5)} ms`);
   } finally {
     await browser.close().catch(() => {});
     await preview.stop();

@@ -48,6 +48,14 @@ describe("parseQty", () => {
   });
 });
 
+describe("parseQty reads plain decimals only", () => {
+  // A comma is the decimal point, so a thousands separator never passes for one.
+  it.each(["1e3", "1E3", "0x10", "0b1", "1,000.5", "1.000,5", "1 000", "1'000", "1_000", "١٢", "2kg", "--1", "1.2.3"])("refuses %j", (text) => {
+    expect(() => parseQty(text, "kg")).toThrow(expect.objectContaining({ code: "qty_invalid" }));
+    expect(() => parseSignedQty(text)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
+  });
+});
+
 describe("parseSignedQty", () => {
   it.each([["-2", -2000], ["1,25", 1250], ["+3", 3000], ["-0.25", -250]] as const)("reads %j as %s", (text, expected) => {
     expect(parseSignedQty(text)).toBe(expected);

@@ -20,7 +20,8 @@ namespace qantel::app {
 namespace {
 
 struct App {
-  bridge::CommandTable table = BuildCommandTable();
+  devices::PagePrinter printer;
+  bridge::CommandTable table = BuildCommandTable(printer);
   std::unique_ptr<HostServices> services;
   std::unique_ptr<AppScheme> scheme;
   GtkWindow* window = nullptr;
@@ -53,6 +54,7 @@ void OnActivate(GApplication* application, gpointer data) {
   MainWindow main = OpenMainWindow(GTK_APPLICATION(application), *app->scheme,
                                    app->services->data_folder);
   app->window = main.window;
+  app->printer.Attach(main.view);
   g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
 }
 

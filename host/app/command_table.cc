@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "devices/downloads.h"
+#include "devices/print_commands.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -9,11 +10,11 @@
 
 namespace qantel::app {
 
-bridge::CommandTable BuildCommandTable() {
+bridge::CommandTable BuildCommandTable(devices::PagePrinter& printer) {
   bridge::CommandTable table;
   // Each module adds its commands here:
   store::RegisterStoreCommands(table);
-  //   devices: printers, print_to
+  devices::RegisterPrintCommands(table, printer);
   devices::RegisterDownloadCommands(table);
   //   lan:     lan_start, lan_stop, lan_reply
 #ifdef QANTEL_TEST_BUILD

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "bridge/command.h"
+#include "devices/page_printer.h"
 
 namespace qantel::app {
 
-bridge::CommandTable BuildCommandTable();
+// `printer` prints the main window's page for print_to.
+bridge::CommandTable BuildCommandTable(devices::PagePrinter& printer);
 
 }  // namespace qantel::app

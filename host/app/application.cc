@@ -11,17 +11,15 @@
 #include <string>
 
 #include "app/app_scheme.h"
-#include "app/command_table.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "devices/page_printer.h"
 #include "platform/folders.h"
 
 namespace qantel::app {
 namespace {
 
 struct App {
-  devices::PagePrinter printer;
-  bridge::CommandTable table = BuildCommandTable(printer);
   std::unique_ptr<HostServices> services;
   std::unique_ptr<AppScheme> scheme;
   GtkWindow* window = nullptr;
@@ -38,7 +36,7 @@ void OnStartup(GApplication*, gpointer data) {
     return;
   }
   app->services = std::move(*services);
-  app->scheme = std::make_unique<AppScheme>(app->table, app->services->state);
+  app->scheme = std::make_unique<AppScheme>(app->services->modules.commands());
   app->scheme->Register(webkit_web_context_get_default());
 }
 
@@ -52,9 +50,9 @@ void OnActivate(GApplication* application, gpointer data) {
     return;
   }
   MainWindow main = OpenMainWindow(GTK_APPLICATION(application), *app->scheme,
-                                   app->services->data_folder);
+                                   app->services->modules.data_folder());
   app->window = main.window;
-  app->printer.Attach(main.view);
+  if (auto* printer = app->services->modules.Find<devices::PagePrinter>()) printer->Attach(main.view);
   g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
 }
 

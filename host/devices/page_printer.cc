@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/main_thread.h"
+
 namespace qantel::devices {
 namespace {
 
@@ -45,19 +47,9 @@ PagePrinter::~PagePrinter() {
 void PagePrinter::Attach(WebKitWebView* view) { g_weak_ref_set(&view_, view); }
 
 bool PagePrinter::Post(const PrintRequest& request, PrintDone done) {
-  struct Task {
-    PagePrinter* printer;
-    Queued job;
-  };
-  auto* task = new Task{this, {request, std::move(done)}};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* t = static_cast<Task*>(data);
-        t->printer->Enqueue(std::move(t->job));
-        return G_SOURCE_REMOVE;
-      },
-      task, [](gpointer data) { delete static_cast<Task*>(data); });
+  platform::RunOnMainThread([this, job = Queued{request, std::move(done)}]() mutable {
+    Enqueue(std::move(job));
+  });
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "devices/print_commands.h"
 
+#include <memory>
 #include <thread>
 
 #include "devices/cups_queues.h"
@@ -9,7 +10,7 @@ namespace qantel::devices {
 void RegisterPrintCommands(bridge::CommandTable& table, PagePrinter& printer) {
   // CUPS may take a moment (it also browses the network), so both commands
   // ask it from a worker and answer from there; the main loop stays free.
-  table.Add("printers", [](bridge::Request&, bridge::HostState&, bridge::Respond respond) {
+  table.Add("printers", [](bridge::Request&, bridge::Respond respond) {
     std::thread([respond = std::move(respond)] {
       nlohmann::json names = nlohmann::json::array();
       for (auto& name : ListPrinters()) names.push_back(std::move(name));
@@ -17,8 +18,7 @@ void RegisterPrintCommands(bridge::CommandTable& table, PagePrinter& printer) {
     }).detach();
   });
 
-  table.Add("print_to", [&printer](bridge::Request& request, bridge::HostState&,
-                                   bridge::Respond respond) {
+  table.Add("print_to", [&printer](bridge::Request& request, bridge::Respond respond) {
     auto parsed = ParsePrintRequest(request.args);
     if (!parsed) {
       respond(bridge::Reply::Fail(parsed.error()));
@@ -31,6 +31,12 @@ void RegisterPrintCommands(bridge::CommandTable& table, PagePrinter& printer) {
           kPrintTimeout, respond);
     }).detach();
   });
+}
+
+Status StartPrintModule(bridge::ModuleHost& host) {
+  PagePrinter& printer = host.Keep(std::make_unique<PagePrinter>());
+  RegisterPrintCommands(host.commands(), printer);
+  return Ok{};
 }
 
 }  // namespace qantel::devices

@@ -64,10 +64,24 @@ describe("database handle", () => {
       await q.run("INSERT INTO t (v) VALUES ('c')");
     });
     expect(writes()).toBe(3); // once per commit, not per statement
-    await db.tx((q) => q.all("SELECT * FROM t")); // a read-only commit notifies too
-    expect(writes()).toBe(4);
+    // Reads leave the image as it was: a read-only commit, an UPDATE that
+    // matches nothing and DDL that finds its object all notify nothing.
+    await db.tx((q) => q.all("SELECT * FROM t"));
+    await db.tx((q) => q.run("UPDATE t SET v = 'x' WHERE id = 99"));
+    await db.exec("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY)");
+    expect(writes()).toBe(3);
     await expect(db.tx(async () => Promise.reject(new Error("no")))).rejects.toThrow("no");
+    expect(writes()).toBe(3);
+    // A change of the schema alone, inside a transaction, is a write.
+    await db.tx((q) => q.exec("CREATE INDEX t_v ON t(v)"));
     expect(writes()).toBe(4);
+    // TEMP objects are not in the image: building them in the background is never a write.
+    await db.backgroundTx(async (q) => {
+      await q.exec("CREATE TEMP TABLE scratch (n INTEGER)");
+      await q.run("INSERT INTO scratch VALUES (1)");
+    });
+    expect(writes()).toBe(4);
+    expect(await db.get("SELECT n FROM scratch")).toEqual({ n: 1 });
   });
 
   it("a failing tx leaves nothing and the next queued call runs", async () => {

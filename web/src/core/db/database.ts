@@ -64,6 +64,24 @@ function counters(db: SqlJsDatabase): { total: number; changes: number; lastId: 
   return { total: Number(total), changes: Number(changes), lastId: Number(lastId) };
 }
 
+// The main schema's cookie moves with every change of its tables, indexes or
+// triggers; TEMP objects have their own.
+const schemaStatements = new WeakMap<SqlJsDatabase, Statement>();
+
+/** What tells a transaction that wrote from one that only read: row changes and the main schema. */
+function writeMark(db: SqlJsDatabase): string {
+  let statement = schemaStatements.get(db);
+  if (!statement) {
+    statement = db.prepare("SELECT total_changes(), schema_version FROM pragma_schema_version");
+    schemaStatements.set(db, statement);
+  }
+  statement.reset();
+  statement.step();
+  const [total, schema] = statement.get();
+  statement.reset();
+  return `${String(total)}/${String(schema)}`;
+}
+
 function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult {
   // changes() keeps the count of the last modifying statement, so a statement
   // that touched nothing is recognised by the connection's running total.
@@ -84,6 +102,7 @@ function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult
 class Handle implements Database {
   private readonly lock = new FifoLock();
   private db: SqlJsDatabase | undefined;
+  readonly connection: object = {};
 
   constructor(
     db: SqlJsDatabase,
@@ -94,8 +113,9 @@ class Handle implements Database {
 
   exec(sql: string): Promise<void> {
     return this.locked((db) => {
+      const before = writeMark(db);
       exec(db, sql);
-      this.notify();
+      if (writeMark(db) !== before) this.notify();
     });
   }
 
@@ -120,9 +140,18 @@ class Handle implements Database {
   }
 
   tx<T>(fn: (q: Query) => Promise<T> | T): Promise<T> {
+    return this.transaction(fn, true);
+  }
+
+  backgroundTx<T>(fn: (q: Query) => Promise<T> | T): Promise<T> {
+    return this.transaction(fn, false);
+  }
+
+  private transaction<T>(fn: (q: Query) => Promise<T> | T, notifies: boolean): Promise<T> {
     return this.locked(async (db) => {
+      const before = notifies ? writeMark(db) : "";
       exec(db, "BEGIN IMMEDIATE");
-      const q = new TxQuery(db);
+      const q = new TxQuery(db, this.connection);
       let result: T;
       try {
         result = await fn(q);
@@ -137,7 +166,8 @@ class Handle implements Database {
       } finally {
         q.end();
       }
-      this.notify();
+      // A transaction that only read leaves the image as it was: nothing to save.
+      if (notifies && writeMark(db) !== before) this.notify();
       return result;
     });
   }
@@ -179,7 +209,10 @@ class Handle implements Database {
 class TxQuery implements Query {
   private open = true;
 
-  constructor(private readonly db: SqlJsDatabase) {}
+  constructor(
+    private readonly db: SqlJsDatabase,
+    readonly connection: object,
+  ) {}
 
   end(): void {
     this.open = false;

@@ -128,6 +128,6 @@ describe("records that no statement can change", () => {
     const again = await openDatabase({ data: await db.snapshot(), onWrite: () => writes++ });
     writes = 0;
     await runMigrations(again);
-    expect(writes).toBe(1); // the schema_migrations table check only
+    expect(writes).toBe(0); // a current image: nothing to write, nothing to save
   });
 });

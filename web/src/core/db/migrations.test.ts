@@ -112,7 +112,7 @@ describe("migrations", () => {
     let writes = 0;
     const again = await openDatabase({ data: await reopened.snapshot(), onWrite: () => writes++ });
     await runMigrations(again);
-    expect(writes).toBe(1); // the schema_migrations table check only
+    expect(writes).toBe(0); // a current image: nothing to write, nothing to save
 
     const old = await openDatabase({ data: await imageAt(3) });
     await runMigrations(old, 3);

@@ -12,6 +12,11 @@ export interface RunResult {
 
 /** What a transaction's function receives: the handle's calls without the lock. */
 export interface Query {
+  /**
+   * The same object for every call on one open database: the key for what is
+   * kept in memory beside it (indexes, caches), never shared with another.
+   */
+  readonly connection: object;
   exec(sql: string): Promise<void>;
   run(sql: string, params?: SqlValue[]): Promise<RunResult>;
   all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]>;
@@ -26,7 +31,13 @@ export interface Query {
 
 /** The database handle: every call takes one FIFO lock and completes in call order. */
 export interface Database extends Query {
+  /** One transaction; onWrite is told when it committed a change (not when it only read). */
   tx<T>(fn: (q: Query) => Promise<T> | T): Promise<T>;
+  /**
+   * A transaction for what is derived in memory only (TEMP tables): it never
+   * tells onWrite, so it never causes a save. Never write stored tables in it.
+   */
+  backgroundTx<T>(fn: (q: Query) => Promise<T> | T): Promise<T>;
   snapshot(): Promise<Uint8Array>;
   close(): Promise<void>;
 }

@@ -63,7 +63,7 @@ describe("dispatch", () => {
     });
   });
 
-  it("passes actor, clock and a transaction's query object, and commits", async () => {
+  it("passes actor, clock and a transaction's query object, and commits; an operation that only read asks for no save", async () => {
     const before = writes;
     expect(await dispatch(db, { actor: manager, clock }, "echo", { a: 1 })).toEqual({
       arg: { a: 1 },
@@ -72,7 +72,7 @@ describe("dispatch", () => {
       role: "manager",
     });
     expect(Object.keys(seen[seen.length - 1]).sort()).toEqual(["actor", "clock", "q"]);
-    expect(writes).toBe(before + 1);
+    expect(writes).toBe(before);
   });
 
   it("rolls back everything of a failing operation, its audit entry included, and passes the error on", async () => {

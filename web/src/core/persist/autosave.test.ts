@@ -80,6 +80,8 @@ describe("autosave", () => {
     const autosave = new Autosave(backend);
     autosave.attach(source);
     void autosave.saveNow();
+    await vi.advanceTimersByTimeAsync(0);
+    autosave.notify(); // a write while the first job saves
     void autosave.saveNow();
     await vi.advanceTimersByTimeAsync(0);
     // The second job has not even taken its image while the first is saving.
@@ -88,6 +90,39 @@ describe("autosave", () => {
     await autosave.idle();
     expect(overlapped).toBe(false);
     expect(savedImages(backend)).toEqual([1, 2]);
+  });
+
+  it("saves nothing when nothing was written since the last good save, and retries a failed one", async () => {
+    const backend = new MemoryBackend();
+    let now = new Date("2025-03-01T19:00:00.000Z");
+    const autosave = new Autosave(backend, { clock: () => now });
+    const source = countingSource();
+    autosave.attach(source);
+    await autosave.saveNow(); // a newly attached database is saved once
+    await autosave.saveNow(); // the page hides: nothing new
+    now = new Date("2025-03-01T20:00:00.000Z"); // the next business day begins, still nothing written
+    autosave.notify();
+    await vi.advanceTimersByTimeAsync(150);
+    await autosave.saveNow();
+    expect(source.snapshot).toHaveBeenCalledTimes(2);
+    // The day's first save still offers that day's snapshot.
+    expect(backend.writes.map((w) => (w.kind === "save" ? `save ${w.image[0]}` : `${w.day} ${w.image[0]}`))).toEqual([
+      "save 1",
+      "2025-03-01 1",
+      "save 2",
+      "2025-03-02 2",
+    ]);
+    // A failed save is not a saved state: the next job saves with no new write.
+    const save = backend.save.bind(backend);
+    backend.save = vi.fn(save).mockRejectedValueOnce(new Error("io: disk full"));
+    const log = vi.fn();
+    const failing = new Autosave(backend, { log });
+    failing.attach(source);
+    await failing.saveNow();
+    expect(log).toHaveBeenCalledTimes(1);
+    await failing.saveNow();
+    await failing.saveNow();
+    expect(savedImages(backend)).toEqual([1, 2, 4]);
   });
 
   it("logs a failing save and carries on with the next one", async () => {

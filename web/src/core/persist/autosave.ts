@@ -28,6 +28,9 @@ export class Autosave {
   private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
+  /** Writes notified so far, and how many of them the last successful save held (-1: none yet). */
+  private writes = 0;
+  private savedWrites = -1;
   private readonly clock: () => Date;
   private readonly delayMs: number;
   private readonly maxWaitMs: number;
@@ -46,6 +49,7 @@ export class Autosave {
   /** The database to save; until it is set (and after `detach`) jobs do nothing. */
   attach(source: ImageSource): void {
     this.source = source;
+    this.savedWrites = -1; // a new database is saved once whatever it holds
   }
 
   detach(): void {
@@ -58,6 +62,7 @@ export class Autosave {
    */
   readonly notify = (): void => {
     if (this.retired) return;
+    this.writes++;
     if (this.timer !== undefined) clearTimeout(this.timer);
     const now = Date.now();
     this.pendingSince ??= now;
@@ -111,11 +116,16 @@ export class Autosave {
     try {
       const source = this.source;
       if (this.retired || source === undefined) return;
+      // Nothing written since the last good save: the stored image is this one.
+      // Counted before the image is taken, so a write it may miss is saved next time.
+      const writes = this.writes;
+      if (writes === this.savedWrites) return;
       const image = await source.snapshot();
       if (this.retired) return;
       await this.backend.save(image);
       if (this.retired) return;
       await this.backend.autoSnapshot(businessDay(this.clock()), image);
+      this.savedWrites = writes;
     } catch (error) {
       // The database stays in memory; the next job saves the full image again.
       this.log("autosave failed", error);

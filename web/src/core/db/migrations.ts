@@ -3,6 +3,7 @@
 import type { Database } from "./types";
 import { ensureGuardTriggers } from "./guard_triggers";
 import { ensureLookupIndexes } from "./lookup_indexes";
+import { startSession } from "./session_start";
 
 const NOW = "(strftime('%Y-%m-%dT%H:%M:%fZ','now'))";
 
@@ -330,6 +331,7 @@ export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_
   if (current === CURRENT_SCHEMA_VERSION) {
     await ensureLookupIndexes(db);
     await ensureGuardTriggers(db);
+    startSession(db);
   }
   return current;
 }

@@ -1,3 +1,9 @@
+import { onSessionStart } from "../../core/db";
+import { startRunningTotals } from "./running_totals";
+
+// Every database opened at the current schema builds its running totals.
+onSessionStart(startRunningTotals);
+
 export { reportsOperations, reportsStationOperations } from "./operations";
 export { dashboard, reports } from "./reports";
 export {
@@ -26,3 +32,4 @@ export {
   startDailySummary,
 } from "./daily_summary";
 export type { DailySummary, DailySummarySource, DailySenderOptions, DailyScheduleOptions, DailySendResult } from "./daily_summary";
+export { buildRunningTotals, totalsReady } from "./running_totals";

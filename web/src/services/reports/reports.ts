@@ -17,6 +17,14 @@ import {
   vatOfGroups,
 } from "./figures";
 import type { DayRange } from "./figures";
+import { totalsReady } from "./running_totals";
+import {
+  dailyFromTotals,
+  productGroupsFromTotals,
+  profitFromTotals,
+  summaryFromTotals,
+  vatFromTotals,
+} from "./totals_figures";
 
 const TOP_LIMIT = 50;
 
@@ -30,12 +38,24 @@ export async function reports(ctx: OpContext, arg: unknown) {
   requirePermission(ctx.actor, "reports");
   const range = dayRange(arg);
   const { q } = ctx;
+  const withProfit = hasPermission(ctx.actor.role, "reports.profit");
+  if (await totalsReady(q)) {
+    return {
+      summary: await summaryFromTotals(q, range),
+      daily: await dailyFromTotals(q, range),
+      prof: withProfit ? await profitFromTotals(q, range) : null,
+      top: await topOfGroups(q, await productGroupsFromTotals(q, range), TOP_LIMIT),
+      stock: await stockValue(q),
+      vat: await vatFromTotals(q, range),
+    };
+  }
+  // Until the running totals are built, the documents themselves answer.
   const lines = await lineGroups(q, range);
   const days = await docsByDay(q, range);
   return {
     summary: await salesSummary(q, range, days),
     daily: await salesByDay(q, range, days),
-    prof: hasPermission(ctx.actor.role, "reports.profit") ? await profitOfGroups(q, range, lines) : null,
+    prof: withProfit ? await profitOfGroups(q, range, lines) : null,
     top: await topOfGroups(q, lines, TOP_LIMIT),
     stock: await stockValue(q),
     vat: vatOfGroups(lines),
@@ -50,10 +70,12 @@ export async function dashboard(ctx: OpContext, arg: unknown) {
   const month = dayRange(a.month);
   const { q } = ctx;
   const settings = await getSettings(q);
+  const withProfit = hasPermission(ctx.actor.role, "reports.profit");
+  const fast = await totalsReady(q);
   return {
-    today: await salesSummary(q, today),
-    week: await salesByDay(q, week),
-    month: hasPermission(ctx.actor.role, "reports.profit") ? await profit(q, month) : null,
+    today: fast ? await summaryFromTotals(q, today) : await salesSummary(q, today),
+    week: fast ? await dailyFromTotals(q, week) : await salesByDay(q, week),
+    month: withProfit ? (fast ? await profitFromTotals(q, month) : await profit(q, month)) : null,
     low: await lowStockProducts(q),
     expiring: await expiringBatches(q, businessDay(ctx.clock()), settings.expiry_alert_days),
   };

@@ -1,0 +1,278 @@
+import { describe, expect, it } from "vitest";
+import { openDatabase } from "../../core/db";
+import type { Database, Query } from "../../core/db";
+import { addDays } from "../../core/units";
+import { openShop } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
+import { profit, salesByDay, salesSummary, topOfGroups, topProducts, vatByRate } from "./figures";
+import type { DayRange } from "./figures";
+import { buildRunningTotals, totalsReady } from "./running_totals";
+import {
+  dailyFromTotals,
+  productGroupsFromTotals,
+  profitFromTotals,
+  splitByMonths,
+  summaryFromTotals,
+  vatFromTotals,
+} from "./totals_figures";
+
+/** A small seeded generator (mulberry32), so a failure can be replayed. */
+function random(seed: number) {
+  let a = seed >>> 0;
+  const next = () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
+  const pick = <T>(items: readonly T[]): T => items[int(0, items.length - 1)];
+  return { next, int, pick };
+}
+
+type Random = ReturnType<typeof random>;
+
+const FIRST_DAY = "2025-01-27";
+const SPAN_DAYS = 80; // late January to mid April: three month edges
+
+/** A timestamp in the span, often right at or just before a business day's edge (20:00Z). */
+function timestampIn(r: Random): string {
+  const day = addDays(FIRST_DAY, r.int(0, SPAN_DAYS));
+  const utcDate = addDays(day, -1);
+  switch (r.int(0, 3)) {
+    case 0:
+      return `${utcDate}T20:00:00.000Z`;
+    case 1:
+      return `${day}T19:59:59.999Z`;
+    default: {
+      const ms = r.int(0, 86_399_999);
+      return new Date(Date.parse(`${utcDate}T20:00:00.000Z`) + ms).toISOString();
+    }
+  }
+}
+
+interface World {
+  db: Database;
+  cashier: number;
+  manager: number;
+  products: number[];
+  sales: number[];
+  expenses: number[];
+  customer: number;
+  supplier: number;
+}
+
+async function makeWorld(shop: Shop): Promise<World> {
+  const products: number[] = [];
+  for (let i = 0; i < 12; i++) products.push(await shop.addProduct({ name: `P${i}`, name_ar: i % 3 ? `منتج ${i}` : null }));
+  const customer = (await shop.db.run("INSERT INTO customers (name) VALUES ('C')")).lastId;
+  const supplier = (await shop.db.run("INSERT INTO suppliers (name) VALUES ('S')")).lastId;
+  return { db: shop.db, cashier: shop.cashier.id, manager: shop.manager.id, products, sales: [], expenses: [], customer, supplier };
+}
+
+const METHODS = ["cash", "card", "mobile", "credit"] as const;
+
+/** One random write of the kinds a shop makes: sales, partial returns, voids, expenses, payments. */
+async function randomWrite(w: World, r: Random): Promise<void> {
+  const { db } = w;
+  const at = timestampIn(r);
+  const roll = r.int(0, 99);
+  if (roll < 50 || w.sales.length === 0) {
+    const lines = Array.from({ length: r.int(1, 4) }, () => ({
+      productId: r.pick(w.products),
+      qty: r.int(1, 5) * r.pick([1, 250, 1000]),
+      unitPrice: r.int(0, 3000),
+      unitCost: r.int(0, 2500),
+      vatRate: r.pick([0, 500, 500, 1000]),
+      vatAmount: r.int(0, 80),
+      lineTotal: r.int(0, 6000),
+    }));
+    const total = r.int(1, 20_000);
+    const split = r.int(0, total);
+    const payments = r.next() < 0.3 ? [{ method: r.pick(METHODS), amount: split }, { method: r.pick(METHODS), amount: total - split }] : [{ method: r.pick(METHODS), amount: total }];
+    const id = await addInvoice(db, { cashier: w.cashier, at, total, vat: r.int(0, 900), discount: r.int(0, 300), lines, payments });
+    w.sales.push(id);
+  } else if (roll < 65) {
+    // A partial return of one earlier sale: some of its lines, part of each quantity.
+    const sale = r.pick(w.sales);
+    const lines = await db.all<{ product_id: number; qty: number; unit_cost: number; vat_rate: number; line_total: number }>(
+      "SELECT product_id, qty, unit_cost, vat_rate, line_total FROM invoice_items WHERE invoice_id = ?",
+      [sale],
+    );
+    const back = lines.filter(() => r.next() < 0.6).map((l) => ({
+      productId: l.product_id,
+      qty: Math.max(1, Math.floor(l.qty / r.int(1, 3))),
+      unitCost: l.unit_cost,
+      vatRate: l.vat_rate,
+      vatAmount: r.int(0, 40),
+      lineTotal: Math.floor(l.line_total / 2),
+    }));
+    const total = r.int(1, 5000);
+    await addInvoice(db, { kind: "return", originalId: sale, cashier: w.cashier, at, total, vat: r.int(0, 200), discount: r.int(0, 50), lines: back, payments: [{ method: r.pick(METHODS), amount: total }] });
+  } else if (roll < 75) {
+    await db.run("UPDATE invoices SET status = 'void' WHERE id = ? AND status = 'completed'", [r.pick(w.sales)]);
+  } else if (roll < 85) {
+    const { lastId } = await db.run("INSERT INTO expenses (category, amount, user_id, created_at) VALUES ('rent', ?, ?, ?)", [r.int(1, 9000), w.manager, at]);
+    w.expenses.push(lastId);
+  } else if (roll < 90 && w.expenses.length > 0) {
+    // An expense corrected (amount and date) or removed.
+    const id = r.pick(w.expenses);
+    if (r.next() < 0.5) await db.run("UPDATE expenses SET amount = ?, created_at = ? WHERE id = ?", [r.int(1, 9000), at, id]);
+    else await db.run("DELETE FROM expenses WHERE id = ?", [id]);
+  } else if (roll < 95) {
+    await db.run("INSERT INTO customer_payments (customer_id, amount, method, user_id, created_at) VALUES (?, ?, ?, ?, ?)", [w.customer, r.int(1, 5000), r.pick(["cash", "card", "mobile"]), w.manager, at]);
+  } else {
+    await db.run("INSERT INTO supplier_payments (supplier_id, amount, method, user_id, created_at) VALUES (?, ?, ?, ?, ?)", [w.supplier, r.int(1, 5000), r.pick(["cash", "card", "mobile"]), w.manager, at]);
+  }
+}
+
+function randomRange(r: Random): DayRange {
+  const from = addDays(FIRST_DAY, r.int(-3, SPAN_DAYS));
+  switch (r.int(0, 4)) {
+    case 0:
+      return { fromDay: from, toDay: from };
+    case 1: {
+      // A whole calendar month, or from its first day on.
+      const first = from.slice(0, 8) + "01";
+      return { fromDay: first, toDay: r.next() < 0.5 ? addDays(addDays(first, 40).slice(0, 8) + "01", -1) : addDays(first, r.int(0, 70)) };
+    }
+    case 2:
+      return { fromDay: addDays(from, 3), toDay: from }; // backwards: empty
+    default:
+      return { fromDay: from, toDay: addDays(from, r.int(0, SPAN_DAYS)) };
+  }
+}
+
+async function reference(q: Query, range: DayRange) {
+  return {
+    summary: await salesSummary(q, range),
+    daily: await salesByDay(q, range),
+    profit: await profit(q, range),
+    vat: await vatByRate(q, range),
+    top: await topProducts(q, range, 5),
+  };
+}
+
+async function fromTotals(q: Query, range: DayRange) {
+  return {
+    summary: await summaryFromTotals(q, range),
+    daily: await dailyFromTotals(q, range),
+    profit: await profitFromTotals(q, range),
+    vat: await vatFromTotals(q, range),
+    top: await topOfGroups(q, await productGroupsFromTotals(q, range), 5),
+  };
+}
+
+async function compareRanges(db: Database, r: Random, count: number): Promise<void> {
+  const ranges = [{ fromDay: "2025-02-01", toDay: "2025-03-31" }, ...Array.from({ length: count }, () => randomRange(r))];
+  await db.tx(async (q) => {
+    for (const range of ranges) expect({ range, ...(await fromTotals(q, range)) }).toEqual({ range, ...(await reference(q, range)) });
+  });
+}
+
+describe("running totals", () => {
+  it.each([1, 2, 3])("give every figure of the plain queries on a random shop, built while it trades (seed %i)", async (seed) => {
+    const r = random(seed);
+    // A stored shop: documents written before this database was opened.
+    const world = await makeWorld(await openShop());
+    for (let i = 0; i < 400; i++) await randomWrite(world, r);
+    const db = await openDatabase({ data: await world.db.snapshot() });
+    const live: World = { ...world, db };
+
+    expect(await db.tx(totalsReady)).toBe(false);
+    // Tiny slices, with the shop trading between them: voids and returns of
+    // documents the build has and has not reached yet, new sales past its end.
+    // The last stored documents sit right at the build's end: touched first.
+    const edge = async () => {
+      await db.run("UPDATE invoices SET status = 'void' WHERE id = (SELECT MAX(id) FROM invoices) AND status = 'completed'");
+      await db.run("UPDATE expenses SET amount = amount + 1 WHERE id = (SELECT MAX(id) FROM expenses)");
+    };
+    let slices = 0;
+    await buildRunningTotals(db, {
+      sliceMs: 0,
+      schedule: (next) => void (slices++ === 1 ? edge() : randomWrite(live, r)).then(next),
+    });
+    expect(slices).toBeGreaterThan(8);
+    expect(await db.tx(totalsReady)).toBe(true);
+    for (let i = 0; i < 150; i++) await randomWrite(live, r);
+    await compareRanges(db, r, 120);
+
+    // None of it reaches the stored image.
+    const copy = await openDatabase({ data: await db.snapshot() });
+    expect(await copy.all("SELECT name FROM sqlite_master WHERE name LIKE 'rt\\_%' ESCAPE '\\'")).toEqual([]);
+    expect(await copy.all("SELECT name FROM sqlite_temp_master")).toEqual([]);
+    expect((await db.all("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'")).length).toBeGreaterThan(5);
+  });
+
+  it("answer the reports once built, and are left unused by a timestamp in another form", async () => {
+    const shop = await openShop();
+    const product = await shop.addProduct();
+    await shop.addInvoice({ user: shop.cashier, at: "2025-03-01T10:00:00.000Z", total: 1050, lines: [{ productId: product, qty: 1000, unitPrice: 1000 }] });
+    await buildRunningTotals(shop.db); // the session's own build is already under way: this one finds it installed
+    await waitUntilReady(shop.db);
+    const month = { fromDay: "2025-03-01", toDay: "2025-03-31" };
+    const fast = await shop.call("reports", month);
+    expect(fast.summary.grossSales).toBe(1050);
+    expect(fast.top).toEqual([{ product_id: product, name: "Product 1", qty: 1000, revenue: 1000, profit: 1000 }]);
+    // A timestamp without milliseconds sorts differently as text: the plain queries answer from now on.
+    await shop.addInvoice({ user: shop.cashier, at: "2025-03-02T10:00:00Z", total: 7 });
+    expect(await shop.db.tx(totalsReady)).toBe(false);
+    expect((await shop.call("reports", month)).summary.grossSales).toBe(1057);
+  });
+
+  it("stop quietly when the database closes during the build", async () => {
+    const shop = await openShop();
+    for (let i = 0; i < 30; i++) await shop.addInvoice({ user: shop.cashier, at: "2025-03-01T10:00:00.000Z", total: 5 });
+    const db = await openDatabase({ data: await shop.db.snapshot() });
+    const build = buildRunningTotals(db, { sliceMs: 0, schedule: (next) => void db.close().then(next) });
+    await expect(build).resolves.toBeUndefined();
+  });
+
+  it.each([
+    [{ fromDay: "2025-03-01", toDay: "2025-03-31" }, ["2025-03", "2025-03"], []],
+    [{ fromDay: "2025-03-01", toDay: "2025-03-30" }, null, [["2025-03-01", "2025-03-30"]]],
+    [{ fromDay: "2025-02-15", toDay: "2025-05-10" }, ["2025-03", "2025-04"], [["2025-02-15", "2025-02-28"], ["2025-05-01", "2025-05-10"]]],
+    [{ fromDay: "2024-02-02", toDay: "2024-03-31" }, ["2024-03", "2024-03"], [["2024-02-02", "2024-02-29"]]],
+    [{ fromDay: "2025-03-31", toDay: "2025-04-01" }, null, [["2025-03-31", "2025-04-01"]]],
+  ])("split %j into whole months and edges", (range, months, edges) => {
+    const split = splitByMonths(range);
+    expect(split.months).toEqual(months);
+    expect(split.edges.map((e) => [e.fromDay, e.toDay])).toEqual(edges);
+  });
+});
+
+async function waitUntilReady(db: Database): Promise<void> {
+  for (let i = 0; i < 200 && !(await db.tx(totalsReady)); i++) await new Promise((resolve) => setTimeout(resolve, 5));
+}
+
+interface Doc {
+  kind?: "sale" | "return";
+  originalId?: number;
+  cashier: number;
+  at: string;
+  total: number;
+  vat: number;
+  discount: number;
+  lines: { productId: number; qty: number; unitPrice?: number; unitCost: number; vatRate: number; vatAmount: number; lineTotal: number }[];
+  payments: { method: string; amount: number }[];
+}
+
+async function addInvoice(db: Database, doc: Doc): Promise<number> {
+  const { lastId } = await db.run(
+    `INSERT INTO invoices (number, kind, original_invoice_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
+     VALUES ('D-' || (SELECT COALESCE(MAX(id), 0) + 1 FROM invoices), ?, ?, ?, 0, ?, ?, ?, ?, 'completed', ?)`,
+    [doc.kind ?? "sale", doc.originalId ?? null, doc.cashier, doc.discount, doc.vat, doc.total, doc.total, doc.at],
+  );
+  for (const l of doc.lines) {
+    await db.run(
+      `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
+       VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?)`,
+      [lastId, l.productId, l.qty, l.unitPrice ?? 0, l.unitCost, l.vatRate, l.vatAmount, l.lineTotal],
+    );
+  }
+  for (const p of doc.payments) {
+    await db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [lastId, p.method, p.amount]);
+  }
+  return lastId;
+}

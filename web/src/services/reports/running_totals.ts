@@ -1,0 +1,270 @@
+// Running totals of the report figures, kept in TEMP tables beside the open
+// database (the exported image never holds them): per business day, per day
+// and payment method, per day and VAT rate, per month and product. TEMP
+// triggers on every write path keep them current; rows that were already
+// stored are folded in afterwards, in short background slices, oldest id
+// first. A row counts in a trigger only once the build has passed its id (or
+// when it is newer than the build), so no row is counted twice or missed.
+import type { Database, Query } from "../../core/db";
+
+/** The business day of a stored timestamp (UTC+4). */
+const dayOf = (at: string) => `date(${at}, '+240 minutes')`;
+/**
+ * Only a timestamp in the one stored form orders by its text as by its time,
+ * which is what the plain queries compare; any other keeps the totals unused.
+ */
+const canonical = (at: string) => `strftime('%Y-%m-%dT%H:%M:%fZ', ${at}) IS ${at}`;
+const SIGN = "(CASE WHEN i.kind = 'sale' THEN 1 ELSE -1 END)";
+const LINE_COST = "(CASE WHEN it.qty * it.unit_cost >= 0 THEN (it.qty * it.unit_cost + 500) / 1000 ELSE -((500 - it.qty * it.unit_cost) / 1000) END)";
+
+/** The tables whose rows the build folds in, each with its progress columns in `rt_state`. */
+const SOURCES = ["invoices", "expenses", "customer_payments", "supplier_payments"] as const;
+type Source = (typeof SOURCES)[number];
+
+const TABLES = `
+CREATE TEMP TABLE rt_state (
+  one INTEGER PRIMARY KEY CHECK (one = 1),
+  ${SOURCES.map((s) => `${s}_done INTEGER NOT NULL, ${s}_top INTEGER NOT NULL`).join(",\n  ")},
+  odd INTEGER NOT NULL DEFAULT 0
+);
+CREATE TEMP TABLE rt_day (
+  day TEXT PRIMARY KEY,
+  invoices INTEGER NOT NULL DEFAULT 0, returns INTEGER NOT NULL DEFAULT 0,
+  gross INTEGER NOT NULL DEFAULT 0, refunds INTEGER NOT NULL DEFAULT 0,
+  vat INTEGER NOT NULL DEFAULT 0, discounts INTEGER NOT NULL DEFAULT 0,
+  revenue INTEGER NOT NULL DEFAULT 0, cogs INTEGER NOT NULL DEFAULT 0,
+  collections INTEGER NOT NULL DEFAULT 0, cash_collections INTEGER NOT NULL DEFAULT 0,
+  supplier_payments INTEGER NOT NULL DEFAULT 0, cash_supplier_payments INTEGER NOT NULL DEFAULT 0,
+  expenses INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE TEMP TABLE rt_day_method (
+  day TEXT NOT NULL, method TEXT NOT NULL, amount INTEGER NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY (day, method)
+) WITHOUT ROWID;
+CREATE TEMP TABLE rt_day_rate (
+  day TEXT NOT NULL, vat_rate INTEGER NOT NULL, taxable INTEGER NOT NULL, vat INTEGER NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY (day, vat_rate)
+) WITHOUT ROWID;
+CREATE TEMP TABLE rt_month_product (
+  month TEXT NOT NULL, product_id INTEGER NOT NULL, qty INTEGER NOT NULL, revenue INTEGER NOT NULL, cogs INTEGER NOT NULL,
+  PRIMARY KEY (month, product_id)
+) WITHOUT ROWID;
+`;
+
+/** INSERT … SELECT that adds to existing rows of `table` (keyed by `key`). */
+function upsert(table: string, key: string[], columns: string[], select: string): string {
+  return `INSERT INTO ${table} (${[...key, ...columns].join(", ")}) ${select}
+ON CONFLICT (${key.join(", ")}) DO UPDATE SET ${columns.map((c) => `${c} = ${c} + excluded.${c}`).join(", ")}`;
+}
+
+/** Whether row `id` of `source` is in the totals' reach: already passed by the build, or newer than it. */
+const counted = (source: Source, id: string) =>
+  `EXISTS (SELECT 1 FROM rt_state WHERE ${id} <= ${source}_done OR ${id} > ${source}_top)`;
+
+/**
+ * The statements that add (m = 1) or take away (m = −1) the completed invoices
+ * matching `where` (on alias i): the documents, their lines, their payments.
+ */
+function foldInvoices(where: string, m: number): string[] {
+  const inRange = `${where} AND i.status = 'completed' AND ${canonical("i.created_at")}`;
+  return [
+    upsert(
+      "rt_day",
+      ["day"],
+      ["invoices", "returns", "gross", "refunds", "vat", "discounts"],
+      `SELECT ${dayOf("i.created_at")} AS d, ${m} * SUM(i.kind = 'sale'), ${m} * SUM(i.kind <> 'sale'),
+        ${m} * SUM(CASE WHEN i.kind = 'sale' THEN i.total ELSE 0 END), ${m} * SUM(CASE WHEN i.kind = 'sale' THEN 0 ELSE i.total END),
+        ${m} * SUM(${SIGN} * i.vat_total), ${m} * SUM(${SIGN} * i.discount)
+       FROM invoices i WHERE ${inRange} GROUP BY d`,
+    ),
+    ...foldLines(`${inRange}`, m),
+    foldPayments(inRange, m),
+  ];
+}
+
+/** The lines matching `where` (aliases i, it) of completed invoices. */
+function foldLines(where: string, m: number): string[] {
+  const from = `FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id WHERE ${where}`;
+  return [
+    upsert(
+      "rt_day",
+      ["day"],
+      ["revenue", "cogs"],
+      `SELECT ${dayOf("i.created_at")} AS d, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * ${LINE_COST})
+       ${from} GROUP BY d`,
+    ),
+    upsert(
+      "rt_day_rate",
+      ["day", "vat_rate"],
+      ["taxable", "vat", "n"],
+      `SELECT ${dayOf("i.created_at")} AS d, it.vat_rate, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * it.vat_amount), ${m} * COUNT(*)
+       ${from} GROUP BY d, it.vat_rate`,
+    ),
+    upsert(
+      "rt_month_product",
+      ["month", "product_id"],
+      ["qty", "revenue", "cogs"],
+      `SELECT substr(${dayOf("i.created_at")}, 1, 7) AS mo, it.product_id, ${m} * SUM(${SIGN} * it.qty),
+        ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * ${LINE_COST})
+       ${from} GROUP BY mo, it.product_id`,
+    ),
+  ];
+}
+
+function foldPayments(where: string, m: number): string {
+  return upsert(
+    "rt_day_method",
+    ["day", "method"],
+    ["amount", "n"],
+    `SELECT ${dayOf("i.created_at")} AS d, p.method, ${m} * SUM(${SIGN} * p.amount), ${m} * COUNT(*)
+     FROM invoices i JOIN invoice_payments p ON p.invoice_id = i.id WHERE ${where} GROUP BY d, p.method`,
+  );
+}
+
+/** Customer and supplier payments and expenses, each summed into its own day columns. */
+const SIMPLE: Record<Exclude<Source, "invoices">, { all: string; cash?: string }> = {
+  expenses: { all: "expenses" },
+  customer_payments: { all: "collections", cash: "cash_collections" },
+  supplier_payments: { all: "supplier_payments", cash: "cash_supplier_payments" },
+};
+
+function foldSimple(source: Exclude<Source, "invoices">, where: string, m: number): string {
+  const { all, cash } = SIMPLE[source];
+  const columns = cash ? [all, cash] : [all];
+  const values = [`${m} * SUM(x.amount)`, ...(cash ? [`${m} * SUM(CASE WHEN x.method = 'cash' THEN x.amount ELSE 0 END)`] : [])];
+  return upsert(
+    "rt_day",
+    ["day"],
+    columns,
+    `SELECT ${dayOf("x.created_at")} AS d, ${values.join(", ")}
+     FROM ${source} x WHERE ${where} AND ${canonical("x.created_at")} GROUP BY d`,
+  );
+}
+
+const odd = (source: Source, where: string, alias: string) =>
+  `UPDATE rt_state SET odd = odd + (SELECT COUNT(*) FROM ${source} ${alias} WHERE ${where} AND NOT (${canonical(`${alias}.created_at`)}))`;
+
+function trigger(name: string, event: string, table: string, when: string, statements: string[]): string {
+  return `CREATE TEMP TRIGGER ${name} ${event} ON main.${table}${when ? ` WHEN ${when}` : ""}
+BEGIN
+${statements.map((s) => s + ";").join("\n")}
+END;`;
+}
+
+function triggers(): string[] {
+  const out: string[] = [];
+  const one = (ref: "NEW" | "OLD") => `i.id = ${ref}.id AND ${counted("invoices", `${ref}.id`)}`;
+  const ofCounted = `i.status = 'completed' AND ${canonical("i.created_at")} AND ${counted("invoices", "i.id")}`;
+  out.push(
+    trigger("rt_invoice_insert", "AFTER INSERT", "invoices", "NEW.status = 'completed'", foldInvoices(one("NEW"), 1)),
+    // Completed → void is the one change a stored invoice allows; any other is
+    // taken as a whole: the old row out before the change, the new one in after it.
+    trigger("rt_invoice_out", "BEFORE UPDATE", "invoices", "OLD.status = 'completed'", foldInvoices(one("OLD"), -1)),
+    trigger("rt_invoice_in", "AFTER UPDATE", "invoices", "NEW.status = 'completed'", foldInvoices(one("NEW"), 1)),
+    trigger("rt_item_insert", "AFTER INSERT", "invoice_items", "", foldLines(`it.id = NEW.id AND ${ofCounted}`, 1)),
+    trigger("rt_payment_insert", "AFTER INSERT", "invoice_payments", "", [foldPayments(`p.id = NEW.id AND ${ofCounted}`, 1)]),
+  );
+  for (const source of SOURCES) {
+    // A timestamp in another form leaves the totals unused for good (the plain queries answer).
+    const oddWhen = `NOT (${canonical("NEW.created_at")})`;
+    out.push(
+      trigger(`rt_${source}_odd_insert`, "AFTER INSERT", source, oddWhen, ["UPDATE rt_state SET odd = odd + 1"]),
+      trigger(`rt_${source}_odd_update`, "AFTER UPDATE OF created_at", source, oddWhen, ["UPDATE rt_state SET odd = odd + 1"]),
+    );
+    if (source === "invoices") continue;
+    const mine = `x.id = NEW.id AND ${counted(source, "NEW.id")}`;
+    out.push(
+      trigger(`rt_${source}_insert`, "AFTER INSERT", source, "", [foldSimple(source, mine, 1)]),
+      trigger(`rt_${source}_update`, "AFTER UPDATE", source, "", [upsertOld(source), foldSimple(source, mine, 1)]),
+      trigger(`rt_${source}_delete`, "AFTER DELETE", source, "", [upsertOld(source)]),
+    );
+  }
+  return out;
+}
+
+/** Takes away a changed or deleted row of a simple source, from the trigger's OLD values. */
+function upsertOld(source: Exclude<Source, "invoices">): string {
+  const { all, cash } = SIMPLE[source];
+  const columns = cash ? [all, cash] : [all];
+  const values = ["-OLD.amount", ...(cash ? ["CASE WHEN OLD.method = 'cash' THEN -OLD.amount ELSE 0 END"] : [])];
+  return upsert(
+    "rt_day",
+    ["day"],
+    columns,
+    `SELECT ${dayOf("OLD.created_at")}, ${values.join(", ")} WHERE ${canonical("OLD.created_at")} AND ${counted(source, "OLD.id")}`,
+  );
+}
+
+/** Whether the totals can answer: built to the end, and every timestamp in the stored form. */
+export async function totalsReady(q: Query): Promise<boolean> {
+  const installed = await q.get("SELECT 1 AS x FROM sqlite_temp_master WHERE type = 'table' AND name = 'rt_state'");
+  if (!installed) return false;
+  const row = await q.get<{ ready: number }>(
+    `SELECT odd = 0 AND ${SOURCES.map((s) => `${s}_done >= ${s}_top`).join(" AND ")} AS ready FROM rt_state`,
+  );
+  return row?.ready === 1;
+}
+
+/** Creates the tables and triggers on this connection; false when they are already there. */
+async function install(q: Query): Promise<boolean> {
+  if (await q.get("SELECT 1 AS x FROM sqlite_temp_master WHERE name = 'rt_state'")) return false;
+  await q.exec(TABLES + triggers().join("\n"));
+  await q.run(
+    `INSERT INTO rt_state (one, ${SOURCES.map((s) => `${s}_done, ${s}_top`).join(", ")})
+     VALUES (1, ${SOURCES.map((s) => `0, (SELECT COALESCE(MAX(id), 0) FROM ${s})`).join(", ")})`,
+  );
+  return true;
+}
+
+/** Folds the next `size` ids of the first unfinished source; false once every source is done. */
+async function foldNext(q: Query, size: number): Promise<boolean> {
+  const state = (await q.get<Record<string, number>>("SELECT * FROM rt_state"))!;
+  const source = SOURCES.find((s) => state[`${s}_done`] < state[`${s}_top`]);
+  if (!source) return false;
+  const lo = state[`${source}_done`];
+  const hi = Math.min(lo + size, state[`${source}_top`]);
+  const where = (alias: string) => `${alias}.id > ${lo} AND ${alias}.id <= ${hi}`;
+  const statements =
+    source === "invoices"
+      ? [...foldInvoices(where("i"), 1), odd(source, where("i"), "i")]
+      : [foldSimple(source, where("x"), 1), odd(source, where("x"), "x")];
+  for (const sql of statements) await q.run(sql);
+  await q.run(`UPDATE rt_state SET ${source}_done = ?`, [hi]);
+  return true;
+}
+
+export interface BuildOptions {
+  /** How long one slice may hold the database, in ms. */
+  sliceMs?: number;
+  /** Schedules the next slice (the next turn of the event loop by default). */
+  schedule?: (next: () => void) => void;
+}
+
+/**
+ * Installs the totals and folds in what is already stored, one short
+ * transaction at a time, each sized to take about `sliceMs`. Resolves once
+ * built, or quietly when the database closes first.
+ */
+export async function buildRunningTotals(db: Database, options: BuildOptions = {}): Promise<void> {
+  const sliceMs = options.sliceMs ?? 8;
+  const schedule = options.schedule ?? ((next) => setTimeout(next, 0));
+  let size = 200;
+  try {
+    await db.backgroundTx(install);
+    for (;;) {
+      await new Promise<void>((resolve) => schedule(resolve));
+      const started = performance.now();
+      if (!(await db.backgroundTx((q) => foldNext(q, size)))) return;
+      const took = Math.max(performance.now() - started, 0.1);
+      size = Math.max(20, Math.min(50_000, Math.round((size * sliceMs) / took)));
+    }
+  } catch (error) {
+    if (error instanceof Error && error.message === "database is closed") return;
+    throw error;
+  }
+}
+
+/** The session start: build in the background; a failure leaves the plain queries answering. */
+export function startRunningTotals(db: Database): void {
+  buildRunningTotals(db).catch((error: unknown) => console.error("running totals failed", error));
+}

@@ -1,3 +1,9 @@
+import { onSessionStart } from "../../core/db";
+import { startProductIndex } from "./product_index";
+
+// Every database opened at the current schema builds its product search index.
+onSessionStart(startProductIndex);
+
 export { recordStockMovement, reverseDocumentMovements, MOVEMENT_REASONS } from "./stock_movements";
 export type { StockMovement, MovementReason, MovementRefType } from "./stock_movements";
 export { lowStockProducts, listProducts, findByCode, lowStockOf, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
@@ -13,3 +19,4 @@ export type { CategoryRow } from "./categories";
 export { importProducts } from "./import_products";
 export type { ImportResult } from "./import_products";
 export { catalogOperations } from "./operations";
+export { buildProductIndex } from "./product_index";

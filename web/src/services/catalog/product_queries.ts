@@ -2,6 +2,7 @@
 import type { Query, SqlValue } from "../../core/db";
 import { AppError } from "../../core/base";
 import type { ProductRow } from "./products";
+import { readyIndex } from "./product_index";
 
 export interface ProductFilter {
   search?: unknown;
@@ -32,6 +33,36 @@ export function escapeLike(text: string): string {
 }
 
 export async function listProducts(q: Query, filter: ProductFilter = {}): Promise<ProductRow[]> {
+  const search = searchText(filter.search);
+  if (search === null) return [];
+  // The in-memory index answers every list but the low-stock one (stock moves with every sale).
+  const index = filter.lowOnly ? undefined : readyIndex(q);
+  if (index) {
+    const category = filter.categoryId;
+    if (category !== undefined && category !== null && !Number.isSafeInteger(category)) return [];
+    await index.sync(q);
+    const ids = index.search({
+      search,
+      categoryId: category === undefined || category === null ? undefined : (category as number),
+      unit: typeof filter.unit === "string" ? filter.unit : undefined,
+      includeInactive: Boolean(filter.includeInactive),
+      limit: filter.limit ?? DEFAULT_PRODUCT_LIMIT,
+      offset: filter.offset ?? 0,
+    });
+    if (ids.length === 0) return [];
+    const rows = await q.all<ProductRow>("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?))", [JSON.stringify(ids)]);
+    const byId = new Map(rows.map((row) => [row.id, row]));
+    return ids.map((id) => byId.get(id)!);
+  }
+  return listProductsByQuery(q, filter, search);
+}
+
+/**
+ * The list as one SQL query: the reference for the index, and the answer for
+ * the low-stock list and until the index is built. Arabic searches match here
+ * by the plain rule only.
+ */
+export async function listProductsByQuery(q: Query, filter: ProductFilter, search: string): Promise<ProductRow[]> {
   const where: string[] = [];
   const params: SqlValue[] = [];
   if (!filter.includeInactive) where.push("active = 1");
@@ -44,8 +75,6 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
     params.push(filter.unit);
   }
   if (filter.lowOnly) where.push(LOW_STOCK);
-  const search = searchText(filter.search);
-  if (search === null) return [];
   if (search !== "") {
     const pattern = `%${escapeLike(search)}%`;
     where.push("(name LIKE ? ESCAPE '\\' OR name_ar LIKE ? ESCAPE '\\' OR sku = ? OR barcode = ?)");

@@ -1,5 +1,5 @@
 // Product search at shop scale: every two-letter pair seen in the catalogue's
-// names and the 20 rarest, at 50,000, 100,000 and 200,000 products, through
+// names and 20 rare ones, at 50,000, 100,000 and 200,000 products, through
 // the listProducts operation as the till calls it (limit 12), from the
 // in-memory index; deep pages; Arabic searches; the index's build (total and
 // longest slice holding the database); and the plain query it replaces, for
@@ -51,6 +51,10 @@ async function bench(size: number): Promise<void> {
              'pcs', 100 + (i % 5000), 80, 500, 1000, i % 41 <> 0
       FROM n JOIN words a ON a.n = i % 16 JOIN words b ON b.n = (i / 16) % 16;
       DROP TABLE words;
+      -- 20 pairs that one product each holds ("q" or "x" before a digit occurs nowhere else).
+      WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 9)
+      INSERT INTO products (sku, name, unit, price_sell) SELECT 'R' || l || k, 'Spare ' || l || k, 'pcs', 100
+      FROM d JOIN (SELECT 'q' AS l UNION ALL SELECT 'x') ;
     `);
   });
   console.log(`\n${size} products seeded in ${((performance.now() - seedStart) / 1000).toFixed(1)} s`);
@@ -82,20 +86,20 @@ async function bench(size: number): Promise<void> {
     for (const p of pairs) seen.set(p, (seen.get(p) ?? 0) + 1);
   }
   const pairs = [...seen.keys()].filter((p) => p.trim().length === 2);
-  const rare = [...seen.entries()].sort((a, b) => a[1] - b[1]).slice(0, 20).map(([p]) => p);
+  const rare = ["q", "x"].flatMap((l) => Array.from({ length: 10 }, (_, k) => `${l}${k}`));
   const call = (arg: unknown) => dispatch(db, { actor, clock: () => new Date() }, "listProducts", arg);
   await call({ search: "ea", limit: 12 }); // warm-up
 
   figures(`every 2-letter pair seen (${pairs.length})`, await timeEach(pairs, (search) => call({ search, limit: 12 })));
-  figures(`the 20 rarest pairs (${rare.slice(0, 3).join(", ")}…)`, await timeEach(rare, (search) => call({ search, limit: 12 })));
-  figures("pairs seen nowhere (zq, qx, '%_')", await timeEach(["zq", "qx", "%_", "zq", "qx", "%_"], (search) => call({ search, limit: 12 })));
+  figures(`20 rare pairs, one product each (q0…x9)`, await timeEach(rare, (search) => call({ search, limit: 12 })));
+  figures("pairs seen nowhere (q!, #!, %_)", await timeEach(["q!", "#!", "%_", "q!", "#!", "%_"], (search) => call({ search, limit: 12 })));
   figures("deep page: a common pair, offset 5,000", await timeEach(pairs.slice(0, 20), (search) => call({ search, limit: 12, offset: 5000 })));
   figures("deep page: the whole list, its last 12", await timeEach([0, 1, 2, 3, 4], () => call({ search: "", limit: 12, offset: size - 12 })));
   const arabic = ["حل", "خب", "قه", "سك", "اي", "شأ", "مآ", "ز ", "ته", "عس"];
   figures("Arabic pairs (the first folds every name once)", await timeEach(arabic, (search) => call({ search, limit: 12 })));
   figures("Arabic pairs again", await timeEach(arabic, (search) => call({ search, limit: 12 })));
   figures(
-    "plain query it replaces: the 20 rarest pairs",
+    "plain query it replaces: the 20 rare pairs",
     await timeEach(rare, (search) => db.tx((q) => listProductsByQuery(q, { limit: 12 }, search))),
   );
   await db.close();

@@ -19,8 +19,11 @@ interface Entry {
   /** name and Arabic name folded as LIKE folds (null: no Arabic name). */
   low: string;
   lowAr: string | null;
-  /** The same with the Arabic spellings made one, made on the first Arabic search. */
-  arabic?: [string, string | null];
+  /** The same, and the codes, with the Arabic spellings made one (the same strings when there is nothing Arabic). */
+  fold: string;
+  foldAr: string | null;
+  skuFold: string;
+  barcodeFold: string | null;
 }
 
 const COLUMNS = "id, name, active, category_id, unit, sku, barcode, name_ar";
@@ -39,9 +42,28 @@ CREATE TEMP TRIGGER pi_delete AFTER DELETE ON main.products
 BEGIN INSERT INTO pi_changes (id, tok) VALUES (OLD.id, randomblob(8)); END;
 `;
 
+const arabicFold = (text: string, low: string) => (hasArabic(text) ? foldArabic(text) : low);
+const codeFold = (code: string) => (hasArabic(code) ? foldDigits(code) : code);
+
 function entryOf(row: Row): Entry {
   const [id, name, active, categoryId, unit, sku, barcode, nameAr] = row;
-  return { id, name, active, categoryId, unit, sku, barcode, low: foldAscii(name), lowAr: nameAr === null ? null : foldAscii(nameAr) };
+  const low = foldAscii(name);
+  const lowAr = nameAr === null ? null : foldAscii(nameAr);
+  return {
+    id,
+    name,
+    active,
+    categoryId,
+    unit,
+    sku,
+    barcode,
+    low,
+    lowAr,
+    fold: arabicFold(name, low),
+    foldAr: nameAr === null ? null : arabicFold(nameAr, lowAr!),
+    skuFold: codeFold(sku),
+    barcodeFold: barcode === null ? null : codeFold(barcode),
+  };
 }
 
 const before = (a: Entry, name: string, id: number) => compareBinary(a.name, name) < 0 || (a.name === name && a.id < id);
@@ -149,6 +171,7 @@ export class ProductIndex {
   search(filter: SearchFilter): number[] {
     const { search, categoryId, unit, includeInactive, limit, offset } = filter;
     const needle = foldAscii(search);
+    // A search of diacritics alone folds to nothing: it keeps the plain rule.
     const arabic = hasArabic(search) ? foldArabic(search) : "";
     const code = arabic ? foldDigits(search) : search;
     const ids: number[] = [];
@@ -174,9 +197,7 @@ function matches(e: Entry, search: string, needle: string, arabic: string, code:
     return true;
   }
   if (arabic === "") return false;
-  e.arabic ??= [foldArabic(e.name), e.lowAr === null ? null : foldArabic(e.lowAr)];
-  const [name, nameAr] = e.arabic;
-  return name.includes(arabic) || (nameAr !== null && nameAr.includes(arabic)) || foldDigits(e.sku) === code || (e.barcode !== null && foldDigits(e.barcode) === code);
+  return e.fold.includes(arabic) || (e.foldAr !== null && e.foldAr.includes(arabic)) || e.skuFold === code || e.barcodeFold === code;
 }
 
 function sameBytes(a: Uint8Array, b: Uint8Array | null): boolean {
@@ -214,7 +235,7 @@ export function buildProductIndex(db: Database, options: IndexBuildOptions = {})
 const builds = new WeakMap<object, Promise<void>>();
 
 async function readAll(db: Database, options: IndexBuildOptions): Promise<void> {
-  const batch = options.batch ?? 2000;
+  const batch = options.batch ?? 1000;
   const schedule = options.schedule ?? ((next) => setTimeout(next, 0));
   const index = new ProductIndex();
   indexes.set(db.connection, index);

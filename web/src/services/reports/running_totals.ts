@@ -27,6 +27,7 @@ CREATE TEMP TABLE rt_state (
   ${SOURCES.map((s) => `${s}_done INTEGER NOT NULL, ${s}_top INTEGER NOT NULL`).join(",\n  ")},
   odd INTEGER NOT NULL DEFAULT 0
 );
+CREATE TEMP TABLE rt_batch (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, total INTEGER NOT NULL, vat_total INTEGER NOT NULL, discount INTEGER NOT NULL, day TEXT NOT NULL);
 CREATE TEMP TABLE rt_day (
   day TEXT PRIMARY KEY,
   invoices INTEGER NOT NULL DEFAULT 0, returns INTEGER NOT NULL DEFAULT 0,
@@ -61,63 +62,71 @@ ON CONFLICT (${key.join(", ")}) DO UPDATE SET ${columns.map((c) => `${c} = ${c} 
 const counted = (source: Source, id: string) =>
   `EXISTS (SELECT 1 FROM rt_state WHERE ${id} <= ${source}_done OR ${id} > ${source}_top)`;
 
+/** Where a fold reads invoices (as alias i) and how it gets their business day. */
+interface Invoices {
+  from: string;
+  day: string;
+}
+const STORED: Invoices = { from: "invoices i", day: dayOf("i.created_at") };
+/** The build's batch: completed invoices of a range of ids with their day worked out once. */
+const BATCH: Invoices = { from: "rt_batch i", day: "i.day" };
+
 /**
- * The statements that add (m = 1) or take away (m = −1) the completed invoices
- * matching `where` (on alias i): the documents, their lines, their payments.
+ * The statements that add (m = 1) or take away (m = −1) the invoices matching
+ * `where` (on alias i): the documents, their lines, their payments.
  */
-function foldInvoices(where: string, m: number): string[] {
-  const inRange = `${where} AND i.status = 'completed' AND ${canonical("i.created_at")}`;
+function foldInvoices(src: Invoices, where: string, m: number): string[] {
   return [
     upsert(
       "rt_day",
       ["day"],
       ["invoices", "returns", "gross", "refunds", "vat", "discounts"],
-      `SELECT ${dayOf("i.created_at")} AS d, ${m} * SUM(i.kind = 'sale'), ${m} * SUM(i.kind <> 'sale'),
+      `SELECT ${src.day} AS d, ${m} * SUM(i.kind = 'sale'), ${m} * SUM(i.kind <> 'sale'),
         ${m} * SUM(CASE WHEN i.kind = 'sale' THEN i.total ELSE 0 END), ${m} * SUM(CASE WHEN i.kind = 'sale' THEN 0 ELSE i.total END),
         ${m} * SUM(${SIGN} * i.vat_total), ${m} * SUM(${SIGN} * i.discount)
-       FROM invoices i WHERE ${inRange} GROUP BY d`,
+       FROM ${src.from} WHERE ${where} GROUP BY d`,
     ),
-    ...foldLines(`${inRange}`, m),
-    foldPayments(inRange, m),
+    ...foldLines(src, where, m),
+    foldPayments(src, where, m),
   ];
 }
 
-/** The lines matching `where` (aliases i, it) of completed invoices. */
-function foldLines(where: string, m: number): string[] {
-  const from = `FROM invoices i JOIN invoice_items it ON it.invoice_id = i.id WHERE ${where}`;
+/** The lines matching `where` (aliases i, it). */
+function foldLines(src: Invoices, where: string, m: number): string[] {
+  const from = `FROM ${src.from} JOIN invoice_items it ON it.invoice_id = i.id WHERE ${where}`;
   return [
     upsert(
       "rt_day",
       ["day"],
       ["revenue", "cogs"],
-      `SELECT ${dayOf("i.created_at")} AS d, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * ${LINE_COST})
+      `SELECT ${src.day} AS d, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * ${LINE_COST})
        ${from} GROUP BY d`,
     ),
     upsert(
       "rt_day_rate",
       ["day", "vat_rate"],
       ["taxable", "vat", "n"],
-      `SELECT ${dayOf("i.created_at")} AS d, it.vat_rate, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * it.vat_amount), ${m} * COUNT(*)
+      `SELECT ${src.day} AS d, it.vat_rate, ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * it.vat_amount), ${m} * COUNT(*)
        ${from} GROUP BY d, it.vat_rate`,
     ),
     upsert(
       "rt_month_product",
       ["month", "product_id"],
       ["qty", "revenue", "cogs"],
-      `SELECT substr(${dayOf("i.created_at")}, 1, 7) AS mo, it.product_id, ${m} * SUM(${SIGN} * it.qty),
+      `SELECT substr(${src.day}, 1, 7) AS mo, it.product_id, ${m} * SUM(${SIGN} * it.qty),
         ${m} * SUM(${SIGN} * it.line_total), ${m} * SUM(${SIGN} * ${LINE_COST})
        ${from} GROUP BY mo, it.product_id`,
     ),
   ];
 }
 
-function foldPayments(where: string, m: number): string {
+function foldPayments(src: Invoices, where: string, m: number): string {
   return upsert(
     "rt_day_method",
     ["day", "method"],
     ["amount", "n"],
-    `SELECT ${dayOf("i.created_at")} AS d, p.method, ${m} * SUM(${SIGN} * p.amount), ${m} * COUNT(*)
-     FROM invoices i JOIN invoice_payments p ON p.invoice_id = i.id WHERE ${where} GROUP BY d, p.method`,
+    `SELECT ${src.day} AS d, p.method, ${m} * SUM(${SIGN} * p.amount), ${m} * COUNT(*)
+     FROM ${src.from} JOIN invoice_payments p ON p.invoice_id = i.id WHERE ${where} GROUP BY d, p.method`,
   );
 }
 
@@ -153,16 +162,16 @@ END;`;
 
 function triggers(): string[] {
   const out: string[] = [];
-  const one = (ref: "NEW" | "OLD") => `i.id = ${ref}.id AND ${counted("invoices", `${ref}.id`)}`;
   const ofCounted = `i.status = 'completed' AND ${canonical("i.created_at")} AND ${counted("invoices", "i.id")}`;
+  const one = (ref: "NEW" | "OLD") => `i.id = ${ref}.id AND ${ofCounted}`;
   out.push(
-    trigger("rt_invoice_insert", "AFTER INSERT", "invoices", "NEW.status = 'completed'", foldInvoices(one("NEW"), 1)),
+    trigger("rt_invoice_insert", "AFTER INSERT", "invoices", "NEW.status = 'completed'", foldInvoices(STORED, one("NEW"), 1)),
     // Completed → void is the one change a stored invoice allows; any other is
     // taken as a whole: the old row out before the change, the new one in after it.
-    trigger("rt_invoice_out", "BEFORE UPDATE", "invoices", "OLD.status = 'completed'", foldInvoices(one("OLD"), -1)),
-    trigger("rt_invoice_in", "AFTER UPDATE", "invoices", "NEW.status = 'completed'", foldInvoices(one("NEW"), 1)),
-    trigger("rt_item_insert", "AFTER INSERT", "invoice_items", "", foldLines(`it.id = NEW.id AND ${ofCounted}`, 1)),
-    trigger("rt_payment_insert", "AFTER INSERT", "invoice_payments", "", [foldPayments(`p.id = NEW.id AND ${ofCounted}`, 1)]),
+    trigger("rt_invoice_out", "BEFORE UPDATE", "invoices", "OLD.status = 'completed'", foldInvoices(STORED, one("OLD"), -1)),
+    trigger("rt_invoice_in", "AFTER UPDATE", "invoices", "NEW.status = 'completed'", foldInvoices(STORED, one("NEW"), 1)),
+    trigger("rt_item_insert", "AFTER INSERT", "invoice_items", "", foldLines(STORED, `it.id = NEW.id AND ${ofCounted}`, 1)),
+    trigger("rt_payment_insert", "AFTER INSERT", "invoice_payments", "", [foldPayments(STORED, `p.id = NEW.id AND ${ofCounted}`, 1)]),
   );
   for (const source of SOURCES) {
     // A timestamp in another form leaves the totals unused for good (the plain queries answer).
@@ -226,7 +235,13 @@ async function foldNext(q: Query, size: number): Promise<boolean> {
   const where = (alias: string) => `${alias}.id > ${lo} AND ${alias}.id <= ${hi}`;
   const statements =
     source === "invoices"
-      ? [...foldInvoices(where("i"), 1), odd(source, where("i"), "i")]
+      ? [
+          "DELETE FROM rt_batch",
+          `INSERT INTO rt_batch SELECT id, kind, total, vat_total, discount, ${dayOf("i.created_at")} FROM invoices i
+           WHERE ${where("i")} AND i.status = 'completed' AND ${canonical("i.created_at")}`,
+          ...foldInvoices(BATCH, "true", 1),
+          odd(source, where("i"), "i"),
+        ]
       : [foldSimple(source, where("x"), 1), odd(source, where("x"), "x")];
   for (const sql of statements) await q.run(sql);
   await q.run(`UPDATE rt_state SET ${source}_done = ?`, [hi]);
@@ -246,7 +261,7 @@ export interface BuildOptions {
  * built, or quietly when the database closes first.
  */
 export async function buildRunningTotals(db: Database, options: BuildOptions = {}): Promise<void> {
-  const sliceMs = options.sliceMs ?? 8;
+  const sliceMs = options.sliceMs ?? 5;
   const schedule = options.schedule ?? ((next) => setTimeout(next, 0));
   let size = 200;
   try {

@@ -2,6 +2,7 @@
 // product search, with 50,000 products and 200,000 invoices. Prints figures.
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
+import { openDatabase } from "../web/src/core/db";
 import { openBenchShop } from "./lib/bench_shop";
 
 const PRODUCTS = 50_000;
@@ -59,15 +60,23 @@ async function main(): Promise<void> {
   console.log(`seeded ${PRODUCTS} products and ${INVOICES} invoices in ${((performance.now() - seedStart) / 1000).toFixed(1)} s`);
 
   const call = (name: string, arg: unknown) => dispatch(db, { actor, clock: () => new Date() }, name, arg);
+  const cart = (i: number) => ({
+    lines: Array.from({ length: 10 }, (_, k) => ({ productId: 1 + ((i * 10 + k) * 37) % PRODUCTS, qty: 1000, discount: 0 })),
+    invoiceDiscount: 0,
+    customerId: null,
+    payments: [{ method: "cash", amount: 1_000_000 }],
+  });
 
-  await time("checkout, 10-line cart", (i) =>
-    call("checkout", {
-      lines: Array.from({ length: 10 }, (_, k) => ({ productId: 1 + ((i * 10 + k) * 37) % PRODUCTS, qty: 1000, discount: 0 })),
-      invoiceDiscount: 0,
-      customerId: null,
-      payments: [{ method: "cash", amount: 1_000_000 }],
-    }),
-  );
+  // The same shop without the running totals' and the search index's TEMP
+  // triggers (opened without its session work): what those cost a checkout.
+  const bare = await openDatabase({ data: await db.snapshot() });
+  const temp = (d: typeof db) => d.get<{ n: number }>("SELECT COUNT(*) AS n FROM sqlite_temp_master WHERE type = 'trigger'");
+  console.log(`TEMP triggers: ${(await temp(db))!.n} with the session's work, ${(await temp(bare))!.n} without`);
+  for (let round = 0; round < 2; round++) {
+    await time("checkout, 10-line cart, no TEMP triggers", (i) => dispatch(bare, { actor, clock: () => new Date() }, "checkout", cart(i)));
+    await time("checkout, 10-line cart", (i) => call("checkout", cart(i)));
+  }
+  await bare.close();
   await time("findByCode, barcode", (i) => call("findByCode", `629${String(1 + (i * 7919) % PRODUCTS).padStart(10, "0")}`));
   await time("getInvoice (reprint)", (i) => call("getInvoice", 1 + (i * 7919) % INVOICES), 50);
   await time("findByCode, SKU in other letter case", (i) => call("findByCode", `p${String(1 + (i * 7919) % PRODUCTS).padStart(6, "0")}`));

@@ -2,7 +2,8 @@
 // per page: the access comes from the contract, the work from the service.
 import { registerOperations } from "../core/ops";
 import type { OpContext, OperationEntry, StationContext } from "../core/ops";
-import { serviceOperations, stationOperations } from "../services";
+import { onSessionStart } from "../core/db";
+import { serviceOperations, sessionStarts, stationOperations } from "../services";
 import { CONTRACT, type OpName, type OpResult, type StationOpName, type UserOpName } from "./contract";
 
 type Returns<R> = R | Promise<R>;
@@ -30,9 +31,10 @@ function entries(): Record<string, OperationEntry> {
 
 const table = entries();
 
-/** Registers every operation of the contract; calling it again changes nothing. */
+/** Registers every operation of the contract and the services' session work; calling it again changes nothing. */
 export function registerContract(): void {
   registerOperations(table);
+  for (const start of sessionStarts) onSessionStart(start);
 }
 
 registerContract();

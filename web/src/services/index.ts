@@ -8,6 +8,9 @@ import { purchasesOperations } from "./purchases/operations";
 import { shiftsOperations } from "./shifts/operations";
 import { reportsOperations, reportsStationOperations } from "./reports/operations";
 import { usersOperations, usersStationOperations } from "./users/operations";
+import { startProductIndex } from "./catalog/product_index";
+import { startRunningTotals } from "./reports/running_totals";
+import type { SessionStart } from "../core/db";
 
 export const serviceOperations = {
   ...settingsOperations,
@@ -24,3 +27,6 @@ export const stationOperations = {
   ...usersStationOperations,
   ...reportsStationOperations,
 };
+
+/** What every database opened at the current schema builds beside it, in memory. */
+export const sessionStarts: readonly SessionStart[] = [startRunningTotals, startProductIndex];

@@ -1,9 +1,3 @@
-import { onSessionStart } from "../../core/db";
-import { startProductIndex } from "./product_index";
-
-// Every database opened at the current schema builds its product search index.
-onSessionStart(startProductIndex);
-
 export { recordStockMovement, reverseDocumentMovements, MOVEMENT_REASONS } from "./stock_movements";
 export type { StockMovement, MovementReason, MovementRefType } from "./stock_movements";
 export { lowStockProducts, listProducts, findByCode, lowStockOf, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";

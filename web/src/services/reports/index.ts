@@ -1,9 +1,3 @@
-import { onSessionStart } from "../../core/db";
-import { startRunningTotals } from "./running_totals";
-
-// Every database opened at the current schema builds its running totals.
-onSessionStart(startRunningTotals);
-
 export { reportsOperations, reportsStationOperations } from "./operations";
 export { dashboard, reports } from "./reports";
 export {

@@ -209,8 +209,8 @@ describe("running totals", () => {
     const shop = await openShop();
     const product = await shop.addProduct();
     await shop.addInvoice({ user: shop.cashier, at: "2025-03-01T10:00:00.000Z", total: 1050, lines: [{ productId: product, qty: 1000, unitPrice: 1000 }] });
-    await buildRunningTotals(shop.db); // the session's own build is already under way: this one finds it installed
-    await waitUntilReady(shop.db);
+    await buildRunningTotals(shop.db); // waits for the build the shop's session started
+    expect(await shop.db.tx(totalsReady)).toBe(true);
     const month = { fromDay: "2025-03-01", toDay: "2025-03-31" };
     const fast = await shop.call("reports", month);
     expect(fast.summary.grossSales).toBe(1050);
@@ -241,10 +241,6 @@ describe("running totals", () => {
     expect(split.edges.map((e) => [e.fromDay, e.toDay])).toEqual(edges);
   });
 });
-
-async function waitUntilReady(db: Database): Promise<void> {
-  for (let i = 0; i < 200 && !(await db.tx(totalsReady)); i++) await new Promise((resolve) => setTimeout(resolve, 5));
-}
 
 interface Doc {
   kind?: "sale" | "return";

@@ -258,9 +258,22 @@ export interface BuildOptions {
 /**
  * Installs the totals and folds in what is already stored, one short
  * transaction at a time, each sized to take about `sliceMs`. Resolves once
- * built, or quietly when the database closes first.
+ * built, or quietly when the database closes first. A second call for the
+ * same database waits for the first build.
  */
-export async function buildRunningTotals(db: Database, options: BuildOptions = {}): Promise<void> {
+export function buildRunningTotals(db: Database, options: BuildOptions = {}): Promise<void> {
+  let build = builds.get(db.connection);
+  if (!build) {
+    build = foldStored(db, options);
+    builds.set(db.connection, build);
+  }
+  return build;
+}
+
+/** One build per open database: a second call waits for the first. */
+const builds = new WeakMap<object, Promise<void>>();
+
+async function foldStored(db: Database, options: BuildOptions): Promise<void> {
   const sliceMs = options.sliceMs ?? 5;
   const schedule = options.schedule ?? ((next) => setTimeout(next, 0));
   let size = 200;

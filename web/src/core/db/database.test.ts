@@ -84,6 +84,26 @@ describe("database handle", () => {
     expect(await db.get("SELECT n FROM scratch")).toEqual({ n: 1 });
   });
 
+  it("reuses prepared statements across a schema change, a failed run and a nested use of the same text", async () => {
+    const { db } = await openCounting();
+    await db.run("INSERT INTO t (v) VALUES ('a')");
+    expect(await db.all("SELECT * FROM t")).toEqual([{ id: 1, v: "a", p: null }]);
+    await db.exec("ALTER TABLE t ADD COLUMN w INTEGER NOT NULL DEFAULT 7");
+    expect(await db.all("SELECT * FROM t")).toEqual([{ id: 1, v: "a", p: null, w: 7 }]);
+    const insert = "INSERT INTO t (v, p) VALUES (?, ?)";
+    await expect(db.run(insert, ["x", 99])).rejects.toThrow(/FOREIGN KEY/);
+    expect(await db.run(insert, ["b", 1])).toEqual({ changes: 1, lastId: 2 });
+    const pairs: string[] = [];
+    await db.tx(async (q) => {
+      const inner: Promise<unknown>[] = [];
+      await q.each("SELECT v FROM t ORDER BY id", [], (row) => {
+        inner.push(q.all<{ v: string }>("SELECT v FROM t ORDER BY id").then((rows) => pairs.push(`${String(row[0])}:${rows.length}`)));
+      });
+      await Promise.all(inner);
+    });
+    expect(pairs).toEqual(["a:2", "b:2"]);
+  });
+
   it("a failing tx leaves nothing and the next queued call runs", async () => {
     const { db } = await openCounting();
     await db.run("INSERT INTO t (v) VALUES ('keep')");

@@ -23,8 +23,41 @@ function exec(db: SqlJsDatabase, sql: string): void {
   db.exec(sql);
 }
 
+// Prepared statements are kept per connection and reused: preparing a
+// statement compiles the programs of every trigger it fires, which costs more
+// than running it. One in use is out of the cache, so a nested use of the
+// same text prepares its own.
+const MAX_CACHED_STATEMENTS = 256;
+const statementCaches = new WeakMap<SqlJsDatabase, Map<string, Statement>>();
+
+function take(db: SqlJsDatabase, sql: string): Statement {
+  const cache = statementCaches.get(db);
+  const cached = cache?.get(sql);
+  if (cached) {
+    cache!.delete(sql);
+    return cached;
+  }
+  return db.prepare(sql);
+}
+
+function give(db: SqlJsDatabase, sql: string, statement: Statement): void {
+  let cache = statementCaches.get(db);
+  if (!cache) statementCaches.set(db, (cache = new Map()));
+  statement.reset();
+  if (cache.has(sql)) {
+    statement.free();
+    return;
+  }
+  cache.set(sql, statement);
+  if (cache.size > MAX_CACHED_STATEMENTS) {
+    const [oldest, old] = cache.entries().next().value as [string, Statement];
+    cache.delete(oldest);
+    old.free();
+  }
+}
+
 function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = [], firstOnly = false): T[] {
-  const statement = db.prepare(sql);
+  const statement = take(db, sql);
   try {
     statement.bind(params);
     const rows: T[] = [];
@@ -34,17 +67,17 @@ function all<T>(db: SqlJsDatabase, sql: string, params: SqlValue[] = [], firstOn
     }
     return rows;
   } finally {
-    statement.free();
+    give(db, sql, statement);
   }
 }
 
 function each(db: SqlJsDatabase, sql: string, params: SqlValue[], onRow: (row: SqlValue[]) => void): void {
-  const statement = db.prepare(sql);
+  const statement = take(db, sql);
   try {
     statement.bind(params);
     while (statement.step()) onRow(statement.get() as SqlValue[]);
   } finally {
-    statement.free();
+    give(db, sql, statement);
   }
 }
 
@@ -86,14 +119,14 @@ function run(db: SqlJsDatabase, sql: string, params: SqlValue[] = []): RunResult
   // changes() keeps the count of the last modifying statement, so a statement
   // that touched nothing is recognised by the connection's running total.
   const before = counters(db).total;
-  const statement = db.prepare(sql);
+  const statement = take(db, sql);
   try {
     statement.bind(params);
     while (statement.step()) {
       // drain any rows (RETURNING)
     }
   } finally {
-    statement.free();
+    give(db, sql, statement);
   }
   const after = counters(db);
   return { changes: after.total === before ? 0 : after.changes, lastId: after.lastId };

@@ -165,7 +165,8 @@ function triggers(): string[] {
   const ofCounted = `i.status = 'completed' AND ${canonical("i.created_at")} AND ${counted("invoices", "i.id")}`;
   const one = (ref: "NEW" | "OLD") => `i.id = ${ref}.id AND ${ofCounted}`;
   out.push(
-    trigger("rt_invoice_insert", "AFTER INSERT", "invoices", "NEW.status = 'completed'", foldInvoices(STORED, one("NEW"), 1)),
+    // A new invoice has no lines or payments yet: they are counted as they are inserted.
+    trigger("rt_invoice_insert", "AFTER INSERT", "invoices", "NEW.status = 'completed'", [foldInvoices(STORED, one("NEW"), 1)[0]]),
     // Completed → void is the one change a stored invoice allows; any other is
     // taken as a whole: the old row out before the change, the new one in after it.
     trigger("rt_invoice_out", "BEFORE UPDATE", "invoices", "OLD.status = 'completed'", foldInvoices(STORED, one("OLD"), -1)),

@@ -1,8 +1,12 @@
-// Till speed on a large shop: checkout of a 10-line cart, code look-up and the
-// product search, with 50,000 products and 200,000 invoices. Prints figures.
+// Till speed on a large shop: checkout of a 10-line cart (with and without the
+// TEMP triggers that keep the running totals and the search index), code
+// look-up and the product search, with 50,000 products and 200,000 invoices.
+// Prints figures.
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { openDatabase } from "../web/src/core/db";
+import { buildProductIndex } from "../web/src/services/catalog";
+import { buildRunningTotals } from "../web/src/services/reports";
 import { openBenchShop } from "./lib/bench_shop";
 
 const PRODUCTS = 50_000;
@@ -69,6 +73,8 @@ async function main(): Promise<void> {
 
   // The same shop without the running totals' and the search index's TEMP
   // triggers (opened without its session work): what those cost a checkout.
+  await buildRunningTotals(db);
+  await buildProductIndex(db);
   const bare = await openDatabase({ data: await db.snapshot() });
   const temp = (d: typeof db) => d.get<{ n: number }>("SELECT COUNT(*) AS n FROM sqlite_temp_master WHERE type = 'trigger'");
   console.log(`TEMP triggers: ${(await temp(db))!.n} with the session's work, ${(await temp(bare))!.n} without`);

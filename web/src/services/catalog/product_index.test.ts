@@ -97,6 +97,12 @@ describe("product search index", () => {
       if (round % 5 === 0) await addRandomProduct(shop, r, [null, 1, 2], 1000 + round);
       await compareSearches(shop, r, 20);
     }
+    // An import: many products renamed and added in one transaction.
+    await shop.db.tx(async (q) => {
+      for (let k = 0; k < 60; k++) await q.run("UPDATE products SET name = ? WHERE id = ?", [word(r, r.int(1, 6)), r.int(1, 150)]);
+    });
+    for (let k = 0; k < 40; k++) await addRandomProduct(shop, r, [null, 1, 2], 2000 + k);
+    await compareSearches(shop, r, 200);
   });
 
   it("is built while products change, and pages deep into a long list", async () => {

@@ -111,6 +111,22 @@ export class ProductIndex {
     this.byId.set(entry.id, entry);
   }
 
+  /** Many changes at once (an import): the changed entries out, the new ones merged in, in one pass. */
+  private replace(changed: Set<number>, fresh: Entry[]): void {
+    fresh.sort((a, b) => compareBinary(a.name, b.name) || a.id - b.id);
+    const kept = this.entries.filter((e) => !changed.has(e.id));
+    const merged: Entry[] = [];
+    let k = 0;
+    for (const e of fresh) {
+      while (k < kept.length && before(kept[k], e.name, e.id)) merged.push(kept[k++]);
+      merged.push(e);
+    }
+    while (k < kept.length) merged.push(kept[k++]);
+    this.entries = merged;
+    for (const id of changed) this.byId.delete(id);
+    for (const e of fresh) this.byId.set(e.id, e);
+  }
+
   /** Appends rows read in list order (the build); a product read twice keeps its latest place. */
   appendInOrder(rows: Row[]): void {
     for (const row of rows) {
@@ -143,10 +159,14 @@ export class ProductIndex {
     await q.each(`SELECT ${COLUMNS} FROM products WHERE id IN (SELECT value FROM json_each(?))`, [JSON.stringify(ids)], (row) =>
       rows.set(row[0] as number, row as Row),
     );
-    for (const id of ids) {
-      const row = rows.get(id);
-      if (row) this.put(entryOf(row));
-      else this.remove(id);
+    if (ids.length <= 32) {
+      for (const id of ids) {
+        const row = rows.get(id);
+        if (row) this.put(entryOf(row));
+        else this.remove(id);
+      }
+    } else {
+      this.replace(new Set(ids), [...rows.values()].map(entryOf));
     }
     const last = changes[changes.length - 1];
     this.seq = last.seq;

@@ -12,7 +12,7 @@ import "../web/src/api";
 import { docsByDay, lineGroups, profit, salesByDay, salesSummary, stockValue, topOfGroups, vatOfGroups } from "../web/src/services/reports/figures";
 import { buildRunningTotals, totalsReady } from "../web/src/services/reports/running_totals";
 import { openBenchShop } from "./lib/bench_shop";
-import { median } from "./lib/timing";
+import { median, sliceTimer } from "./lib/timing";
 
 const PER_MONTH = Number(process.env.BENCH_INVOICES_PER_MONTH ?? 30_000);
 const MONTHS = 12;
@@ -89,18 +89,9 @@ async function main(): Promise<void> {
   const image = await db.snapshot();
   await db.close();
   const live = await openDatabase({ data: image });
-  const slices: number[] = [];
-  let sliceStart = 0;
+  const { slices, schedule } = sliceTimer();
   const buildStart = performance.now();
-  await buildRunningTotals(live, {
-    schedule: (next) => {
-      if (sliceStart > 0) slices.push(performance.now() - sliceStart);
-      setTimeout(() => {
-        sliceStart = performance.now();
-        next();
-      }, 0);
-    },
-  });
+  await buildRunningTotals(live, { schedule });
   console.log(
     `running totals built in ${((performance.now() - buildStart) / 1000).toFixed(1)} s, ${slices.length} slices, ` +
       `median ${median(slices).toFixed(1)} ms, longest ${Math.max(...slices).toFixed(1)} ms holding the database; ready: ${await live.tx(totalsReady)}`,

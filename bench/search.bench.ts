@@ -10,6 +10,8 @@ import "../web/src/api";
 import { buildProductIndex } from "../web/src/services/catalog";
 import { listProductsByQuery } from "../web/src/services/catalog/product_queries";
 import { openBenchShop } from "./lib/bench_shop";
+import { WORDS_TABLE_SQL } from "./lib/product_words";
+import { sliceTimer } from "./lib/timing";
 
 const SIZES = (process.env.BENCH_PRODUCTS ?? "50000,100000,200000").split(",").map(Number);
 
@@ -38,12 +40,7 @@ async function bench(size: number): Promise<void> {
   await shop.db.tx(async (q) => {
     // Names from a few words, a number and a code of two rarer letters, in both languages.
     await q.exec(`
-      CREATE TEMP TABLE words (n INTEGER PRIMARY KEY, w TEXT, ar TEXT);
-      INSERT INTO words (n, w, ar) VALUES
-        (0,'Milk','حليب'),(1,'Bread','خبز'),(2,'Rice','أرز'),(3,'Tea','شاي'),(4,'Coffee','قهوة'),
-        (5,'Sugar','سكر'),(6,'Water','ماء'),(7,'Juice','عصير'),(8,'Soap','صابون'),(9,'Cable','سلك'),
-        (10,'Charger','شاحن'),(11,'Dates','تمر'),(12,'Oil','زيت'),(13,'Salt','ملح'),(14,'Honey','عسل'),
-        (15,'Flour','طحين');
+      ${WORDS_TABLE_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${size})
       INSERT INTO products (sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, active)
       SELECT printf('P%06d', i), printf('629%010d', i),
@@ -63,18 +60,9 @@ async function bench(size: number): Promise<void> {
   const image = await shop.db.snapshot();
   await shop.db.close();
   const db = await openDatabase({ data: image });
-  const slices: number[] = [];
-  let sliceStart = 0;
+  const { slices, schedule } = sliceTimer();
   const buildStart = performance.now();
-  await buildProductIndex(db, {
-    schedule: (next) => {
-      if (sliceStart > 0) slices.push(performance.now() - sliceStart);
-      setTimeout(() => {
-        sliceStart = performance.now();
-        next();
-      }, 0);
-    },
-  });
+  await buildProductIndex(db, { schedule });
   figures(`index build: ${((performance.now() - buildStart) / 1000).toFixed(2)} s in total; per slice`, slices);
 
   const names = await db.all<{ name: string }>("SELECT name FROM products");
@@ -96,8 +84,7 @@ async function bench(size: number): Promise<void> {
   figures("deep page: a common pair, offset 5,000", await timeEach(pairs.slice(0, 20), (search) => call({ search, limit: 12, offset: 5000 })));
   figures("deep page: the whole list, its last 12", await timeEach([0, 1, 2, 3, 4], () => call({ search: "", limit: 12, offset: size - 12 })));
   const arabic = ["حل", "خب", "قه", "سك", "اي", "شأ", "مآ", "ز ", "ته", "عس"];
-  figures("Arabic pairs (the first folds every name once)", await timeEach(arabic, (search) => call({ search, limit: 12 })));
-  figures("Arabic pairs again", await timeEach(arabic, (search) => call({ search, limit: 12 })));
+  figures("Arabic pairs, across spellings", await timeEach([...arabic, ...arabic], (search) => call({ search, limit: 12 })));
   figures(
     "plain query it replaces: the 20 rare pairs",
     await timeEach(rare, (search) => db.tx((q) => listProductsByQuery(q, { limit: 12 }, search))),

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Query } from "../../core/db";
+import { seededRandom as random } from "../../testing/random";
+import type { Random } from "../../testing/random";
 import { openShop } from "../../testing/shop";
 import type { Shop } from "../../testing/shop";
 import { buildProductIndex } from "./product_index";
@@ -7,20 +9,6 @@ import { listProducts, listProductsByQuery, searchText } from "./product_queries
 import type { ProductFilter } from "./product_queries";
 import { compareBinary } from "./search_fold";
 
-function random(seed: number) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
-  const pick = <T>(items: readonly T[]): T => items[int(0, items.length - 1)];
-  return { next, int, pick };
-}
-type Random = ReturnType<typeof random>;
 
 // Letters in both cases, LIKE's own wildcards and escape, a character beyond
 // the BMP and one just below the surrogates' range (they order differently

@@ -78,7 +78,7 @@ function perMille(x: string): string {
 }
 
 /** The payment methods the schema allows, in the order reports show them. */
-const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
+export const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
 
 const COMPLETED_IN_RANGE = "i.status = 'completed' AND i.created_at >= ? AND i.created_at < ?";
 
@@ -246,7 +246,7 @@ export async function profit(q: Query, range: DayRange): Promise<Profit> {
   return profitOf(lines.revenue ?? 0, lines.cogs ?? 0, await sumAmount(q, "expenses", bounds, false));
 }
 
-function profitOf(revenue: number, cogs: number, expenses: number): Profit {
+export function profitOf(revenue: number, cogs: number, expenses: number): Profit {
   const grossProfit = revenue - cogs;
   return {
     revenue,

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { openDatabase } from "../../core/db";
 import type { Database, Query } from "../../core/db";
 import { addDays } from "../../core/units";
+import { seededRandom as random } from "../../testing/random";
+import type { Random } from "../../testing/random";
 import { openShop } from "../../testing/shop";
 import type { Shop } from "../../testing/shop";
 import { profit, salesByDay, salesSummary, topOfGroups, topProducts, vatByRate } from "./figures";
@@ -16,22 +18,6 @@ import {
   vatFromTotals,
 } from "./totals_figures";
 
-/** A small seeded generator (mulberry32), so a failure can be replayed. */
-function random(seed: number) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const int = (lo: number, hi: number) => lo + Math.floor(next() * (hi - lo + 1));
-  const pick = <T>(items: readonly T[]): T => items[int(0, items.length - 1)];
-  return { next, int, pick };
-}
-
-type Random = ReturnType<typeof random>;
 
 const FIRST_DAY = "2025-01-27";
 const SPAN_DAYS = 80; // late January to mid April: three month edges

@@ -4,11 +4,8 @@
 // read raw lines, for the part months at a range's edges.
 import type { Query } from "../../core/db";
 import { addDays, addMonths } from "../../core/units";
-import { lineGroups, marginBasisPoints, reportBounds } from "./figures";
+import { lineGroups, PAYMENT_METHODS, profitOf, reportBounds } from "./figures";
 import type { DailyRow, DayRange, LineGroup, Profit, SalesSummary, VatRow } from "./figures";
-
-/** The payment methods the schema allows, in the order reports show them. */
-const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
 
 const IN_RANGE = "day >= ? AND day <= ?";
 const days = (range: DayRange) => (reportBounds(range), [range.fromDay, range.toDay]);
@@ -65,15 +62,7 @@ export async function profitFromTotals(q: Query, range: DayRange): Promise<Profi
      FROM rt_day WHERE ${IN_RANGE}`,
     days(range),
   ))!;
-  const grossProfit = t.revenue - t.cogs;
-  return {
-    revenue: t.revenue,
-    cogs: t.cogs,
-    grossProfit,
-    expenses: t.expenses,
-    netProfit: grossProfit - t.expenses,
-    marginBp: marginBasisPoints(grossProfit, t.revenue),
-  };
+  return profitOf(t.revenue, t.cogs, t.expenses);
 }
 
 export function vatFromTotals(q: Query, range: DayRange): Promise<VatRow[]> {

@@ -66,10 +66,12 @@ const counted = (source: Source, id: string) =>
 interface Invoices {
   from: string;
   day: string;
+  /** How the lines and payments join: CROSS JOIN keeps the batch the outer loop. */
+  join: string;
 }
-const STORED: Invoices = { from: "invoices i", day: dayOf("i.created_at") };
+const STORED: Invoices = { from: "invoices i", day: dayOf("i.created_at"), join: "JOIN" };
 /** The build's batch: completed invoices of a range of ids with their day worked out once. */
-const BATCH: Invoices = { from: "rt_batch i", day: "i.day" };
+const BATCH: Invoices = { from: "rt_batch i", day: "i.day", join: "CROSS JOIN" };
 
 /**
  * The statements that add (m = 1) or take away (m = −1) the invoices matching
@@ -93,7 +95,7 @@ function foldInvoices(src: Invoices, where: string, m: number): string[] {
 
 /** The lines matching `where` (aliases i, it). */
 function foldLines(src: Invoices, where: string, m: number): string[] {
-  const from = `FROM ${src.from} JOIN invoice_items it ON it.invoice_id = i.id WHERE ${where}`;
+  const from = `FROM ${src.from} ${src.join} invoice_items it ON it.invoice_id = i.id WHERE ${where}`;
   return [
     upsert(
       "rt_day",
@@ -126,7 +128,7 @@ function foldPayments(src: Invoices, where: string, m: number): string {
     ["day", "method"],
     ["amount", "n"],
     `SELECT ${src.day} AS d, p.method, ${m} * SUM(${SIGN} * p.amount), ${m} * COUNT(*)
-     FROM ${src.from} JOIN invoice_payments p ON p.invoice_id = i.id WHERE ${where} GROUP BY d, p.method`,
+     FROM ${src.from} ${src.join} invoice_payments p ON p.invoice_id = i.id WHERE ${where} GROUP BY d, p.method`,
   );
 }
 

@@ -201,6 +201,9 @@ describe("running totals", () => {
     const fast = await shop.call("reports", month);
     expect(fast.summary.grossSales).toBe(1050);
     expect(fast.top).toEqual([{ product_id: product, name: "Product 1", qty: 1000, revenue: 1000, profit: 1000 }]);
+    // A change the guards refuse takes back what the totals' triggers did before it.
+    await expect(shop.db.run("UPDATE invoices SET total = 5, status = 'void'")).rejects.toThrow(/immutable/);
+    expect((await shop.call("reports", month)).summary).toEqual(fast.summary);
     // A timestamp without milliseconds sorts differently as text: the plain queries answer from now on.
     await shop.addInvoice({ user: shop.cashier, at: "2025-03-02T10:00:00Z", total: 7 });
     expect(await shop.db.tx(totalsReady)).toBe(false);

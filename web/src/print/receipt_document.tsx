@@ -68,12 +68,16 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
           </tr>
           <tr>
             <td>{t("pos.cashier")}</td>
-            <td className="doc-end">{invoice.cashier}</td>
+            <td className="doc-end">
+              <bdi>{invoice.cashier}</bdi>
+            </td>
           </tr>
           {invoice.customer_name && (
             <tr>
               <td>{t("pos.customer")}</td>
-              <td className="doc-end">{invoice.customer_name}</td>
+              <td className="doc-end">
+                <bdi>{invoice.customer_name}</bdi>
+              </td>
             </tr>
           )}
         </tbody>
@@ -84,7 +88,9 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
           {invoice.items.map((item) => (
             <tr key={item.id}>
               <td>
-                <div>{item.name}</div>
+                <div>
+                  <bdi>{item.name}</bdi>
+                </div>
                 <div className="doc-small">
                   <Ltr>
                     {formatQty(item.qty)} × {formatMoney(item.unit_price)}

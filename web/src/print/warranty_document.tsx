@@ -65,7 +65,7 @@ export function WarrantyDocument({
           </tr>
           <tr>
             <td>{t("warranty.customer")}</td>
-            <td>{invoice.customer_name ?? t("warranty.walk_in")}</td>
+            <td>{invoice.customer_name !== null ? <bdi>{invoice.customer_name}</bdi> : t("warranty.walk_in")}</td>
           </tr>
         </tbody>
       </table>
@@ -81,7 +81,9 @@ export function WarrantyDocument({
         <tbody>
           {items.map((item) => (
             <tr key={item.id}>
-              <td>{item.name}</td>
+              <td>
+                <bdi>{item.name}</bdi>
+              </td>
               <td>
                 <Ltr>{formatQty(item.qty)}</Ltr>
               </td>

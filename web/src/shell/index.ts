@@ -17,3 +17,4 @@ export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";
 export { ScreenPlaceholder } from "./screen_placeholder";
+export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_out_hooks";

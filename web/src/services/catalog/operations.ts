@@ -8,7 +8,7 @@ import { getSettings } from "../settings";
 import { listCategories, saveCategory } from "./categories";
 import { expiringBatches } from "./expiry";
 import { importProducts } from "./import_products";
-import { findByCode, listProducts, lowStockOf, stockHistory } from "./product_queries";
+import { findByCode, listProducts, lowStockOf, productsByIds, stockHistory } from "./product_queries";
 import { createProduct, setProductActive, updateProduct } from "./products";
 import { adjustStock, setCountedStock } from "./stock_adjust";
 
@@ -22,6 +22,7 @@ export const catalogOperations: OperationSet = {
     });
   },
   findByCode: (ctx, arg) => findByCode(ctx.q, arg),
+  productsByIds: (ctx, arg) => productsByIds(ctx.q, arg),
   listCategories: (ctx) => listCategories(ctx.q),
   stockHistory: (ctx, arg) => {
     requirePermission(ctx.actor, "products.edit");

@@ -172,7 +172,7 @@ const cases: Case[] = [
       await page.getByRole("radio", { name: "%" }).click();
       await page.getByRole("textbox", { name: t.pos.invoice_discount }).fill("10");
       await page.getByRole("button", { name: t.common.apply }).click();
-      await expect.poll(() => page.locator(".totals-row").nth(1).innerText()).toContain("-OMR 0.101");
+      await expect.poll(() => page.locator(".totals-row").nth(1).innerText()).toContain("OMR -0.101");
       expect(await total(page)).toContain("0.904");
     },
     { user: MANAGER },
@@ -275,19 +275,58 @@ describe("the sales screen's cases", () => {
 });
 
 describe("the sales screen", () => {
-  it("sells: scan, pay cash with change, and see the receipt", async () => {
-    await withTill(async ({ page, t }) => {
-      await scan(page, CODES.tea);
-      await scan(page, CODES.rice);
-      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(2);
-      await page.screenshot({ path: screenshotPath("pos-cart-en") });
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.cash }).click();
-      await page.locator("#cash-received").fill("5");
-      await page.screenshot({ path: screenshotPath("pos-payment-en") });
-      await page.getByRole("button", { name: t.pos.complete_sale }).click();
-      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
-      await page.screenshot({ path: screenshotPath("pos-receipt-en") });
-    });
+  it.each(["en", "ar"] as const)("sells, closes the shift and shows the stored Z report (%s)", async (lang) => {
+    await withTill(
+      async ({ page, t }) => {
+        await scan(page, CODES.tea);
+        await scan(page, CODES.rice);
+        await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(2);
+        await page.screenshot({ path: screenshotPath(`pos-cart-${lang}`) });
+        await openCash(page, t);
+        await page.locator("#cash-received").fill("5");
+        await page.screenshot({ path: screenshotPath(`pos-payment-${lang}`) });
+        await page.getByRole("button", { name: t.pos.complete_sale }).click();
+        const receipt = page.getByRole("dialog");
+        await receipt.getByText(`${t.pos.change}: OMR 2.887`.replace("OMR 2.887", lang === "en" ? "OMR 2.887" : "2.887 ر.ع.")).waitFor();
+        expect(await receipt.locator(".receipt-doc").innerText()).toContain("2.113");
+        await page.screenshot({ path: screenshotPath(`pos-receipt-${lang}`) });
+        await receipt.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
+        await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("role"))).toBe("combobox");
+
+        await page.getByRole("button", { name: t.shift.close }).click();
+        const dialog = page.getByRole("dialog");
+        // Opening cash 20.000 + cash sales 2.113.
+        await dialog.getByText(lang === "en" ? "OMR 22.113" : "22.113 ر.ع.").waitFor();
+        await dialog.getByLabel(t.shift.counted).fill("22");
+        await dialog.getByText(t.shift.short).waitFor();
+        await dialog.getByRole("button", { name: t.shift.close }).click();
+        await page.getByRole("button", { name: t.common.confirm }).click();
+        const z = page.getByRole("dialog");
+        await z.getByRole("heading", { name: new RegExp(t.shift.z_report.replace(/[()]/g, ".")) }).waitFor();
+        const doc = await z.locator(".receipt-preview").innerText();
+        expect(doc).toContain("22.113");
+        expect(doc).toMatch(/-0\.113/);
+        expect(await z.getByText(t.shift.no_owner_phone).count()).toBe(1);
+        await page.screenshot({ path: screenshotPath(`pos-z-report-${lang}`) });
+        await z.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
+        await page.getByRole("heading", { name: t.shift.open_title }).waitFor();
+      },
+      { lang },
+    );
+  });
+
+  it("puts tiles and cart behind two tabs below 1280 px, the cart tab counting its lines", async () => {
+    await withTill(
+      async ({ page, t }) => {
+        const cartTab = page.getByRole("tab", { name: new RegExp(t.pos.cart) });
+        expect(await page.getByRole("tab", { name: t.pos.tiles }).getAttribute("aria-selected")).toBe("true");
+        await scan(page, CODES.tea);
+        await expect.poll(() => cartTab.getAttribute("aria-selected")).toBe("true");
+        await scan(page, CODES.rice);
+        await expect.poll(() => cartTab.locator(".gold-badge").innerText()).toBe("2");
+        await page.screenshot({ path: screenshotPath("pos-narrow-ar") });
+      },
+      { lang: "ar", width: 1100 },
+    );
   });
 });

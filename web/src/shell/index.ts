@@ -6,6 +6,7 @@ export { useHelp, HelpHint, HelpPanel } from "./help";
 export { Dialog, type DialogSize } from "./dialog";
 export { Table, type Column } from "./table";
 export { Ltr } from "./ltr";
+export { Amount, Money } from "./amount";
 export { Icon } from "./icons";
 export { Logo } from "./logo";
 export { Field, FormError, Spinner } from "./form_parts";

@@ -85,12 +85,12 @@ const CartRow = memo(function CartRow({
   const { t } = useTexts();
   return (
     <tr data-product={line.productId}>
-      <td>
+      <td className="line-name">
         <button type="button" className="icon-btn line-remove" aria-label={`${t("common.delete")} ${line.name}`} onClick={() => actions.remove(index)}>
           ✕
         </button>
+        <span>{line.name}</span>
       </td>
-      <td className="line-name">{line.name}</td>
       <td>
         <div className="qty-editor">
           <button type="button" className="qty-step" aria-label={`− ${line.name}`} onClick={() => actions.setQty(index, steppedQty(line, -1))}>
@@ -152,7 +152,6 @@ export function CartTable({
       <table className="cart-table" aria-label={t("pos.cart")}>
         <thead>
           <tr>
-            <th aria-label={t("common.delete")} />
             <th>{t("common.name")}</th>
             <th>{t("common.qty")}</th>
             <th className="num">{t("pos.price_each")}</th>

@@ -1,8 +1,9 @@
 // The discount on the whole invoice, as an amount or a percent of the lines' nets.
 import { useState } from "react";
-import { formatMoneyPlain, formatMoneyWithCurrency, parseMoney } from "../../core/units";
+import { formatMoneyPlain, parseMoney } from "../../core/units";
 import { Dialog } from "../../shell/dialog";
 import { FormError } from "../../shell/form_parts";
+import { Money } from "../../shell/amount";
 import { useTexts } from "../../shell/language";
 import { percentDiscount } from "./amounts";
 
@@ -94,7 +95,7 @@ export function InvoiceDiscountDialog({
             }}
           />
           <small className="hint">
-            {t("pos.subtotal")}: <bdi dir="ltr">{formatMoneyWithCurrency(base, lang)}</bdi>
+            {t("pos.subtotal")}: <Money value={base} lang={lang} />
           </small>
         </div>
         <FormError>{error}</FormError>

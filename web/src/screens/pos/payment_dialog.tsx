@@ -1,9 +1,10 @@
 // Taking the money: cash with the change shown, or card for the exact total.
 import { useEffect, useRef, useState } from "react";
-import { formatMoney, formatMoneyPlain, formatMoneyWithCurrency } from "../../core/units";
+import { formatMoney, formatMoneyPlain } from "../../core/units";
 import { Dialog } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { quickAmounts, readCash } from "./amounts";
 
@@ -47,7 +48,7 @@ export function PaymentDialog({
         <>
           {t("pos.pay")}
           {" · "}
-          <Ltr>{formatMoneyWithCurrency(total, lang)}</Ltr>
+          <Money value={total} lang={lang} />
         </>
       }
       onClose={() => !busy && onClose()}
@@ -123,14 +124,14 @@ function CashPanel({ reading, lang }: { reading: ReturnType<typeof readCash>; la
       return (
         <div className="cash-panel change" role="status">
           <span>{t("pos.change")}</span>
-          <Ltr>{formatMoneyWithCurrency(reading.change, lang)}</Ltr>
+          <Money value={reading.change} lang={lang} />
         </div>
       );
     case "short":
       return (
         <div className="cash-panel missing" role="status">
           <span>{t("pos.missing")}</span>
-          <Ltr>{formatMoneyWithCurrency(reading.missing, lang)}</Ltr>
+          <Money value={reading.missing} lang={lang} />
         </div>
       );
     case "too_large":

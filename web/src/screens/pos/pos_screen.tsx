@@ -1,7 +1,6 @@
 // The sales screen: search and scan, tiles, the cart and its totals, payment,
 // held carts and the cashier's shift.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { formatMoneyWithCurrency } from "../../core/units";
 import type { ProductRow } from "../../services/catalog";
 import type { FullInvoice, HeldCartRow } from "../../services/sales";
 import type { ShiftRow } from "../../services/shifts";
@@ -9,7 +8,9 @@ import { useApp, useData } from "../../shell/app_context";
 import { isDialogOpen } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
+import { ReceiptModal } from "../../print";
 import type { ScreenProps } from "../../shell/screen_props";
 import { useToast } from "../../shell/toast_host";
 import { CloseShiftDialog } from "../shift/close_shift_dialog";
@@ -27,7 +28,6 @@ import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
 import { ProductTiles } from "./product_tiles";
-import { ReceiptView } from "./receipt_view";
 import { ShiftBox } from "./shift_box";
 import { TotalsBox } from "./totals_box";
 import { discountBase, useCartFigures } from "./totals";
@@ -317,7 +317,7 @@ export function PosScreen(_props: ScreenProps) {
       )}
       {zShift && <ZReportDialog shift={zShift} onClose={() => setZShift(null)} />}
       {receipt && (
-        <ReceiptView
+        <ReceiptModal
           invoice={receipt}
           printOnOpen={Boolean(settings.auto_print)}
           title={
@@ -326,7 +326,7 @@ export function PosScreen(_props: ScreenProps) {
               {" ✓"}
               {receipt.change_given > 0 && (
                 <span className="receipt-change">
-                  {t("pos.change")}: <Ltr>{formatMoneyWithCurrency(receipt.change_given, lang)}</Ltr>
+                  {t("pos.change")}: <Money value={receipt.change_given} lang={lang} />
                 </span>
               )}
             </>

@@ -1,10 +1,11 @@
 // The product search box of the till and the purchase form: suggestions while
 // typing, Enter for a scanned code, and the focus kept for scanner bursts.
 import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { formatMoneyWithCurrency, formatQty } from "../../core/units";
+import { formatQty } from "../../core/units";
 import type { ProductRow } from "../../services/catalog";
 import { useApp } from "../../shell/app_context";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { productName } from "./cart";
 
@@ -163,7 +164,7 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
               <span className="suggestion-name">{productName(product)}</span>
               <Ltr className="suggestion-code">{product.barcode || product.sku}</Ltr>
               <span className="suggestion-price">
-                <Ltr>{formatMoneyWithCurrency(product.price_sell, lang)}</Ltr>
+                <Money value={product.price_sell} lang={lang} />
                 {" · "}
                 <Ltr>{formatQty(product.stock_qty)}</Ltr>
               </span>

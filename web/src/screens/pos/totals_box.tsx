@@ -1,7 +1,8 @@
 // Subtotal, discount, VAT and the total on its dark band; the refusal text
 // while the core's rule refuses the cart.
-import { formatMoneyCompactWithCurrency, formatMoneyWithCurrency } from "../../core/units";
+import { formatMoneyWithCurrency } from "../../core/units";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import type { CartFigures } from "./totals";
 
@@ -9,7 +10,7 @@ function Amount({ value, lang, prefix = "" }: { value: number | undefined; lang:
   if (value === undefined) return <Ltr>—</Ltr>;
   return (
     <span title={formatMoneyWithCurrency(value, lang)}>
-      <Ltr>{prefix + formatMoneyCompactWithCurrency(value, lang)}</Ltr>
+      <Money value={value} lang={lang} compact sign={prefix} />
     </span>
   );
 }

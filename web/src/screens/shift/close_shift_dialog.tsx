@@ -1,13 +1,13 @@
 // Closing the signed-in user's shift: its figures, the counted cash, the
 // difference, and a confirmation before the final close.
 import { useState } from "react";
-import { formatMoneyWithCurrency } from "../../core/units";
 import type { ShiftFigures, ShiftRow } from "../../services/shifts";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { HelpHint } from "../../shell/help";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { useBusy } from "../pos/busy";
 import { ConfirmBox } from "../pos/confirm_box";
@@ -20,7 +20,7 @@ export function DifferencePanel({ counted, expected }: { counted: number; expect
   const [key, tone] = diff === 0 ? ["shift.balanced", "ok"] : diff > 0 ? ["shift.over", "over"] : ["shift.short", "short"];
   return (
     <div className={`difference-panel ${tone}`} role="status">
-      {t("shift.difference")}: {t(key)} {diff !== 0 && <Ltr>{formatMoneyWithCurrency(Math.abs(diff), lang)}</Ltr>}
+      {t("shift.difference")}: {t(key)} {diff !== 0 && <Money value={Math.abs(diff)} lang={lang} />}
     </div>
   );
 }

@@ -1,9 +1,10 @@
 // The shift's figures as two tables: the cash that should be in the drawer,
 // and the counts. Side by side in the close dialog, stacked in the Z report.
 import type { ReactNode } from "react";
-import { formatMoney, formatMoneyWithCurrency } from "../../core/units";
+import { formatMoney } from "../../core/units";
 import type { ShiftFigures } from "../../services/shifts";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 
 export type SummaryFigures = Pick<
@@ -22,7 +23,7 @@ function Row({ label, value, bold }: { label: string; value: ReactNode; bold?: b
 
 export function SummaryTables({ figures, compact }: { figures: SummaryFigures; compact?: boolean }) {
   const { t, lang } = useTexts();
-  const money = (m: number) => <Ltr>{(m < 0 ? "-" : "") + formatMoneyWithCurrency(Math.abs(m), lang)}</Ltr>;
+  const money = (m: number) => <Money value={Math.abs(m)} lang={lang} sign={m < 0 ? "-" : ""} />;
   return (
     <div className={compact ? "summary-tables compact" : "summary-tables"}>
       <table className="summary-table" aria-label={t("shift.expected")}>

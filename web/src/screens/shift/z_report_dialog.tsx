@@ -1,9 +1,12 @@
 // The shift closing report (Z): the stored summary only, never figures
 // computed again, with printing and the owner's WhatsApp message.
+import { useState } from "react";
 import { formatDateTime, formatMoney } from "../../core/units";
+import { PrintArea, ZReportFrame, documentSettings, print } from "../../print";
 import type { ShiftFigures, ShiftRow } from "../../services/shifts";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
+import { Spinner } from "../../shell/form_parts";
 import { Icon } from "../../shell/icons";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
@@ -19,29 +22,16 @@ function storedSummary(shift: ShiftRow): ShiftFigures | null {
   }
 }
 
-function shopName(settings: Record<string, unknown>): string {
-  for (const key of ["shop_name_ar", "shop_name"]) {
-    const v = settings[key];
-    if (typeof v === "string" && v.trim() !== "") return v;
-  }
-  return "";
-}
-
 /** The Z report document: the frame's header, the shift's times, the stored figures and the count. */
 export function ZReportDocument({ shift }: { shift: ShiftRow }) {
   const { settings } = useApp();
   const { t } = useTexts();
+  const rule = <hr className="doc-rule" />;
   const summary = storedSummary(shift);
   const diff = shift.counted_cash !== null && shift.expected_cash !== null ? shift.counted_cash - shift.expected_cash : null;
   return (
-    <div className="z-report">
-      <div className="z-head">
-        <strong>{shopName(settings)}</strong>
-        <div>
-          {t("shift.z_report")} <Ltr>#{shift.id}</Ltr>
-        </div>
-      </div>
-      <hr className="rule" />
+    <ZReportFrame shiftId={shift.id} settings={documentSettings(settings)}>
+      {rule}
       <p>
         {t("shift.opened_at")}: <Ltr>{formatDateTime(shift.opened_at)}</Ltr>
         {" · "}
@@ -54,11 +44,11 @@ export function ZReportDocument({ shift }: { shift: ShiftRow }) {
           {shift.closed_by_name}
         </p>
       )}
-      <hr className="rule" />
+      {rule}
       {summary && <SummaryTables figures={summary} compact />}
       {diff !== null && (
         <>
-          <hr className="rule" />
+          {rule}
           <table className="summary-table">
             <tbody>
               <tr>
@@ -77,13 +67,15 @@ export function ZReportDocument({ shift }: { shift: ShiftRow }) {
           </table>
         </>
       )}
-    </div>
+    </ZReportFrame>
   );
 }
 
 export function ZReportDialog({ shift, onClose }: { shift: ShiftRow; onClose: () => void }) {
   const { api, settings } = useApp();
   const { t } = useTexts();
+  const [printing, setPrinting] = useState(false);
+  const widthMm = documentSettings(settings).receipt_width_mm;
   const summary = storedSummary(shift);
   const { data: expiring } = useData<number>(() => api.expiringCount(), [api], 0);
   const number = ownerNumber(settings.owner_whatsapp);
@@ -104,20 +96,36 @@ export function ZReportDialog({ shift, onClose }: { shift: ShiftRow; onClose: ()
               <a className="btn-whatsapp" href={link} target="_blank" rel="noopener noreferrer">
                 <Icon name="whatsapp" />
                 {t("shift.send_owner")}
+                <Icon name="external" size={16} />
               </a>
             ) : (
               <small className="muted">{t("shift.no_owner_phone")}</small>
             ))}
           <span className="foot-gap" />
+          <button
+            type="button"
+            className="btn-ghost"
+            disabled={printing}
+            onClick={() => {
+              setPrinting(true);
+              void print("receipt", widthMm).finally(() => setPrinting(false));
+            }}
+          >
+            {printing ? <Spinner /> : <Icon name="printer" />}
+            {t("common.print")}
+          </button>
           <button type="button" className="btn-gold" data-autofocus onClick={onClose}>
             {t("common.close")}
           </button>
         </>
       }
     >
-      <div className="z-preview">
+      <div className="receipt-preview">
         <ZReportDocument shift={shift} />
       </div>
+      <PrintArea page={`${widthMm}mm auto`}>
+        <ZReportDocument shift={shift} />
+      </PrintArea>
     </Dialog>
   );
 }

@@ -82,6 +82,9 @@ export function PosScreen(_props: ScreenProps) {
     [setCart],
   );
 
+  const addFromTile = useCallback((p: ProductRow) => add(p, false), [add]);
+  const addFromSearch = useCallback((p: ProductRow) => add(p, true), [add]);
+
   const actions = useMemo<LineActions>(
     () => ({
       setQty: (index, qty) => setCart((c) => updateLine(c, index, { qty })),
@@ -210,7 +213,7 @@ export function PosScreen(_props: ScreenProps) {
   }
   if (settings.require_shift && shift === null && !zShift) return <OpenShiftView />;
 
-  const tiles = <ProductTiles onAdd={(p) => add(p, false)} />;
+  const tiles = <ProductTiles onAdd={addFromTile} />;
   const cartPanel = (
     <section className="cart-panel" aria-label={t("pos.cart")}>
       <CartTable lines={cart.lines} figures={figures} showDiscount={mayDiscount} actions={actions} />
@@ -223,7 +226,7 @@ export function PosScreen(_props: ScreenProps) {
         <ProductSearch
           ref={search}
           autoFocus
-          onPick={(p) => add(p, true)}
+          onPick={addFromSearch}
           onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
         />
       </div>

@@ -46,7 +46,7 @@ const Tile = memo(function Tile({ product, onAdd }: { product: ProductRow; onAdd
   );
 });
 
-export function ProductTiles({ onAdd }: { onAdd: (p: ProductRow) => void }) {
+export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: ProductRow) => void }) {
   const { api, version } = useApp();
   const { t, lang } = useTexts();
   const collator = useMemo(() => makeCollator(lang), [lang]);
@@ -102,4 +102,4 @@ export function ProductTiles({ onAdd }: { onAdd: (p: ProductRow) => void }) {
       </div>
     </section>
   );
-}
+});

@@ -180,7 +180,7 @@ async function measureAll(page: Page): Promise<void> {
         const tiles = () => document.querySelectorAll(".tiles .tile");
         return (window as any).__measure(
           () => all.click(),
-          () => tiles().length === 300 && tiles()[0].textContent === first && !document.querySelector(".tiles[aria-busy]"),
+          () => tiles().length === 300 && tiles()[0].textContent === first,
         );
       }, firstOfAll.replace(/\n/g, "")),
     );

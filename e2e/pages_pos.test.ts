@@ -37,7 +37,7 @@ interface Till {
 
 async function withTill(
   run: (till: Till) => Promise<void>,
-  options: { lang?: "en" | "ar"; user?: typeof CASHIER; image?: Uint8Array; width?: number; shift?: boolean } = {},
+  options: { lang?: "en" | "ar"; user?: typeof CASHIER; image?: Uint8Array; width?: number; shift?: boolean; clock?: boolean } = {},
 ) {
   const lang = options.lang ?? "en";
   const context = await browser!.newContext({ viewport: { width: options.width ?? 1440, height: 900 } });
@@ -45,6 +45,7 @@ async function withTill(
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   try {
+    if (options.clock) await page.clock.install();
     await page.goto(`${preview!.url}/favicon.png`);
     await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
     await page.evaluate(() => localStorage.setItem("qantel.help", "0"));
@@ -85,7 +86,7 @@ async function openCash(page: Page, t: Texts) {
 
 const quickAmounts = (page: Page) => page.locator(".quick-amount").allInnerTexts();
 
-type Case = [string, (till: Till) => Promise<void>, { user?: typeof CASHIER; image?: "no_shift"; shift?: boolean }?];
+type Case = [string, (till: Till) => Promise<void>, { user?: typeof CASHIER; image?: "no_shift"; shift?: boolean; clock?: boolean }?];
 
 const cases: Case[] = [
   [
@@ -253,6 +254,25 @@ const cases: Case[] = [
     },
   ],
   [
+    "the idle sign-out holds a non-empty cart under the time of day",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await page.clock.fastForward("31:00");
+      await page.locator("input[name=username]").waitFor();
+      await page.locator("input[name=username]").fill(CASHIER.username);
+      await page.locator("input[name=password]").fill(CASHIER.password);
+      await page.locator("button[type=submit]").click();
+      await page.getByText(t.pos.empty_cart).waitFor();
+      await page.keyboard.press("F8");
+      const labels = page.getByRole("dialog").locator(".held-label");
+      await expect.poll(() => labels.allInnerTexts()).toEqual([expect.stringMatching(new RegExp(`^${t.pos.cart} \\d\\d:\\d\\d$`)), HELD_STALE]);
+      await page.getByRole("button", { name: new RegExp(`^${t.pos.cart}`) }).click();
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+    },
+    { clock: true },
+  ],
+  [
     "a scan while the receipt is open starts the next cart",
     async ({ page, t }) => {
       await scan(page, CODES.bag);
@@ -270,7 +290,7 @@ const cases: Case[] = [
 
 describe("the sales screen's cases", () => {
   it.each(cases)("%s", async (_name, body, options = {}) => {
-    await withTill(body, { user: options.user, image: options.image === "no_shift" ? noShiftShop : undefined, shift: options.shift });
+    await withTill(body, { ...options, image: options.image === "no_shift" ? noShiftShop : undefined });
   });
 });
 

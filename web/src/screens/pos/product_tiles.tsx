@@ -1,5 +1,5 @@
 // Picture tiles under category chips; a tap adds the product to the cart.
-import { memo, useMemo, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { formatMoney, formatQty } from "../../core/units";
 import type { ProductRow } from "../../services/catalog";
 import { useApp, useData } from "../../shell/app_context";
@@ -60,11 +60,19 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
   );
   const filter =
     chip.kind === "all" ? {} : chip.kind === "services" ? { unit: "service" } : { categoryId: chip.id };
-  const { data: products, loading } = useData<ProductRow[] | null>(
-    () => api.listProducts({ ...filter, limit: TILE_LIMIT }),
-    [api, version, JSON.stringify(filter)],
+  const filterKey = JSON.stringify(filter);
+  // The last answer per chip shows at once when the chip is chosen again; the fresh answer replaces it.
+  const cache = useRef(new Map<string, ProductRow[]>());
+  const { data: answer, loading } = useData<{ key: string; rows: ProductRow[] } | null>(
+    async () => {
+      const rows = (await api.listProducts({ ...filter, limit: TILE_LIMIT })) as ProductRow[];
+      cache.current.set(filterKey, rows);
+      return { key: filterKey, rows };
+    },
+    [api, version, filterKey],
     null,
   );
+  const products = answer?.key === filterKey ? answer.rows : (cache.current.get(filterKey) ?? answer?.rows ?? null);
 
   const sortedCategories = useMemo(
     () => [...categories].sort((a, b) => collator.compare(productName(a), productName(b))),

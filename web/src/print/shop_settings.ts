@@ -15,7 +15,7 @@ export interface DocumentSettings {
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
-export function documentSettings(settings: Settings): DocumentSettings {
+export function documentSettings(settings: Partial<Settings>): DocumentSettings {
   return {
     shop_name: text(settings.shop_name),
     shop_name_ar: text(settings.shop_name_ar),

@@ -1,7 +1,7 @@
 // Work a screen needs done before its user is signed out (the till parks an
 // unfinished cart). Screens register here; the shell never imports a screen.
 import type { Actor } from "../core/base/roles";
-import type { Api } from "../core/ops";
+import type { Api } from "../api";
 
 export type SignOutReason = "user" | "idle" | "support_limit";
 

@@ -1,8 +1,8 @@
 // The sale sender against the real core, with a LAN that loses answers.
 import { beforeEach, describe, expect, it } from "vitest";
 import { AppError } from "../../core/base";
-import { makeApi, type Api } from "../../core/ops";
-import { codeOf, openShop, type Shop } from "../../services/sales/test_fixture";
+import { makeApi, type Api } from "../../api";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 import { addProduct, EMPTY_CART, type Cart } from "./cart";
 import { SaleSender } from "./checkout_flow";
 
@@ -20,7 +20,7 @@ function lossyApi(lose: { after?: string[]; before?: string[] }, code = "network
   const api = makeApi(shop.db, shop.cashier, () => shop.now);
   return new Proxy(api, {
     get(target, name: string) {
-      const op = target[name];
+      const op = (target as unknown as Record<string, (arg?: unknown) => Promise<unknown>>)[name];
       return async (arg?: unknown) => {
         if (lose.before?.includes(name)) throw new AppError(code);
         const result = await op(arg);

@@ -1,7 +1,7 @@
 // Sending a sale to the core. When a LAN device loses the answer ("network",
 // "lan_busy") the sale may have been recorded all the same: look for it
 // before anyone pays again.
-import type { Api } from "../../core/ops";
+import type { Api } from "../../api";
 import { timestamp } from "../../core/units";
 import { isAppError } from "../../i18n/errors";
 import type { FullInvoice, InvoiceRow } from "../../services/sales";

@@ -18,7 +18,7 @@ export function whatsappLink(number: string, message: string): string {
 export interface OwnerMessageInput {
   shift: Pick<ShiftRow, "id" | "opened_at" | "closed_at" | "opened_by_name" | "closed_by_name" | "expected_cash" | "counted_cash">;
   summary: Pick<ShiftFigures, "salesTotal" | "invoices" | "returnsTotal" | "returns" | "cashSales" | "cardSales" | "mobileSales">;
-  settings: Record<string, unknown>;
+  settings: { shop_name_ar?: unknown; shop_name?: unknown };
   /** Products near expiry. */
   expiring: number;
 }

@@ -3,8 +3,7 @@
 // debounce taken off), one quantity change in a 100-line cart to totals
 // drawn, and the tiles of "all". Prints figures; never fails on time.
 import type { Page } from "playwright-core";
-import { dispatch } from "../web/src/core/ops";
-import "../web/src/services";
+import { makeApi } from "../web/src/api";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
@@ -44,7 +43,7 @@ async function shopImage(): Promise<Uint8Array> {
       DROP TABLE words;
     `);
   });
-  await dispatch(db, { actor: manager, clock }, "saveSettings", { require_shift: false, low_stock_alert: false });
+  await makeApi(db, manager, clock).saveSettings({ require_shift: false, low_stock_alert: false });
   const image = await db.snapshot();
   await db.close();
   return image;

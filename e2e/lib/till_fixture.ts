@@ -2,8 +2,7 @@
 // cashier of the shop fixture, categories, and products with the prices and
 // units the till's cases need.
 import { openDatabase, runMigrations } from "../../web/src/core/db";
-import { dispatch } from "../../web/src/core/ops";
-import "../../web/src/services";
+import { makeApi } from "../../web/src/api";
 import { setupFirstManager } from "../../web/src/services/users";
 import { CASHIER, MANAGER } from "./shop_fixture";
 
@@ -31,7 +30,8 @@ export async function tillImage(options: TillOptions = {}): Promise<Uint8Array> 
   await runMigrations(db);
   const clock = () => new Date();
   const manager = await setupFirstManager(db, clock, { ...MANAGER, shopName: "متجر الاختبار" });
-  const call = (name: string, arg?: unknown) => dispatch(db, { actor: manager, clock }, name, arg) as Promise<any>;
+  const api = makeApi(db, manager, clock) as unknown as Record<string, (arg?: unknown) => Promise<any>>;
+  const call = (name: string, arg?: unknown) => api[name](arg);
   await call("createUser", { ...CASHIER, role: "cashier" });
   const drinks = await call("saveCategory", { name: "Drinks", name_ar: "مشروبات" });
   const food = await call("saveCategory", { name: "Food", name_ar: "أغذية" });

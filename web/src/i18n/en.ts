@@ -147,6 +147,8 @@ export const en = {
     hold_label: "Label for this cart (e.g. red shirt)",
     not_found: "No product with this code",
     low_stock_warn: "Low stock: {{names}}",
+    prices_changed: "Price or VAT changed: {{names}}. The cart now shows the current prices.",
+    unavailable: "No longer sold: {{names}}. Remove it from the cart.",
   },
   products: {
     add: "New product",
@@ -278,7 +280,7 @@ export const en = {
     returns_count: "Returns",
     discounts: "Discounts",
     expenses: "Expenses",
-    cash_net: "Expected cash in drawer",
+    cash_net: "Net cash movement (without the opening cash)",
     revenue: "Revenue (ex-VAT)",
     cogs: "Cost of goods",
     gross_profit: "Gross profit",
@@ -495,7 +497,7 @@ export const en = {
         title: "Suppliers",
         steps: [
           "Save the suppliers you buy from.",
-          "Every purchase is paid in full; the cash part comes out of the shift's cash.",
+          "A purchase records no payment to the supplier, so it does not change the shift's cash.",
         ],
       },
       purchases: {

@@ -7,6 +7,7 @@ import { AppContext, useRunner, type AppContextValue, type Settings } from "./ap
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
 import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
+import { runBeforeSignOut, type SignOutReason } from "./sign_out_hooks";
 import type { Station } from "./station";
 
 export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
@@ -23,6 +24,15 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
   }, [api]);
 
   const bump = useCallback(() => setVersion((v) => v + 1), []);
+  const signingOut = useRef(false);
+  const signOut = useCallback(
+    (reason: SignOutReason) => {
+      if (signingOut.current) return;
+      signingOut.current = true;
+      void runBeforeSignOut({ api, user, reason }).finally(onSignOut);
+    },
+    [api, user, onSignOut],
+  );
   const run = useRunner(api, bump, refresh);
 
   useEffect(() => {
@@ -43,14 +53,14 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         role: user.role,
       });
       if (verdict === "refresh") refresh().catch(() => {});
-      else onSignOut();
+      else signOut(verdict);
     }, SESSION_TICK_MS);
     return () => {
       clearInterval(timer);
       window.removeEventListener("pointerdown", touch, true);
       window.removeEventListener("keydown", touch, true);
     };
-  }, [user, refresh, onSignOut]);
+  }, [user, refresh, signOut]);
 
   const value = useMemo<AppContextValue | null>(
     () =>
@@ -65,9 +75,9 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         errText,
         lang,
         can: (permission) => hasPermission(user.role, permission),
-        logout: onSignOut,
+        logout: () => signOut("user"),
       },
-    [api, station, user, settings, version, refresh, run, errText, lang, onSignOut],
+    [api, station, user, settings, version, refresh, run, errText, lang, signOut],
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.

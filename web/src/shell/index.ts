@@ -12,7 +12,7 @@ export { Field, FormError, Spinner } from "./form_parts";
 export { AuthFrame } from "./auth_frame";
 export { chooseFile, downloadFile, type ChosenFile } from "./files";
 export { decideMode, type ShellMode } from "./mode";
-export { SCREENS, SCREEN_KEYS, permittedScreens, type ScreenKey } from "./screens";
+export { SCREEN_KEYS, screenEntry, permittedScreens, type ScreenKey, type ScreenEntry, type ScreenTable } from "./screen_table";
 export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";

@@ -16,6 +16,7 @@ import { SignedIn } from "./signed_in";
 import { mainStation, type Station } from "./station";
 import { SupportSignInScreen } from "./support_sign_in_screen";
 import { ToastProvider } from "./toast_host";
+import { ScreenTableContext, type ScreenTable } from "./screen_table";
 
 type Phase =
   | { kind: "loading" }
@@ -32,20 +33,23 @@ export interface LanService {
 }
 
 /**
- * `lan` is the LAN device client (a LAN device cannot start without it);
- * `lanService` the main station's LAN service (used only inside the host).
+ * `screens` is the table of navigation entries; `lan` the LAN device client
+ * (a LAN device cannot start without it); `lanService` the main station's LAN
+ * service (used only inside the host).
  */
-export function Shell({ lan, lanService }: { lan?: LanClient; lanService?: LanService }) {
+export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?: LanClient; lanService?: LanService }) {
   const [mode] = useState(decideMode);
   return (
-    <LanguageProvider>
-      <ToastProvider>
-        <HelpProvider>
-          {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
-          <OnScreenKeyboard />
-        </HelpProvider>
-      </ToastProvider>
-    </LanguageProvider>
+    <ScreenTableContext.Provider value={screens}>
+      <LanguageProvider>
+        <ToastProvider>
+          <HelpProvider>
+            {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
+            <OnScreenKeyboard />
+          </HelpProvider>
+        </ToastProvider>
+      </LanguageProvider>
+    </ScreenTableContext.Provider>
   );
 }
 

@@ -13,7 +13,7 @@ vi.mock("../services/reports", () => reports);
 async function renderShell(lanService?: { isLanEnabled: () => Promise<boolean>; startLan: () => Promise<unknown> }) {
   vi.resetModules();
   const { Shell } = await import("./shell");
-  return render(<Shell lanService={lanService} />);
+  return render(<Shell screens={[]} lanService={lanService} />);
 }
 
 beforeEach(() => {

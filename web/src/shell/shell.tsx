@@ -10,6 +10,7 @@ import { LanDevice, type LanClient } from "./lan_device";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
+import { RecoveryScreen } from "./recovery_screen";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
@@ -55,7 +56,7 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
 
 let started: Promise<Station> | undefined;
 
-/** Opens the database once per page and starts the background work. */
+/** Opens the database once per page and starts the background work; a failed start may be tried again. */
 function startMainStation(lanService?: LanService): Promise<Station> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
@@ -77,6 +78,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
     }, 0);
     return station;
   })();
+  started.catch(() => (started = undefined));
   return started;
 }
 
@@ -94,8 +96,11 @@ function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
   const [station, setStation] = useState<Station | null>(null);
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
+  // Raised to start again: after a recovery, or to try once more.
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
+    setPhase({ kind: "loading" });
     let live = true;
     (async () => {
       const opened = await startMainStation(lanService);
@@ -110,9 +115,9 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     return () => {
       live = false;
     };
-    // Started once per page; the LAN service is fixed for the page's life.
+    // Started once per page (again only after a failure); the LAN service is fixed for the page's life.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [attempt]);
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
@@ -125,9 +130,10 @@ function MainStation({ lanService }: { lanService?: LanService }) {
       </div>
     );
   }
-  if (phase.kind === "failed" || !station) {
-    return <StartFailed message={phase.kind === "failed" ? phase.message : ""} />;
+  if (phase.kind === "failed") {
+    return <RecoveryScreen message={phase.message} onContinue={() => setAttempt((n) => n + 1)} />;
   }
+  if (!station) return <StartFailed message="" />;
   switch (phase.kind) {
     case "setup":
       return <SetupScreen station={station} onDone={() => setPhase({ kind: "signin" })} />;

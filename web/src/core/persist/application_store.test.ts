@@ -145,4 +145,54 @@ describe("application store", () => {
     await expect(store.restore(image, actor)).rejects.toMatchObject({ code });
     expect(backend.writes.filter((w) => w.image === image)).toEqual([]);
   });
+
+  describe("recovery after a start that failed", () => {
+    const damagedImage = () => {
+      const damaged = new Uint8Array(4096).fill(0x55);
+      damaged.set(new TextEncoder().encode("SQLite format 3\0"));
+      return damaged;
+    };
+
+    it("sets the damaged database aside, stores the image and starts with it, the restore entry naming no user", async () => {
+      const backend = new MemoryBackend();
+      const damaged = damagedImage();
+      backend.live = damaged;
+      const store = new ApplicationStore(backend, { clock });
+      await expect(store.open()).rejects.toThrow();
+      const snapshot = await imageWith("yesterday");
+
+      const kept = await store.recover(snapshot);
+
+      expect(kept).toEqual({ folder: "memory", files: ["damaged-1"] });
+      expect(backend.kept.get("damaged-1")).toBe(damaged);
+      expect(backend.live).toBe(snapshot);
+      expect(await productNames(store)).toEqual(["yesterday"]);
+      const last = await (await store.open()).get<{ action: string; diff: string }>(
+        "SELECT action, diff FROM audit_log ORDER BY id DESC LIMIT 1",
+      );
+      expect(last).toEqual({ action: "restore", diff: JSON.stringify({ by: "", at: "2025-03-01T08:00:00.000Z" }) });
+    });
+
+    it.each([
+      ["not a database image", async () => new Uint8Array(50)],
+      ["an image that does not open", async () => damagedImage()],
+    ])("refuses %s and leaves the damaged database where it was", async (_, image) => {
+      const backend = new MemoryBackend();
+      const damaged = damagedImage();
+      backend.live = damaged;
+      const store = new ApplicationStore(backend, { clock });
+      await expect(store.open()).rejects.toThrow();
+      await expect(store.recover(await image())).rejects.toMatchObject({ code: "backup_invalid" });
+      expect(backend.live).toBe(damaged);
+      expect(backend.kept.size).toBe(0);
+    });
+
+    it("is refused while the database is open", async () => {
+      const backend = new MemoryBackend();
+      const store = new ApplicationStore(backend, { clock });
+      await store.open();
+      await expect(store.recover(await imageWith("other"))).rejects.toThrow("recover: the database is open");
+      expect(backend.kept.size).toBe(0);
+    });
+  });
 });

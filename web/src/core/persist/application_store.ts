@@ -7,7 +7,7 @@ import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
 import type { AutosaveOptions } from "./autosave";
-import type { PersistBackend } from "./backend";
+import type { KeptFiles, PersistBackend } from "./backend";
 import { isDatabaseImage } from "./database_image";
 import { RESTORED_BY_KEY, readMarker, removeMarker, writeMarker } from "./local_markers";
 
@@ -52,8 +52,26 @@ async function recordRestore(db: Database, now: Date): Promise<void> {
   removeMarker(RESTORED_BY_KEY);
 }
 
+/** Whether `image` opens and migrates; checked in a throw-away copy before it is stored. */
+async function opensCleanly(image: Uint8Array): Promise<boolean> {
+  try {
+    const db = await openDatabase({ data: image });
+    try {
+      await runMigrations(db);
+      const check = await db.get<{ quick_check: string }>("PRAGMA quick_check");
+      return check?.quick_check === "ok";
+    } finally {
+      await db.close().catch(() => undefined);
+    }
+  } catch {
+    return false;
+  }
+}
+
 export class ApplicationStore {
   private opened: Promise<Opened> | undefined;
+  /** The last start failed: the stored database could not be opened. */
+  private startFailed = false;
   private readonly clock: () => Date;
 
   constructor(
@@ -67,9 +85,12 @@ export class ApplicationStore {
   async open(): Promise<Database> {
     this.opened ??= this.start();
     try {
-      return (await this.opened).db;
+      const { db } = await this.opened;
+      this.startFailed = false;
+      return db;
     } catch (error) {
       this.opened = undefined;
+      this.startFailed = true;
       throw error;
     }
   }
@@ -117,6 +138,21 @@ export class ApplicationStore {
     // Closed, a late call (a LAN request before the reload) fails instead of
     // appearing to succeed in a database that will never be stored.
     await current?.db.close().catch(() => undefined);
+  }
+
+  /**
+   * After a start that failed: stores `image` (a snapshot's or a backup's) as
+   * the live database, once it has opened cleanly in a copy, and sets the
+   * damaged database aside first. Nobody is signed in, so the restore entry
+   * names no user; the caller then starts again.
+   */
+  async recover(image: Uint8Array): Promise<KeptFiles> {
+    if (!this.startFailed || this.opened) throw new Error("recover: the database is open");
+    if (!isDatabaseImage(image) || !(await opensCleanly(image))) throw new AppError("backup_invalid");
+    const kept = await this.backend.keepDamaged();
+    await this.backend.save(image);
+    writeMarker(RESTORED_BY_KEY, "");
+    return kept;
   }
 
   listSnapshots(): Promise<string[]> {

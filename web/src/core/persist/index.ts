@@ -1,5 +1,5 @@
-export type { PersistBackend } from "./backend";
-export { openApplicationDatabase, restoreDatabase, listSnapshots, loadSnapshot } from "./page_store";
+export type { PersistBackend, KeptFiles } from "./backend";
+export { openApplicationDatabase, restoreDatabase, recoverDatabase, listSnapshots, loadSnapshot } from "./page_store";
 export { ApplicationStore } from "./application_store";
 export type { StoreOptions } from "./application_store";
 export { Autosave, AUTOSAVE_DELAY_MS } from "./autosave";

@@ -3,6 +3,7 @@
 import type { Actor } from "../base";
 import type { Database } from "../db/types";
 import { ApplicationStore } from "./application_store";
+import type { KeptFiles } from "./backend";
 import { hostBridge } from "./host_bridge";
 
 let pageStore: Promise<ApplicationStore> | undefined;
@@ -28,6 +29,10 @@ export async function openApplicationDatabase(): Promise<Database> {
 
 export async function restoreDatabase(image: Uint8Array, actor: Actor): Promise<void> {
   return (await store()).restore(image, actor);
+}
+
+export async function recoverDatabase(image: Uint8Array): Promise<KeptFiles> {
+  return (await store()).recover(image);
 }
 
 export async function listSnapshots(): Promise<string[]> {

@@ -3,7 +3,7 @@ export { useApp, useData, AppContext, type AppContextValue, type Settings } from
 export { useTexts, type Texts } from "./language";
 export { useToast, type ShowToast } from "./toast_host";
 export { useHelp, HelpHint, HelpPanel } from "./help";
-export { Dialog, type DialogSize } from "./dialog";
+export { Dialog, DialogCancel, useDialogClose, type DialogSize } from "./dialog";
 export { Table, type Column } from "./table";
 export { Ltr } from "./ltr";
 export { Icon } from "./icons";

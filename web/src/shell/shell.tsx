@@ -5,12 +5,14 @@ import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
 import { startDailySummary } from "../services/reports";
+import { FormChecks } from "./form_checks";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { RecoveryScreen } from "./recovery_screen";
+import { SavingBanner } from "./saving_banner";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
@@ -45,8 +47,10 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
       <LanguageProvider>
         <ToastProvider>
           <HelpProvider>
+            {mode !== "lan" && <SavingBanner />}
             {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
             <OnScreenKeyboard />
+            <FormChecks />
           </HelpProvider>
         </ToastProvider>
       </LanguageProvider>

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { openDatabase, runMigrations } from "../core/db";
 import { ar } from "../i18n/ar";
@@ -12,6 +12,12 @@ const persist = vi.hoisted(() => ({
   recoverDatabase: vi.fn(),
   decryptBackup: vi.fn(),
   isDatabaseImage: (bytes: Uint8Array) => bytes.length >= 100,
+  savingWatcher: undefined as ((failing: boolean) => void) | undefined,
+  watchSaves: async (watcher: (failing: boolean) => void) => {
+    persist.savingWatcher = watcher;
+    watcher(false);
+    return () => {};
+  },
 }));
 const reports = vi.hoisted(() => ({ startDailySummary: vi.fn() }));
 vi.mock("../core/persist", () => persist);
@@ -94,6 +100,23 @@ describe("the start on the main station", () => {
       else expect(lanService.startLan).not.toHaveBeenCalled();
     } finally {
       delete (globalThis as { hostBridge?: unknown }).hostBridge;
+      await db.close();
+    }
+  });
+
+  it("shows the banner while saves keep failing, over any screen, until a save succeeds", async () => {
+    const db = await openDatabase();
+    await runMigrations(db);
+    persist.openApplicationDatabase.mockResolvedValue(db);
+    try {
+      await renderShell();
+      await screen.findByRole("heading", { name: ar.auth.setup_title });
+      expect(screen.queryByText(ar.common.not_saving)).toBeNull();
+      act(() => persist.savingWatcher!(true));
+      expect(screen.getByRole("alert").textContent).toBe(ar.common.not_saving);
+      act(() => persist.savingWatcher!(false));
+      expect(screen.queryByText(ar.common.not_saving)).toBeNull();
+    } finally {
       await db.close();
     }
   });

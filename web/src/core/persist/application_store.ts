@@ -72,6 +72,8 @@ export class ApplicationStore {
   private opened: Promise<Opened> | undefined;
   /** The last start failed: the stored database could not be opened. */
   private startFailed = false;
+  private savesFailing = false;
+  private readonly savingWatchers = new Set<(failing: boolean) => void>();
   private readonly clock: () => Date;
 
   constructor(
@@ -97,7 +99,14 @@ export class ApplicationStore {
 
   private async start(): Promise<Opened> {
     const image = await this.backend.load();
-    const autosave = new Autosave(this.backend, this.options);
+    const autosave = new Autosave(this.backend, {
+      ...this.options,
+      onSavingChange: (failing) => {
+        this.savesFailing = failing;
+        this.options.onSavingChange?.(failing);
+        for (const watcher of this.savingWatchers) watcher(failing);
+      },
+    });
     const db = await openDatabase({ data: image, onWrite: autosave.notify });
     try {
       await runMigrations(db);
@@ -153,6 +162,13 @@ export class ApplicationStore {
     await this.backend.save(image);
     writeMarker(RESTORED_BY_KEY, "");
     return kept;
+  }
+
+  /** Calls `watcher` now and whenever saves start or stop failing; gives the unsubscribe. */
+  watchSaves(watcher: (failing: boolean) => void): () => void {
+    this.savingWatchers.add(watcher);
+    watcher(this.savesFailing);
+    return () => this.savingWatchers.delete(watcher);
   }
 
   listSnapshots(): Promise<string[]> {

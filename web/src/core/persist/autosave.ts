@@ -5,6 +5,10 @@ import { businessDay } from "../units";
 import type { PersistBackend } from "./backend";
 
 export const AUTOSAVE_DELAY_MS = 150;
+/** Saves failing one after another before the person is told that nothing is being saved. */
+export const FAILURES_BEFORE_ALARM = 3;
+/** A failed save is tried again after this long, also when nothing else is written. */
+export const RETRY_MS = 2000;
 
 /** What a save job needs of the database handle. */
 export interface ImageSource {
@@ -16,11 +20,15 @@ export interface AutosaveOptions {
   delayMs?: number;
   /** Where failed saves are reported (the developer console by default). */
   log?: (message: string, error: unknown) => void;
+  /** Told true once saves keep failing, and false at the next save that succeeds. */
+  onSavingChange?: (failing: boolean) => void;
 }
 
 export class Autosave {
   private source: ImageSource | undefined;
   private timer: ReturnType<typeof setTimeout> | undefined;
+  private retryTimer: ReturnType<typeof setTimeout> | undefined;
+  private failures = 0;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
   private readonly clock: () => Date;
@@ -34,7 +42,10 @@ export class Autosave {
     this.clock = options.clock ?? (() => new Date());
     this.delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
     this.log = options.log ?? ((message, error) => console.error(message, error));
+    this.onSavingChange = options.onSavingChange;
   }
+
+  private readonly onSavingChange: ((failing: boolean) => void) | undefined;
 
   /** The database to save; until it is set (and after `detach`) jobs do nothing. */
   attach(source: ImageSource): void {
@@ -69,6 +80,8 @@ export class Autosave {
     this.retired = true;
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = undefined;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
     return this.queue;
   }
 
@@ -88,22 +101,51 @@ export class Autosave {
 
   private enqueue(): Promise<void> {
     if (this.retired) return this.queue;
+    // This job saves the whole image: a pending retry has nothing more to do.
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
     this.queue = this.queue.then(() => this.runJob());
     return this.queue;
   }
 
   private async runJob(): Promise<void> {
+    const source = this.source;
+    if (this.retired || source === undefined) return;
+    let image: Uint8Array;
     try {
-      const source = this.source;
-      if (this.retired || source === undefined) return;
-      const image = await source.snapshot();
+      image = await source.snapshot();
       if (this.retired) return;
       await this.backend.save(image);
+    } catch (error) {
+      // The database stays in memory; the retry (or the next job) saves the full image again.
+      this.log("autosave failed", error);
+      this.saveFailed();
+      return;
+    }
+    this.saveSucceeded();
+    try {
       if (this.retired) return;
       await this.backend.autoSnapshot(businessDay(this.clock()), image);
     } catch (error) {
-      // The database stays in memory; the next job saves the full image again.
       this.log("autosave failed", error);
     }
+  }
+
+  private saveFailed(): void {
+    this.failures += 1;
+    if (this.failures === FAILURES_BEFORE_ALARM) this.onSavingChange?.(true);
+    if (!this.retired && this.retryTimer === undefined) {
+      this.retryTimer = setTimeout(() => {
+        this.retryTimer = undefined;
+        void this.enqueue();
+      }, RETRY_MS);
+    }
+  }
+
+  private saveSucceeded(): void {
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
+    if (this.failures >= FAILURES_BEFORE_ALARM) this.onSavingChange?.(false);
+    this.failures = 0;
   }
 }

@@ -35,6 +35,11 @@ export async function recoverDatabase(image: Uint8Array): Promise<KeptFiles> {
   return (await store()).recover(image);
 }
 
+/** Whether saves keep failing, now and at every change; gives the unsubscribe. */
+export async function watchSaves(watcher: (failing: boolean) => void): Promise<() => void> {
+  return (await store()).watchSaves(watcher);
+}
+
 export async function listSnapshots(): Promise<string[]> {
   return (await store()).listSnapshots();
 }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "store/store.h"
 #include "store/store_error.h"
 
 namespace qantel::store {
@@ -69,15 +68,15 @@ Result<std::vector<std::string>> KeepDamagedFiles(
   return kept;
 }
 
-void RegisterDamagedFileCommands(bridge::CommandTable& table) {
-  table.Add("db_keep_damaged", [](bridge::Request&, bridge::HostState& state,
-                                  bridge::Respond respond) {
-    if (!state.store) return respond(bridge::Reply::Fail(kInvalid));
-    const auto& folder = state.store->data_dir();
-    auto kept = KeepDamagedFiles(folder, std::time(nullptr));
-    if (!kept) return respond(bridge::Reply::Fail(kept.error()));
-    respond(bridge::Reply::Json({{"folder", folder.string()}, {"files", *kept}}));
-  });
+Status StartDamagedFilesModule(bridge::ModuleHost& host) {
+  host.commands().Add(
+      "db_keep_damaged",
+      [folder = host.data_folder()](bridge::Request&, bridge::Respond respond) {
+        auto kept = KeepDamagedFiles(folder, std::time(nullptr));
+        if (!kept) return respond(bridge::Reply::Fail(kept.error()));
+        respond(bridge::Reply::Json({{"folder", folder.string()}, {"files", *kept}}));
+      });
+  return Ok{};
 }
 
 }  // namespace qantel::store

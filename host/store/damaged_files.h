@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command.h"
+#include "bridge/module.h"
 #include "common/result.h"
 
 namespace qantel::store {
@@ -20,7 +20,8 @@ namespace qantel::store {
 Result<std::vector<std::string>> KeepDamagedFiles(
     const std::filesystem::path& data_dir, std::time_t now);
 
-// db_keep_damaged: {"folder": the data folder, "files": the new names}.
-void RegisterDamagedFileCommands(bridge::CommandTable& table);
+// The module's start-up step: adds db_keep_damaged, which answers
+// {"folder": the data folder, "files": the new names}.
+Status StartDamagedFilesModule(bridge::ModuleHost& host);
 
 }  // namespace qantel::store

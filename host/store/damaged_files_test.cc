@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::store {
 namespace {

@@ -21,7 +21,10 @@ const persist = vi.hoisted(() => ({
 }));
 const reports = vi.hoisted(() => ({ startDailySummary: vi.fn() }));
 vi.mock("../core/persist", () => persist);
-vi.mock("../services/reports", () => reports);
+vi.mock("../services/reports/daily_summary", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...reports,
+}));
 
 /** A fresh shell module per test: the database is opened once per page. */
 async function renderShell(lanService?: { isLanEnabled: () => Promise<boolean>; startLan: () => Promise<unknown> }) {
@@ -95,7 +98,10 @@ describe("the start on the main station", () => {
     try {
       await renderShell(lanService);
       await screen.findByRole("heading", { name: ar.auth.setup_title });
-      await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledWith(db, expect.any(Function)));
+      // Started once, reading its days through the station's own operations.
+      await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledTimes(1));
+      const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
+      expect(await source.pendingDailySummaries()).toEqual([]);
       if (inHost) await vi.waitFor(() => expect(lanService.startLan).toHaveBeenCalledWith(db));
       else expect(lanService.startLan).not.toHaveBeenCalled();
     } finally {

@@ -9,6 +9,8 @@ export const AUTOSAVE_DELAY_MS = 150;
 export const FAILURES_BEFORE_ALARM = 3;
 /** A failed save is tried again after this long, also when nothing else is written. */
 export const RETRY_MS = 2000;
+/** However busy the shop, a change is saved at most this long after it was made. */
+export const AUTOSAVE_MAX_WAIT_MS = 2000;
 
 /** What a save job needs of the database handle. */
 export interface ImageSource {
@@ -18,6 +20,7 @@ export interface ImageSource {
 export interface AutosaveOptions {
   clock?: () => Date;
   delayMs?: number;
+  maxWaitMs?: number;
   /** Where failed saves are reported (the developer console by default). */
   log?: (message: string, error: unknown) => void;
   /** Told true once saves keep failing, and false at the next save that succeeds. */
@@ -29,10 +32,13 @@ export class Autosave {
   private timer: ReturnType<typeof setTimeout> | undefined;
   private retryTimer: ReturnType<typeof setTimeout> | undefined;
   private failures = 0;
+  /** When the oldest change not yet queued for saving was made. */
+  private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
   private readonly clock: () => Date;
   private readonly delayMs: number;
+  private readonly maxWaitMs: number;
   private readonly log: (message: string, error: unknown) => void;
 
   constructor(
@@ -41,6 +47,7 @@ export class Autosave {
   ) {
     this.clock = options.clock ?? (() => new Date());
     this.delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
+    this.maxWaitMs = options.maxWaitMs ?? AUTOSAVE_MAX_WAIT_MS;
     this.log = options.log ?? ((message, error) => console.error(message, error));
     this.onSavingChange = options.onSavingChange;
   }
@@ -56,14 +63,20 @@ export class Autosave {
     this.source = undefined;
   }
 
-  /** The handle's onWrite: (re)starts the timer, so a burst of writes makes one save. */
+  /**
+   * The handle's onWrite: (re)starts the timer, so a burst of writes makes one
+   * save; a steady stream of writes is still saved once the oldest waited 2 s.
+   */
   readonly notify = (): void => {
     if (this.retired) return;
     if (this.timer !== undefined) clearTimeout(this.timer);
+    const now = Date.now();
+    this.pendingSince ??= now;
+    const wait = Math.max(0, Math.min(this.delayMs, this.pendingSince + this.maxWaitMs - now));
     this.timer = setTimeout(() => {
       this.timer = undefined;
       this.enqueue();
-    }, this.delayMs);
+    }, wait);
   };
 
   /** Queues a save at once, without waiting for the timer (the page is going away). */
@@ -82,6 +95,7 @@ export class Autosave {
     this.timer = undefined;
     clearTimeout(this.retryTimer);
     this.retryTimer = undefined;
+    this.pendingSince = undefined;
     return this.queue;
   }
 
@@ -100,6 +114,7 @@ export class Autosave {
   }
 
   private enqueue(): Promise<void> {
+    this.pendingSince = undefined;
     if (this.retired) return this.queue;
     // This job saves the whole image: a pending retry has nothing more to do.
     clearTimeout(this.retryTimer);

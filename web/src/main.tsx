@@ -2,8 +2,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "@fontsource-variable/readex-pro";
 import { SCREENS } from "./app/screens";
-import { Shell } from "./shell";
+import { openApplicationDatabaseEarly } from "./core/persist";
+import { Shell, decideMode } from "./shell";
 import "./shell/shell.css";
+
+// The database opens while React draws the first frame (never on a LAN device, which keeps none).
+if (decideMode() !== "lan") openApplicationDatabaseEarly();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -109,6 +109,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
       const opened = await startMainStation(lanService);
       const setup = await opened.needsSetup!();
       if (!live) return;
+      performance.mark?.("qantel:screen");
       setStation(opened);
       setPhase({ kind: setup ? "setup" : "signin" });
     })().catch((err: unknown) => {

@@ -146,6 +146,64 @@ describe("application store", () => {
     expect(backend.writes.filter((w) => w.image === image)).toEqual([]);
   });
 
+  describe("saving only what changed", () => {
+    /** A backend holding a shop that has been started once (its first-start marks stored). */
+    async function startedShop(): Promise<MemoryBackend> {
+      const backend = new MemoryBackend();
+      backend.live = await imageWith("kept");
+      await new ApplicationStore(backend, { clock }).open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toContain("save"));
+      backend.writes.splice(0);
+      backend.snapshots.clear();
+      return backend;
+    }
+
+    it("a start with nothing changed stores nothing once the day has its snapshot; each change is stored once and offered as a snapshot only on a new day", async () => {
+      const backend = await startedShop();
+      backend.snapshots.set("2025-03-01", backend.live!);
+      let now = new Date("2025-03-01T08:00:00.000Z");
+      const store = new ApplicationStore(backend, { clock: () => now });
+      const db = await store.open();
+      await db.get("SELECT count(*) FROM products");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(backend.writes).toEqual([]);
+
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('new', 'new', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+
+      now = new Date("2025-03-02T08:00:00.000Z");
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('next', 'next', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "save", "autoSnapshot"]));
+      expect((backend.writes[2] as { day: string }).day).toBe("2025-03-02");
+      expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept", "new", "next"]);
+    });
+
+    it("a start on a day without a snapshot offers the loaded image as that day's snapshot without storing it again", async () => {
+      const backend = await startedShop();
+      const store = new ApplicationStore(backend, { clock });
+      await store.open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["autoSnapshot"]));
+      const snapshot = await new ApplicationStore(Object.assign(new MemoryBackend(), { live: backend.snapshots.get("2025-03-01") }), { clock });
+      expect(await productNames(snapshot)).toEqual(["kept"]);
+    });
+
+    it("a migration that changed the loaded image is stored", async () => {
+      const backend = new MemoryBackend();
+      const old = await openDatabase();
+      await old.run("CREATE TABLE leftover (x)");
+      backend.live = await old.snapshot();
+      await old.close();
+      backend.snapshots.set("2025-03-01", backend.live);
+      await new ApplicationStore(backend, { clock }).open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+    });
+  });
+
   describe("recovery after a start that failed", () => {
     const damagedImage = () => {
       const damaged = new Uint8Array(4096).fill(0x55);

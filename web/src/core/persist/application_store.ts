@@ -3,6 +3,7 @@
 import { AppError, requirePermission, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
+import { loadEngine } from "../db/engine";
 import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
@@ -52,6 +53,19 @@ async function recordRestore(db: Database, now: Date): Promise<void> {
   removeMarker(RESTORED_BY_KEY);
 }
 
+/** Changes with every row written and every schema change (migrations) of the open database. */
+async function changeKey(db: Database): Promise<string> {
+  const row = await db.get<{ rows: number; schema: number }>(
+    "SELECT total_changes() AS rows, (SELECT schema_version FROM pragma_schema_version) AS schema",
+  );
+  return `${row?.rows}:${row?.schema}`;
+}
+
+/** A named point of the start, for the start-up benchmark (performance marks "qantel:…"). */
+function mark(name: string): void {
+  globalThis.performance?.mark?.(`qantel:${name}`);
+}
+
 /** Whether `image` opens and migrates; checked in a throw-away copy before it is stored. */
 async function opensCleanly(image: Uint8Array): Promise<boolean> {
   try {
@@ -98,7 +112,11 @@ export class ApplicationStore {
   }
 
   private async start(): Promise<Opened> {
+    mark("load");
+    // The engine's WebAssembly compiles while the image is on its way.
+    loadEngine().catch(() => undefined);
     const image = await this.backend.load();
+    mark("loaded");
     const autosave = new Autosave(this.backend, {
       ...this.options,
       onSavingChange: (failing) => {
@@ -108,17 +126,22 @@ export class ApplicationStore {
       },
     });
     const db = await openDatabase({ data: image, onWrite: autosave.notify });
+    mark("opened");
+    // What the backend holds: the image as loaded (none for a new installation).
+    const storedKey = image ? await changeKey(db) : undefined;
     try {
       await runMigrations(db);
+      mark("migrated");
       await markFirstStart(db, this.clock());
       await recordRestore(db, this.clock());
+      mark("ready");
     } catch (error) {
       // A start that failed saves nothing: the stored image stays as it was.
       await autosave.retire();
       await db.close().catch(() => undefined);
       throw error;
     }
-    autosave.attach(db);
+    autosave.attach({ snapshot: () => db.snapshot(), changeKey: () => changeKey(db) }, storedKey);
     autosave.notify();
     const events = this.options.events ?? (globalThis as { window?: EventTarget }).window;
     events?.addEventListener("pagehide", () => void autosave.saveNow());

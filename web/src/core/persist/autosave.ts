@@ -15,6 +15,11 @@ export const AUTOSAVE_MAX_WAIT_MS = 2000;
 /** What a save job needs of the database handle. */
 export interface ImageSource {
   snapshot(): Promise<Uint8Array>;
+  /**
+   * A key that changes whenever the database does (rows or schema). With it,
+   * a job saves only what changed since the last save; without, every job saves.
+   */
+  changeKey?(): Promise<string>;
 }
 
 export interface AutosaveOptions {
@@ -32,6 +37,10 @@ export class Autosave {
   private timer: ReturnType<typeof setTimeout> | undefined;
   private retryTimer: ReturnType<typeof setTimeout> | undefined;
   private failures = 0;
+  /** The change key of what the backend holds (set from the loaded image, then at each save). */
+  private savedKey: string | undefined;
+  /** The business day known to have its snapshot. */
+  private snapshotDay: string | undefined;
   /** When the oldest change not yet queued for saving was made. */
   private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
@@ -54,9 +63,13 @@ export class Autosave {
 
   private readonly onSavingChange: ((failing: boolean) => void) | undefined;
 
-  /** The database to save; until it is set (and after `detach`) jobs do nothing. */
-  attach(source: ImageSource): void {
+  /**
+   * The database to save; until it is set (and after `detach`) jobs do nothing.
+   * `storedKey` is its change key as the backend holds it (the image it was opened from).
+   */
+  attach(source: ImageSource, storedKey?: string): void {
     this.source = source;
+    this.savedKey = storedKey;
   }
 
   detach(): void {
@@ -126,24 +139,43 @@ export class Autosave {
   private async runJob(): Promise<void> {
     const source = this.source;
     if (this.retired || source === undefined) return;
+    const day = businessDay(this.clock());
     let image: Uint8Array;
+    let key: string | undefined;
+    let offer: boolean;
     try {
+      key = await source.changeKey?.();
+      const changed = key === undefined || key !== this.savedKey;
+      offer = this.snapshotDay !== day && !(await this.hasSnapshot(day));
+      // Nothing new to store: no image crosses to the backend (a large shop's
+      // start, or a read, costs nothing).
+      if (!changed && !offer) return;
       image = await source.snapshot();
       if (this.retired) return;
-      await this.backend.save(image);
+      if (changed) await this.backend.save(image);
     } catch (error) {
       // The database stays in memory; the retry (or the next job) saves the full image again.
       this.log("autosave failed", error);
       this.saveFailed();
       return;
     }
+    this.savedKey = key;
     this.saveSucceeded();
+    if (!offer) return;
     try {
       if (this.retired) return;
-      await this.backend.autoSnapshot(businessDay(this.clock()), image);
+      await this.backend.autoSnapshot(day, image);
+      this.snapshotDay = day;
     } catch (error) {
       this.log("autosave failed", error);
     }
+  }
+
+  /** Whether the day's snapshot exists already (asked once a day; a failed answer counts as no). */
+  private async hasSnapshot(day: string): Promise<boolean> {
+    const days = await this.backend.listSnapshots().catch(() => [] as string[]);
+    if (days.includes(day)) this.snapshotDay = day;
+    return this.snapshotDay === day;
   }
 
   private saveFailed(): void {

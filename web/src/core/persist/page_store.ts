@@ -23,7 +23,23 @@ function store(): Promise<ApplicationStore> {
   return pageStore;
 }
 
+let early: Promise<Database> | undefined;
+
+/**
+ * Starts opening the database at once, before the first screen is drawn; the
+ * next `openApplicationDatabase` takes over this attempt (and its failure).
+ */
+export function openApplicationDatabaseEarly(): void {
+  early ??= store().then((s) => s.open());
+  early.catch(() => undefined);
+}
+
 export async function openApplicationDatabase(): Promise<Database> {
+  if (early) {
+    const attempt = early;
+    early = undefined;
+    return attempt;
+  }
   return (await store()).open();
 }
 

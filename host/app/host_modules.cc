@@ -2,6 +2,7 @@
 
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
+#include "store/damaged_files.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -14,6 +15,7 @@ namespace qantel::app {
 // adds its commands. A module that uses another's state comes after it.
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
+    store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
 #ifdef QANTEL_TEST_BUILD

@@ -3,7 +3,7 @@ export { useApp, useData, AppContext, type AppContextValue, type Settings } from
 export { useTexts, type Texts } from "./language";
 export { useToast, type ShowToast } from "./toast_host";
 export { useHelp, HelpHint, HelpPanel } from "./help";
-export { Dialog, type DialogSize } from "./dialog";
+export { Dialog, DialogCancel, useDialogClose, type DialogSize } from "./dialog";
 export { Table, type Column } from "./table";
 export { Ltr } from "./ltr";
 export { Amount, Money } from "./amount";
@@ -13,7 +13,7 @@ export { Field, FormError, Spinner } from "./form_parts";
 export { AuthFrame } from "./auth_frame";
 export { chooseFile, downloadFile, type ChosenFile } from "./files";
 export { decideMode, type ShellMode } from "./mode";
-export { SCREENS, SCREEN_KEYS, permittedScreens, type ScreenKey } from "./screens";
+export { SCREEN_KEYS, screenEntry, permittedScreens, type ScreenKey, type ScreenEntry, type ScreenTable } from "./screen_table";
 export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";

@@ -4,17 +4,21 @@ import { useCallback, useEffect, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
+import { FormChecks } from "./form_checks";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
+import { RecoveryScreen } from "./recovery_screen";
+import { SavingBanner } from "./saving_banner";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
 import { mainStation, type Station } from "./station";
 import { SupportSignInScreen } from "./support_sign_in_screen";
 import { ToastProvider } from "./toast_host";
+import { ScreenTableContext, type ScreenTable } from "./screen_table";
 
 type Phase =
   | { kind: "loading" }
@@ -31,26 +35,31 @@ export interface LanService {
 }
 
 /**
- * `lan` is the LAN device client (a LAN device cannot start without it);
- * `lanService` the main station's LAN service (used only inside the host).
+ * `screens` is the table of navigation entries; `lan` the LAN device client
+ * (a LAN device cannot start without it); `lanService` the main station's LAN
+ * service (used only inside the host).
  */
-export function Shell({ lan, lanService }: { lan?: LanClient; lanService?: LanService }) {
+export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?: LanClient; lanService?: LanService }) {
   const [mode] = useState(decideMode);
   return (
-    <LanguageProvider>
-      <ToastProvider>
-        <HelpProvider>
-          {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
-          <OnScreenKeyboard />
-        </HelpProvider>
-      </ToastProvider>
-    </LanguageProvider>
+    <ScreenTableContext.Provider value={screens}>
+      <LanguageProvider>
+        <ToastProvider>
+          <HelpProvider>
+            {mode !== "lan" && <SavingBanner />}
+            {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
+            <OnScreenKeyboard />
+            <FormChecks />
+          </HelpProvider>
+        </ToastProvider>
+      </LanguageProvider>
+    </ScreenTableContext.Provider>
   );
 }
 
 let started: Promise<Station> | undefined;
 
-/** Opens the database once per page and starts the background work. */
+/** Opens the database once per page and starts the background work; a failed start may be tried again. */
 function startMainStation(lanService?: LanService): Promise<Station> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
@@ -72,6 +81,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
     }, 0);
     return station;
   })();
+  started.catch(() => (started = undefined));
   return started;
 }
 
@@ -89,13 +99,17 @@ function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
   const [station, setStation] = useState<Station | null>(null);
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
+  // Raised to start again: after a recovery, or to try once more.
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
+    setPhase({ kind: "loading" });
     let live = true;
     (async () => {
       const opened = await startMainStation(lanService);
       const setup = await opened.needsSetup!();
       if (!live) return;
+      performance.mark?.("qantel:screen");
       setStation(opened);
       setPhase({ kind: setup ? "setup" : "signin" });
     })().catch((err: unknown) => {
@@ -105,9 +119,9 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     return () => {
       live = false;
     };
-    // Started once per page; the LAN service is fixed for the page's life.
+    // Started once per page (again only after a failure); the LAN service is fixed for the page's life.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [attempt]);
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
@@ -120,9 +134,10 @@ function MainStation({ lanService }: { lanService?: LanService }) {
       </div>
     );
   }
-  if (phase.kind === "failed" || !station) {
-    return <StartFailed message={phase.kind === "failed" ? phase.message : ""} />;
+  if (phase.kind === "failed") {
+    return <RecoveryScreen message={phase.message} onContinue={() => setAttempt((n) => n + 1)} />;
   }
+  if (!station) return <StartFailed message="" />;
   switch (phase.kind) {
     case "setup":
       return <SetupScreen station={station} onDone={() => setPhase({ kind: "signin" })} />;

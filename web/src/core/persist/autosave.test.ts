@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Autosave } from "./autosave";
+import { Autosave, RETRY_MS } from "./autosave";
 import { MemoryBackend } from "./memory_backend";
 
 function deferred() {
@@ -106,6 +106,44 @@ describe("autosave", () => {
     await autosave.idle();
     expect(savedImages(backend)).toEqual([2]);
     expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]);
+  });
+
+  it("tries a failed save again on its own, raises the alarm at the third failure in a row and lowers it at the next success", async () => {
+    const backend = new MemoryBackend();
+    const save = backend.save.bind(backend);
+    const full = new Error("io: No space left on device (os error 28)");
+    backend.save = vi.fn(save).mockRejectedValueOnce(full).mockRejectedValueOnce(full).mockRejectedValueOnce(full);
+    const alarms: boolean[] = [];
+    const autosave = new Autosave(backend, { log: () => {}, onSavingChange: (failing) => alarms.push(failing) });
+    autosave.attach(countingSource());
+    autosave.notify();
+    await vi.advanceTimersByTimeAsync(150);
+    expect(alarms).toEqual([]);
+    // No further write is needed: the retries run by themselves.
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(alarms).toEqual([]);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(alarms).toEqual([true]);
+    expect(backend.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    await autosave.idle();
+    expect(alarms).toEqual([true, false]);
+    expect(savedImages(backend)).toEqual([4]);
+    // Saved: no more retries.
+    await vi.advanceTimersByTimeAsync(RETRY_MS * 3);
+    expect(savedImages(backend)).toEqual([4]);
+  });
+
+  it("counts a failed snapshot offer as no failure to save", async () => {
+    const backend = new MemoryBackend();
+    backend.autoSnapshot = vi.fn().mockRejectedValue(new Error("io: snapshots"));
+    const alarms: boolean[] = [];
+    const autosave = new Autosave(backend, { log: () => {}, onSavingChange: (failing) => alarms.push(failing) });
+    autosave.attach(countingSource());
+    for (let i = 0; i < 4; i++) await autosave.saveNow();
+    await vi.advanceTimersByTimeAsync(RETRY_MS * 2);
+    expect(alarms).toEqual([]);
+    expect(savedImages(backend)).toEqual([1, 2, 3, 4]);
   });
 
   it("once retired writes nothing: not the pending timer, the queued job, the running job's snapshot offer, nor a later save", async () => {

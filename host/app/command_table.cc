@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "devices/downloads.h"
+#include "lan/lan_commands.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -15,7 +16,7 @@ bridge::CommandTable BuildCommandTable() {
   store::RegisterStoreCommands(table);
   //   devices: printers, print_to
   devices::RegisterDownloadCommands(table);
-  //   lan:     lan_start, lan_stop, lan_reply
+  lan::RegisterLanCommands(table);
 #ifdef QANTEL_TEST_BUILD
   testing::AddTestCommands(table);
 #endif

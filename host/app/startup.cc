@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "assets/asset_table.h"
 #include "platform/folders.h"
 #include "store/store.h"
 
@@ -16,7 +17,8 @@ Result<std::unique_ptr<HostServices>> StartUp() {
   services->store = std::move(*store);
   services->state.store = services->store.get();
 
-  // The LAN state joins here too: services->state.lan (stopped at first).
+  services->lan = std::make_unique<lan::Lan>(assets::EmbeddedAssets());
+  services->state.lan = services->lan.get();
 
   return services;
 }

@@ -6,6 +6,7 @@
 
 #include "bridge/command.h"
 #include "common/result.h"
+#include "lan/lan_service.h"
 #include "store/store.h"
 
 namespace qantel::app {
@@ -15,7 +16,7 @@ struct HostServices {
   std::filesystem::path data_folder;
   bridge::HostState state;  // points into the owners below
   std::unique_ptr<store::Store> store;
-  // The LAN state is owned here once it joins start-up.
+  std::unique_ptr<lan::Lan> lan;  // stopped at first
 };
 
 // Resolves the data folder, creates "snapshots" in it, and builds the host

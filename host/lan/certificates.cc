@@ -304,7 +304,7 @@ Result<PkeyPtr> ReadCaKey(const fs::path& path) {
 
 // The stored key; a missing key file is made once. An existing file that
 // cannot be read or used fails and is left as it is.
-Result<PkeyPtr> LoadOrCreateCaKeyObject(const fs::path& data_dir) {
+Result<PkeyPtr> LoadOrCreateCaKeyObject(const fs::path& data_dir, store::FileSystem& files) {
   fs::path path = data_dir / kCaKeyFileName;
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return ReadCaKey(path);
@@ -314,7 +314,7 @@ Result<PkeyPtr> LoadOrCreateCaKeyObject(const fs::path& data_dir) {
   if (!der) return Error{der.error()};
   auto blob = platform::Protect(der->bytes(), platform::kProtectEntropy);
   if (!blob) return store::IoError(blob.error());
-  auto created = store::CreateFileOnce(path, *blob);
+  auto created = store::CreateFileOnce(files, path, *blob);
   if (!created) return Error{created.error()};
   if (!*created) return ReadCaKey(path);
   return key;
@@ -333,14 +333,15 @@ bool IsCertificateOf(const Bytes& der, EVP_PKEY* key) {
 // The certificate bytes to serve: the stored file when it is a certificate
 // of key, else the fresh one, stored first. A read error fails: replacing a
 // good certificate would change the fingerprint people compared.
-Result<Bytes> StoredOrNewCaCertificate(const fs::path& data_dir, EVP_PKEY* key, X509* fresh) {
+Result<Bytes> StoredOrNewCaCertificate(const fs::path& data_dir, EVP_PKEY* key, X509* fresh,
+                                       store::FileSystem& files) {
   fs::path path = data_dir / kCaCertFileName;
   auto stored = store::ReadWholeFile(path);
   if (!stored) return Error{stored.error()};
   if (stored->has_value() && IsCertificateOf(**stored, key)) return std::move(**stored);
   Bytes der = CertificateDer(fresh);
   if (der.empty()) return SslError("CA certificate");
-  if (auto written = store::ReplaceFile(path, der, false); !written) {
+  if (auto written = store::ReplaceFile(files, path, der, false); !written) {
     return Error{written.error()};
   }
   return der;
@@ -353,20 +354,22 @@ std::string CaFingerprint(std::span<const std::uint8_t> der) {
   return UpperHex(std::span(digest).first(8));
 }
 
-Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir) {
-  auto key = LoadOrCreateCaKeyObject(data_dir);
+Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir,
+                                      store::FileSystem& fs) {
+  auto key = LoadOrCreateCaKeyObject(data_dir, fs);
   if (!key) return Error{key.error()};
   return Pkcs8Der(key->get());
 }
 
 Result<LanCertificates> PrepareLanCertificates(const std::filesystem::path& data_dir,
                                                std::span<const std::uint32_t> addresses,
-                                               std::chrono::system_clock::time_point now) {
-  auto ca_key = LoadOrCreateCaKeyObject(data_dir);
+                                               std::chrono::system_clock::time_point now,
+                                               store::FileSystem& fs) {
+  auto ca_key = LoadOrCreateCaKeyObject(data_dir, fs);
   if (!ca_key) return Error{ca_key.error()};
   auto ca = BuildCaCertificate(ca_key->get());
   if (!ca) return Error{ca.error()};
-  auto ca_der = StoredOrNewCaCertificate(data_dir, ca_key->get(), ca->get());
+  auto ca_der = StoredOrNewCaCertificate(data_dir, ca_key->get(), ca->get(), fs);
   if (!ca_der) return Error{ca_der.error()};
 
   PkeyPtr server_key = NewP256Key();

@@ -17,6 +17,7 @@
 
 #include "common/result.h"
 #include "lan/secret_bytes.h"
+#include "store/file_system.h"
 
 namespace qantel::lan {
 
@@ -32,15 +33,18 @@ struct LanCertificates {
 
 // addresses: private IPv4 addresses (host byte order), ascending, unique,
 // at least one; they become the server certificate's subject alternative
-// names in that order. `now` is the moment of issue.
+// names in that order. `now` is the moment of issue; the CA files are
+// written through fs.
 Result<LanCertificates> PrepareLanCertificates(
     const std::filesystem::path& data_dir, std::span<const std::uint32_t> addresses,
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+    store::FileSystem& fs = store::RealFileSystem());
 
 // The first 8 bytes of SHA-256 over der, as 16 upper-case hexadecimal digits.
 std::string CaFingerprint(std::span<const std::uint8_t> der);
 
 // The stored CA key as PKCS#8 DER, made and stored when there is none.
-Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir);
+Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir,
+                                      store::FileSystem& fs = store::RealFileSystem());
 
 }  // namespace qantel::lan

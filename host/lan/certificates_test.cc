@@ -9,10 +9,11 @@
 #include <openssl/sha.h>
 #include <openssl/x509v3.h>
 
+#include "common/testing/temp_dir.h"
 #include "lan/openssl_ptr.h"
 #include "lan/testing/run.h"
 #include "platform/data_protection.h"
-#include "store/testing/temp_dir.h"
+#include "store/testing/power_cut_file_system.h"
 
 namespace qantel::lan {
 namespace {
@@ -366,6 +367,38 @@ TEST_F(CertificatesTest, ChainVerifiesAndTheConstraintsRefuseOtherNames) {
   // The same tool accepts a private address from that key: the refusals are
   // the constraints, not the way the certificates were made.
   EXPECT_EQ(Shell(verify + " " + Quote(issue("private", "IP:192.168.7.7"))).status, 0);
+}
+
+// A cut anywhere in the first start, or in rewriting a lost certificate,
+// leaves files the next start works with; a fingerprint that was shown
+// (the start succeeded) is the one the next start shows.
+TEST(CaPowerCutTest, NextStartWorksAndKeepsAShownFingerprint) {
+  for (bool lost_certificate : {false, true}) {
+    for (std::size_t kept : {0, 99}) {
+      for (std::int64_t cut_at = 0;; ++cut_at) {
+        SCOPED_TRACE((lost_certificate ? "rewrite, " : "first start, ") + std::string("kept ") +
+                     std::to_string(kept) + ", cut before operation " + std::to_string(cut_at));
+        TempDir config, data;
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        if (lost_certificate) {
+          ASSERT_TRUE(PrepareLanCertificates(data.path(), kAddresses));
+          std::filesystem::remove(data / "lan-ca.crt");
+        }
+        qantel::testing::PowerCutFileSystem cut(cut_at);
+        auto first = PrepareLanCertificates(data.path(), kAddresses,
+                                            std::chrono::system_clock::now(), cut);
+        bool done = cut.operations() <= cut_at;
+        cut.ApplyPowerCut(kept);
+        auto next = PrepareLanCertificates(data.path(), kAddresses);
+        ASSERT_TRUE(next) << "the next start fails: " << next.error();
+        if (first) EXPECT_EQ(next->fingerprint, first->fingerprint);
+        auto again = PrepareLanCertificates(data.path(), kAddresses);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->fingerprint, next->fingerprint);
+        if (done) break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,23 +2,19 @@
 
 #include "bridge/args.h"
 #include "lan/lan_service.h"
-#include "platform/folders.h"
 
 namespace qantel::lan {
 namespace {
 
-using bridge::HostState;
 using bridge::Param;
 using bridge::Reply;
 using bridge::Request;
 using bridge::Respond;
 
-Reply LanStart(Request& request, Lan& lan) {
+Reply LanStart(Request& request, Lan& lan, const std::filesystem::path& data_folder) {
   auto channel = bridge::ChannelArg(request, "onRequest");
   if (!channel) return Reply::Fail(channel.error());
-  auto folder = platform::DataFolder();
-  if (!folder) return Reply::Fail(folder.error());
-  auto info = lan.Start(*folder, std::move(*channel));
+  auto info = lan.Start(data_folder, std::move(*channel));
   if (!info) return Reply::Fail(info.error());
   return Reply::Json(info->ToJson());
 }
@@ -39,27 +35,29 @@ Reply LanReply(Request& request, Lan& lan) {
   return Reply::Json(nullptr);
 }
 
-template <typename Body>
-bridge::Command WithLan(Body body) {
-  return [body](Request& request, HostState& state, Respond respond) {
-    if (!state.lan) return respond(Reply::Fail("invalid"));
-    respond(body(request, *state.lan));
-  };
-}
-
 }  // namespace
 
-void RegisterLanCommands(bridge::CommandTable& table) {
-  table.Add("lan_start", {{"onRequest", Param::Type::kChannel}}, WithLan(LanStart));
-  table.Add("lan_stop", WithLan([](Request&, Lan& lan) {
-              lan.Stop();
-              return Reply::Json(nullptr);
-            }));
+void RegisterLanCommands(bridge::CommandTable& table, Lan& lan,
+                         std::filesystem::path data_folder) {
+  table.Add("lan_start", {{"onRequest", Param::Type::kChannel}},
+            [&lan, data_folder](Request& request, Respond respond) {
+              respond(LanStart(request, lan, data_folder));
+            });
+  table.Add("lan_stop", [&lan](Request&, Respond respond) {
+    lan.Stop();
+    respond(Reply::Json(nullptr));
+  });
   table.Add("lan_reply",
             {{"id", Param::Type::kInteger},
              {"status", Param::Type::kInteger},
              {"body", Param::Type::kString}},
-            WithLan(LanReply));
+            [&lan](Request& request, Respond respond) { respond(LanReply(request, lan)); });
+}
+
+Status StartLanModule(bridge::ModuleHost& host, std::span<const assets::AssetEntry> assets) {
+  Lan& lan = host.Keep(std::make_unique<Lan>(assets));
+  RegisterLanCommands(host.commands(), lan, host.data_folder());
+  return Ok{};
 }
 
 }  // namespace qantel::lan

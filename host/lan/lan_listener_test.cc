@@ -17,7 +17,7 @@
 #include "lan/testing/run.h"
 #include "lan/testing/test_network.h"
 #include "lan/testing/tls_client.h"
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::lan {
 namespace {

@@ -16,7 +16,7 @@ struct RunResult {
 
 inline RunResult Shell(const std::string& command) {
   RunResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   std::size_t n;

@@ -205,6 +205,18 @@ export const en = {
     restore: "Restore",
     import_result: "Created {{created}}, updated {{updated}}, errors: {{errors}}",
     delete_confirm: "Delete “{{name}}”? It disappears from sales and the list; its past invoices stay. You can bring it back with the “Inactive” filter.",
+    photo: "Photo",
+    actions: "Actions",
+    warranty_unit: "Warranty unit",
+    current_stock: "Current stock",
+    adjust_kind: "Kind of change",
+    list_capped: "Showing the first {{count}} products. Search or filter to find the rest.",
+    exporting: "Preparing the file…",
+    import_reading: "Reading the file…",
+    import_progress: "Importing {{done}} of {{total}}…",
+    import_errors: "Rows not imported",
+    import_row: "Row",
+    import_stopped: "The import stopped before the end: {{reason}}. The rows before it were imported.",
   },
   parties: {
     add_customer: "New customer",
@@ -393,6 +405,8 @@ export const en = {
     image_invalid: "Couldn't read that image. Try a JPG or PNG.",
     credit_disabled: "Credit (pay later) is turned off. Pay in full by cash, card or wallet.",
     file_unreadable: "Couldn't read that file. Check it is still there and try again.",
+    import_too_large: "The file is too large to import (at most 20 MB).",
+    import_too_many_rows: "The sheet has more than 100,000 rows. Split it into smaller files.",
   },
   shift: {
     open: "Open shift",
@@ -454,7 +468,7 @@ export const en = {
       invoices: {
         title: "Invoices: search and returns",
         steps: [
-          "Search by invoice number or scan the receipt barcode.",
+          "Search by the invoice number printed on the receipt.",
           "Open an invoice to reprint the receipt.",
           "A return puts stock back and refunds by the method you choose.",
           "Void is for mistakes only, needs a reason, and is logged.",

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -83,6 +84,9 @@ void Listener::Run() {
       close(fd);
       continue;
     }
+    // Small answers go out at once, not held for the client's acknowledgement.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Accept(fd, AddressOf(local), AddressOf(peer));
   }
   close(listen_fd_);

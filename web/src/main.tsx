@@ -2,11 +2,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "@fontsource-variable/readex-pro";
 import "./services";
+import { deviceClient, isLanClient, isLanEnabled, startLan } from "./lan";
 import { Shell } from "./shell";
 import "./shell/shell.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Shell />
+    <Shell lan={isLanClient() ? deviceClient() : undefined} lanService={{ isLanEnabled, startLan }} />
   </StrictMode>,
 );

@@ -56,7 +56,7 @@ let st: Station;
 let net: ReturnType<typeof network>;
 let storage: ReturnType<typeof memoryStorage>;
 let client: DeviceClient;
-let signedOut: ReturnType<typeof vi.fn>;
+let signedOut: ReturnType<typeof vi.fn<() => void>>;
 
 beforeEach(async () => {
   st = await openStation();
@@ -64,7 +64,7 @@ beforeEach(async () => {
   net = network(st);
   storage = memoryStorage();
   client = new DeviceClient({ fetch: net.fetch, storage });
-  signedOut = vi.fn();
+  signedOut = vi.fn<() => void>();
   client.onSignedOut(signedOut);
 });
 afterEach(() => {

@@ -133,10 +133,13 @@ describe("device client", () => {
     expect(client.isPaired()).toBe(false);
   });
 
-  it("removes the token and signs out when the main station unpairs the device", async () => {
+  it.each([
+    ["an operation", (c: DeviceClient) => expect(c.remoteApi.boot()).rejects.toMatchObject({ code: "device" })],
+    ["the sign-out", (c: DeviceClient) => c.deviceSignOut()],
+  ])("removes the token and signs out when the main station unpaired the device, at %s", async (_, next) => {
     await pairAndSignIn();
     await revokeDevice(st.db, st.manager, 1);
-    await expect(client.remoteApi.boot()).rejects.toMatchObject({ code: "device" });
+    await next(client);
     expect(storage.items.has(DEVICE_TOKEN_KEY)).toBe(false);
     expect(client.isPaired()).toBe(false);
     expect(signedOut).toHaveBeenCalledTimes(1);

@@ -129,12 +129,11 @@ export class DeviceClient {
    * session or token (a sign-in or pairing meanwhile) is left alone.
    */
   private refused(deviceRefused: boolean, device: string, session: string): void {
-    if (session !== this.session) return;
-    this.session = "";
-    if (deviceRefused && this.storage.getItem(DEVICE_TOKEN_KEY) === device) {
-      this.storage.removeItem(DEVICE_TOKEN_KEY);
-    }
-    this.signedOut?.();
+    const currentSession = session === this.session;
+    if (currentSession) this.session = "";
+    const currentToken = deviceRefused && this.storage.getItem(DEVICE_TOKEN_KEY) === device;
+    if (currentToken) this.storage.removeItem(DEVICE_TOKEN_KEY);
+    if (currentSession || currentToken) this.signedOut?.();
   }
 }
 

@@ -8,7 +8,7 @@ const der = readFileSync(task.caFile);
 const ca = `-----BEGIN CERTIFICATE-----\n${der.toString("base64").match(/.{1,64}/g).join("\n")}\n-----END CERTIFICATE-----\n`;
 const url = new URL("/api", task.origin);
 
-function post(token, session, op, arg) {
+function post(token, session, op, arg, localAddress) {
   const body = JSON.stringify({ op, arg });
   return new Promise((resolve, reject) => {
     const req = request(
@@ -17,6 +17,7 @@ function post(token, session, op, arg) {
         method: "POST",
         ca,
         agent: false,
+        localAddress,
         headers: { "content-type": "application/json", "content-length": Buffer.byteLength(body), "x-device": token, "x-session": session },
       },
       (res) => {
@@ -61,13 +62,16 @@ async function main() {
       const end = Date.now() + task.seconds * 1000;
       const start = Date.now();
       let sales = 0;
-      let failures = 0;
+      const failures = {};
       await Promise.all(
-        task.sessions.map(async (session) => {
+        task.sessions.map(async (session, i) => {
           while (Date.now() < end) {
-            const [status, answer] = await post(task.token, session, "checkout", sale(task.productId)).catch(() => [0, {}]);
+            const [status, answer] = await post(task.token, session, "checkout", sale(task.productId), task.localAddresses?.[i]).catch((e) => [0, { error: e.code ?? String(e) }]);
             if (status === 200 && answer.ok) sales++;
-            else failures++;
+            else {
+              const why = `${status} ${answer.error ?? ""}`.trim();
+              failures[why] = (failures[why] ?? 0) + 1;
+            }
           }
         }),
       );

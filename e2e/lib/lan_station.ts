@@ -100,6 +100,8 @@ export interface LanStation {
   fetchCa(): string;
   /** A fresh NSS profile trusting the LAN CA; gives the HOME to run Chromium with. */
   trustingHome(): string;
+  /** Adds an address on the namespace's other veth end, for a client that needs an address of its own. */
+  addClientAddress(address: string): void;
   /** Presses Ctrl+Shift+`key` in the main window (the page scripts' signal). */
   press(key: string): void;
   /** Stops the running hosts (clean stop). */
@@ -161,6 +163,9 @@ export async function openLanStation(image: Uint8Array): Promise<LanStation> {
       sh("certutil", ["-d", `sql:${nssdb}`, "-N", "--empty-password"]);
       sh("certutil", ["-d", `sql:${nssdb}`, "-A", "-t", "C,,", "-n", "Qantel LAN CA", "-i", station.fetchCa()]);
       return home;
+    },
+    addClientAddress(address) {
+      sh("ip", ["-n", ns, "addr", "add", `${address}/24`, "dev", "vb"]);
     },
     press(key) {
       const win = sh("xdotool", ["search", "--onlyvisible", "--name", "^Qantel POS$"]).trim().split("\n")[0];

@@ -6,7 +6,7 @@ import { readFileSync, existsSync } from "node:fs";
 import { extname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page, Route } from "playwright-core";
-import "../web/src/services";
+import "../web/src/api";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import type { Database } from "../web/src/core/db/types";
 import { ar } from "../web/src/i18n/ar";

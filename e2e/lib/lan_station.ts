@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import "../../web/src/services";
+import "../../web/src/api";
 import { openDatabase, runMigrations } from "../../web/src/core/db";
 import { ar } from "../../web/src/i18n/ar";
 import { openHostSession, testHostBinary, type HostProcess, type HostSession } from "./host";

@@ -1,6 +1,7 @@
 #include "store/sealed_file.h"
 
 #include <algorithm>
+#include <array>
 
 #include <openssl/crypto.h>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr std::size_t kNonceAt = kSealedMagic.size();
 constexpr std::size_t kBodyAt = kNonceAt + platform::kGcmNonceSize;
 static_assert(kBodyAt + platform::kGcmTagSize == kSealedOverhead);
+// Pieces of this size stay in the caches between encrypting and writing.
+constexpr std::size_t kPieceSize = 1 << 20;
 
 std::span<const std::uint8_t> LabelBytes(std::string_view label) {
   return {reinterpret_cast<const std::uint8_t*>(label.data()), label.size()};
@@ -38,6 +41,28 @@ Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
     return Error{kInvalidInput};
   }
   return sealed;
+}
+
+Status SealInto(const platform::AesGcm& cipher, std::string_view label,
+                std::span<const std::uint8_t> image, NewFile& file) {
+  std::vector<std::uint8_t> piece(kBodyAt);
+  std::copy(kSealedMagic.begin(), kSealedMagic.end(), piece.begin());
+  auto nonce = std::span(piece).subspan<kNonceAt, platform::kGcmNonceSize>();
+  if (!platform::RandomBytes(nonce)) return Error{kInvalidInput};
+  auto encryption = cipher.StartEncryption(nonce, LabelBytes(label));
+  if (!encryption) return Error{kInvalidInput};
+  if (auto written = file.Append(piece); !written) return written;
+  piece.resize(std::min(kPieceSize, image.size()));
+  for (std::size_t at = 0; at < image.size(); at += kPieceSize) {
+    auto plain = image.subspan(at, std::min(kPieceSize, image.size() - at));
+    if (!encryption->Update(plain, piece.data())) return Error{kInvalidInput};
+    if (auto written = file.Append(std::span(piece).first(plain.size())); !written) {
+      return written;
+    }
+  }
+  std::array<std::uint8_t, platform::kGcmTagSize> tag;
+  if (!encryption->Finish(tag)) return Error{kInvalidInput};
+  return file.Append(tag);
 }
 
 Result<std::vector<std::uint8_t>> OpenSealed(

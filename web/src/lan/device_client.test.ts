@@ -121,7 +121,8 @@ describe("device client", () => {
       payments: [{ method: "cash", amount: 750 }],
     });
     await expect(short).rejects.toMatchObject({ name: "AppError", code: "underpaid", params: { missing: 250 } });
-    await expect(client.remoteApi.noSuchOperation()).rejects.toMatchObject({ code: "forbidden", params: {} });
+    const remote = client.remoteApi as unknown as Record<string, () => Promise<unknown>>;
+    await expect(remote.noSuchOperation()).rejects.toMatchObject({ code: "forbidden", params: {} });
     // No operation is named "then": awaiting the operation set gives the set itself.
     expect(await Promise.resolve(client.remoteApi)).toBe(client.remoteApi);
   });

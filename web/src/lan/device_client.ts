@@ -3,7 +3,7 @@
 // application error. The device token survives reloads in local storage; the
 // session token lives in this page's memory only.
 import { AppError } from "../core/base";
-import type { Api } from "../core/ops";
+import type { Api } from "../api";
 import { hostBridge } from "../core/persist/host_bridge";
 import type { SignInResult } from "../services/users";
 
@@ -87,6 +87,8 @@ export class DeviceClient {
   async deviceSignOut(): Promise<void> {
     const session = this.session;
     this.session = "";
+    // Nobody signed in (or the main station already ended it): nothing to tell.
+    if (session === "") return;
     try {
       await this.send("logout", undefined, session);
     } catch {

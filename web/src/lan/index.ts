@@ -19,6 +19,7 @@ export {
   currentLanInfo,
   listDevices,
   revokeDevice,
+  lanControls,
 } from "./lan_service";
 export type { LanInfo, PairedDevice } from "./lan_service";
 export {

@@ -200,7 +200,17 @@ export class LanHost {
         return SESSION_EXPIRED;
       }
       session.last = this.now();
-      const result = await dispatch(db, { actor: current.user, clock: this.clock }, op, arg);
+      let result: unknown;
+      try {
+        result = await dispatch(db, { actor: current.user, clock: this.clock }, op, arg);
+      } catch (error) {
+        // The user was disabled between the check above and the operation.
+        if (isAppError(error) && error.code === "session_expired") {
+          this.sessions.delete(token);
+          return SESSION_EXPIRED;
+        }
+        throw error;
+      }
       if (op === "changeOwnPassword") {
         // The session that changed the password stays; the user's others end.
         session.stamp = (await activeUserWithStamp(this.db, session.userId))?.stamp ?? "";

@@ -213,3 +213,36 @@ describe("devices", () => {
     }
   });
 });
+
+describe("autosave under a LAN flood", () => {
+  it("still saves within about 2 s while devices call boot without pause", async () => {
+    const backend = new MemoryBackend();
+    backend.live = await st.db.snapshot();
+    const saves: number[] = [];
+    const save = backend.save.bind(backend);
+    backend.save = async (image) => {
+      saves.push(Date.now());
+      return save(image);
+    };
+    const db = await new ApplicationStore(backend).open();
+    const host = lanHost(db);
+    const devices = await Promise.all([1, 2, 3, 4].map(() => signInThrough(host)));
+    await new Promise((r) => setTimeout(r, 300));
+    saves.length = 0;
+
+    const start = Date.now();
+    const end = start + 4_000;
+    let answered = 0;
+    await Promise.all(
+      devices.map(async ({ device, session }) => {
+        while (Date.now() < end) {
+          expect((await host.handle(device, session, '{"op":"boot"}'))[0]).toBe(200);
+          answered++;
+        }
+      }),
+    );
+    expect(answered).toBeGreaterThan(100);
+    expect(saves.length).toBeGreaterThanOrEqual(1);
+    expect(saves[0] - start).toBeLessThan(2_500);
+  }, 20_000);
+});

@@ -134,3 +134,16 @@ export async function revokeDevice(db: Database, actor: Actor, id: number): Prom
   });
   lanHost(db).dropDevice(id);
 }
+
+/** The LAN functions bound to the local database and the signed-in user, for the settings screen. */
+export function lanControls(db: Database, actor: Actor) {
+  return {
+    isLanEnabled: () => isLanEnabled(db),
+    setLanEnabled: (enabled: boolean) => setLanEnabled(db, actor, enabled),
+    startLan: () => startLan(db),
+    currentLanInfo,
+    listDevices: () => listDevices(db),
+    revokeDevice: (id: number) => revokeDevice(db, actor, id),
+    newPairCode: () => lanHost(db).newPairCode(),
+  };
+}

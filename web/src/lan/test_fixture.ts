@@ -1,6 +1,6 @@
 // A main station for the LAN tests: a migrated database with every operation,
 // a manager, a cashier and a product, a clock the tests move, and its LanHost.
-import "../services";
+import "../api";
 import type { Actor } from "../core/base";
 import { openDatabase, runMigrations } from "../core/db";
 import type { Database } from "../core/db/types";

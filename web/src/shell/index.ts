@@ -16,4 +16,5 @@ export { SCREENS, SCREEN_KEYS, permittedScreens, type ScreenKey } from "./screen
 export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";
+export type { LanControls, LanInfoView, PairedDeviceView } from "./lan_controls";
 export { ScreenPlaceholder } from "./screen_placeholder";

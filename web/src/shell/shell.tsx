@@ -1,12 +1,12 @@
 // The application from the first frame: the database opened, setup or sign-in,
 // then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
-import { startDailySummary } from "../services/reports";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
+import type { LanControls } from "./lan_controls";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
@@ -25,10 +25,14 @@ type Phase =
   | { kind: "support" }
   | { kind: "app"; user: Actor };
 
-/** The main station's LAN service, started in the background when the shop left it on. */
+/**
+ * The main station's LAN service: started in the background when the shop
+ * left it on, and offered to the signed-in screens (the devices tab).
+ */
 export interface LanService {
   isLanEnabled(db: Database): Promise<boolean>;
   startLan(db: Database): Promise<unknown>;
+  controls?(db: Database, user: Actor): LanControls;
 }
 
 /**
@@ -49,10 +53,15 @@ export function Shell({ lan, lanService }: { lan?: LanClient; lanService?: LanSe
   );
 }
 
-let started: Promise<Station> | undefined;
+interface Opened {
+  station: Station;
+  db: Database;
+}
+
+let started: Promise<Opened> | undefined;
 
 /** Opens the database once per page and starts the background work. */
-function startMainStation(lanService?: LanService): Promise<Station> {
+function startMainStation(lanService?: LanService): Promise<Opened> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
     const station = mainStation(db);
@@ -60,7 +69,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
     // every 10 minutes, and the LAN service when the shop left it on.
     setTimeout(() => {
       try {
-        startDailySummary(db, station.clock);
+        station.startDailySummary?.();
       } catch (err) {
         console.error(err);
       }
@@ -71,7 +80,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
           .catch((err: unknown) => console.error(err));
       }
     }, 0);
-    return station;
+    return { station, db };
   })();
   return started;
 }
@@ -88,16 +97,17 @@ function StartFailed({ message }: { message: string }) {
 
 function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
-  const [station, setStation] = useState<Station | null>(null);
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const station = opened?.station;
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
 
   useEffect(() => {
     let live = true;
     (async () => {
-      const opened = await startMainStation(lanService);
-      const setup = await opened.needsSetup!();
+      const started = await startMainStation(lanService);
+      const setup = await started.station.needsSetup!();
       if (!live) return;
-      setStation(opened);
+      setOpened(started);
       setPhase({ kind: setup ? "setup" : "signin" });
     })().catch((err: unknown) => {
       console.error(err);
@@ -112,6 +122,11 @@ function MainStation({ lanService }: { lanService?: LanService }) {
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
+  const signedInUser = phase.kind === "app" ? phase.user : undefined;
+  const lan = useMemo(
+    () => (opened && signedInUser && lanService?.controls ? lanService.controls(opened.db, signedInUser) : undefined),
+    [opened, signedInUser, lanService],
+  );
 
   if (phase.kind === "loading") {
     return (
@@ -132,7 +147,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     case "support":
       return <SupportSignInScreen station={station} onSignedIn={signedIn} onBack={() => setPhase({ kind: "signin" })} />;
     case "app":
-      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
+      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} lan={lan} />;
   }
 }
 

@@ -6,20 +6,32 @@ import type { Actor } from "../core/base/roles";
 import { AppContext, useRunner, type AppContextValue, type Settings } from "./app_context";
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
-import { SESSION_TICK_MS, sessionVerdict } from "./session";
+import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
+import type { LanControls } from "./lan_controls";
 import type { Station } from "./station";
 
-export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
+export function SignedIn({
+  station,
+  user,
+  onSignOut,
+  lan,
+}: {
+  station: Station;
+  user: Actor;
+  onSignOut: () => void;
+  /** The main station's LAN service inside the host. */
+  lan?: LanControls;
+}) {
   const { lang, errText } = useTexts();
-  const api = useMemo(() => station.apiFor(user), [station, user]);
+  // A user disabled meanwhile gets "session_expired" on the next call: sign out then.
+  const api = useMemo(() => endingOnExpiry(station.apiFor(user), onSignOut), [station, user, onSignOut]);
   const [settings, setSettings] = useState<Settings | null>(null);
   const [version, setVersion] = useState(0);
   const lastInput = useRef(Date.now());
   const signedInAt = useRef(Date.now());
 
   const refresh = useCallback(async () => {
-    const answer = (await api.boot()) as { settings: Settings };
-    setSettings(answer.settings);
+    setSettings((await api.boot()).settings);
   }, [api]);
 
   const bump = useCallback(() => setVersion((v) => v + 1), []);
@@ -56,7 +68,6 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
     () =>
       settings && {
         api,
-        db: station.db,
         clock: station.clock,
         user,
         settings,
@@ -67,8 +78,9 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         lang,
         can: (permission) => hasPermission(user.role, permission),
         logout: onSignOut,
+        lan,
       },
-    [api, station, user, settings, version, refresh, run, errText, lang, onSignOut],
+    [api, station, user, settings, version, refresh, run, errText, lang, onSignOut, lan],
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.

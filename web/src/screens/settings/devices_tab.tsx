@@ -2,19 +2,18 @@
 // addresses and certificate code, pairing codes, and the paired devices.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { formatDateTime } from "../../core/units";
-import type { Database } from "../../core/db/types";
 import {
-  currentLanInfo,
-  isLanEnabled,
-  lanHost,
-  listDevices,
-  revokeDevice,
-  setLanEnabled,
-  startLan,
-  type LanInfo,
-  type PairedDevice,
-} from "../../lan";
-import { Dialog, Ltr, Table, useApp, useTexts, useToast, type Column } from "../../shell";
+  Dialog,
+  Ltr,
+  Table,
+  useApp,
+  useTexts,
+  useToast,
+  type Column,
+  type LanControls,
+  type LanInfoView as LanInfo,
+  type PairedDeviceView as PairedDevice,
+} from "../../shell";
 import "./settings.css";
 
 /** The paired-devices list is read again this often while the tab is open (new pairings, sign-ins). */
@@ -25,12 +24,12 @@ export function fingerprintGroups(fingerprint: string): string {
   return (fingerprint.replace(/[^0-9A-Za-z]/g, "").match(/.{1,4}/g) ?? []).join(" ");
 }
 
-export function DevicesTab({ db }: { db: Database }) {
-  const { user, errText } = useApp();
+export function DevicesTab({ lan }: { lan: LanControls }) {
+  const { errText } = useApp();
   const { t } = useTexts();
   const toast = useToast();
   const [enabled, setEnabled] = useState<boolean | null>(null);
-  const [info, setInfo] = useState<LanInfo | null>(currentLanInfo);
+  const [info, setInfo] = useState<LanInfo | null>(() => lan.currentLanInfo());
   const [code, setCode] = useState<{ code: string; expires: number } | null>(null);
   const [devices, setDevices] = useState<PairedDevice[]>([]);
   const [busy, setBusy] = useState(false);
@@ -39,7 +38,7 @@ export function DevicesTab({ db }: { db: Database }) {
   const known = useRef<number | null>(null);
   const reloadDevices = useCallback(
     () =>
-      listDevices(db).then(
+      lan.listDevices().then(
         (rows) => {
           // A code pairs one device: once a new one is listed, the shown code is used up.
           if (known.current !== null && rows.length > known.current) setCode(null);
@@ -48,17 +47,17 @@ export function DevicesTab({ db }: { db: Database }) {
         },
         (err: unknown) => toast(errText(err), "error"),
       ),
-    [db, toast, errText],
+    [lan, toast, errText],
   );
 
   useEffect(() => {
     let live = true;
-    isLanEnabled(db).then(
+    lan.isLanEnabled().then(
       (on) => {
         if (!live) return;
         setEnabled(on);
         // Starts the listener, or takes the running one's relay over for this page.
-        if (on) startLan(db).then((answer) => live && setInfo(answer), () => live && setInfo(null));
+        if (on) lan.startLan().then((answer) => live && setInfo(answer), () => live && setInfo(null));
       },
       (err: unknown) => toast(errText(err), "error"),
     );
@@ -68,7 +67,7 @@ export function DevicesTab({ db }: { db: Database }) {
       live = false;
       clearInterval(timer);
     };
-  }, [db, reloadDevices, toast, errText]);
+  }, [lan, reloadDevices, toast, errText]);
 
   // A code disappears by itself at its expiry time.
   useEffect(() => {
@@ -80,7 +79,7 @@ export function DevicesTab({ db }: { db: Database }) {
   const toggle = async (on: boolean) => {
     setBusy(true);
     try {
-      const answer = await setLanEnabled(db, user, on);
+      const answer = await lan.setLanEnabled(on);
       setEnabled(on);
       setInfo(answer);
       setCode(null);
@@ -94,7 +93,7 @@ export function DevicesTab({ db }: { db: Database }) {
   const revoke = async (device: PairedDevice) => {
     setAsking(null);
     try {
-      await revokeDevice(db, user, device.id);
+      await lan.revokeDevice(device.id);
     } catch (err) {
       toast(errText(err), "error");
     }
@@ -156,7 +155,7 @@ export function DevicesTab({ db }: { db: Database }) {
                   <Ltr className="pair-code">{code.code}</Ltr>
                 </>
               ) : (
-                <button type="button" className="btn-gold" onClick={() => setCode(lanHost(db).newPairCode())}>
+                <button type="button" className="btn-gold" onClick={() => setCode(lan.newPairCode())}>
                   {"+ "}
                   {t("lan.add_device")}
                 </button>

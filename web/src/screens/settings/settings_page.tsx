@@ -1,13 +1,13 @@
 // The settings screen. Its tabs come one by one; for now the devices tab,
 // shown on the main station inside the host to users who hold "settings".
-import { decideMode, ScreenPlaceholder, useApp, useTexts } from "../../shell";
+import { ScreenPlaceholder, useApp, useTexts } from "../../shell";
 import type { ScreenProps } from "../../shell/screen_props";
 import { DevicesTab } from "./devices_tab";
 
 export function SettingsPage(_props: ScreenProps) {
-  const { db, can } = useApp();
+  const { lan, can } = useApp();
   const { t } = useTexts();
-  if (!db || !can("settings") || decideMode() !== "host") return <ScreenPlaceholder screen="settings" />;
+  if (!lan || !can("settings")) return <ScreenPlaceholder screen="settings" />;
   return (
     <div className="screen">
       <h1 className="screen-title">{t("nav.settings")}</h1>
@@ -16,7 +16,7 @@ export function SettingsPage(_props: ScreenProps) {
           {t("settings.devices")}
         </button>
       </div>
-      <DevicesTab db={db} />
+      <DevicesTab lan={lan} />
     </div>
   );
 }

@@ -1,6 +1,8 @@
 #include "app/host_modules.h"
 
+#include "assets/asset_table.h"
 #include "devices/downloads.h"
+#include "lan/lan_commands.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -14,6 +16,7 @@ namespace qantel::app {
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     devices::StartDownloadsModule,
+    [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,
 #endif

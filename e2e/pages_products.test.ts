@@ -3,39 +3,29 @@
 // spreadsheet files going out and coming back.
 import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import * as XLSX from "@e965/xlsx";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
+const pages = pagesInChromium({ beforeAll, afterAll });
 let image: Uint8Array;
-
 beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
-  image = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
+  image = await shopImage();
 });
 
 async function onProductsScreen(run: (page: Page) => Promise<void>, lang?: "en") {
-  const context = await browser!.newContext({ viewport: { width: 1366, height: 860 } });
+  const context = await pages.browser().newContext({ viewport: { width: 1366, height: 860 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   try {
-    await page.goto(`${preview!.url}/favicon.png`);
+    await page.goto(`${pages.url()}/favicon.png`);
     if (lang) await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
     await storeBrowserDatabase(page, image);
-    await page.goto(preview!.url);
+    await page.goto(pages.url());
     await page.locator("input[name=username]").fill(MANAGER.username);
     await page.locator("input[name=password]").fill(MANAGER.password);
     await page.locator("button[type=submit]").click();

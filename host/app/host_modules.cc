@@ -2,6 +2,7 @@
 
 #include "assets/asset_table.h"
 #include "devices/downloads.h"
+#include "devices/print_commands.h"
 #include "lan/lan_commands.h"
 #include "store/store_commands.h"
 
@@ -16,6 +17,7 @@ namespace qantel::app {
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     devices::StartDownloadsModule,
+    devices::StartPrintModule,
     [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,

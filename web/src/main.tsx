@@ -4,6 +4,7 @@ import "@fontsource-variable/readex-pro";
 import { deviceClient, isLanClient, isLanEnabled, lanControls, startLan } from "./lan";
 import { Shell } from "./shell";
 import "./shell/shell.css";
+import "./print/print.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

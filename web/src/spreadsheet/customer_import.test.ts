@@ -2,9 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { ar } from "../i18n/ar";
 import { en } from "../i18n/en";
-import { registerOperations } from "../core/ops";
-import { partiesOperations } from "../services/parties/operations";
-import { openShop } from "../services/reports/shop_fixture";
+import { openShop } from "../testing/shop";
 import { parseCustomerImport } from "./customer_import";
 import { partiesExportSheet } from "./party_sheets";
 import { sheetFile } from "./test_files";
@@ -40,14 +38,13 @@ describe("customer import parser", () => {
     ["en", en],
   ] as const)("imports the %s customers export again with every field", async (lang, texts) => {
     const shop = await openShop();
-    registerOperations(partiesOperations);
     const customer = { name: "سالم", phone: "+968 9123 4567", email: "salim@shop.om", address: "مسقط" };
     const headers = { name: texts.common.name, phone: texts.common.phone, email: texts.common.email, address: texts.common.address };
     // The English headers as written, in any case, and the Arabic ones are the map's texts.
     const bytes = await writeWorkbook([partiesExportSheet(texts.nav.customers, lang === "ar", headers, [customer])]);
     const parsed = await parseCustomerImport(bytes);
     expect(parsed).toEqual({ rows: [{ row: 2, data: customer }], errors: [] });
-    expect(await shop.call(shop.manager, "importCustomers", parsed.rows)).toEqual({ created: 1, errors: [] });
+    expect(await shop.call("importCustomers", parsed.rows)).toEqual({ created: 1, errors: [] });
     expect(await shop.all("SELECT name, phone, email, address FROM customers")).toEqual([customer]);
   });
 });

@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { registerOperations } from "../core/ops";
-import { catalogOperations } from "../services/catalog/operations";
-import { openShop } from "../services/reports/shop_fixture";
+import { openShop } from "../testing/shop";
 import { allPages, importInBatches } from "./import_batches";
 
 describe("importInBatches", () => {
@@ -41,11 +39,10 @@ describe("importInBatches", () => {
 
 describe("allPages", () => {
   it("reads every product of a catalogue past the list operation's cap", async () => {
-    registerOperations(catalogOperations);
     const shop = await openShop();
     await shop.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) " +
       "INSERT INTO products (sku, name, unit, price_sell) SELECT printf('S%05d', i), printf('Item %05d', i), 'pcs', i FROM n");
-    const rows = await allPages<{ sku: string }>((offset, limit) => shop.call(shop.manager, "listProducts", { offset, limit }));
+    const rows = await allPages<{ sku: string }>((offset, limit) => shop.call("listProducts", { offset, limit }));
     expect(rows).toHaveLength(2500);
     expect(new Set(rows.map((r) => r.sku)).size).toBe(2500);
   });

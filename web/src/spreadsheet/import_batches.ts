@@ -18,7 +18,7 @@ export interface OperationResult {
   errors: { row: unknown; message: string }[];
 }
 
-export const IMPORT_BATCH_ROWS = 100;
+export const IMPORT_BATCH_ROWS = 50;
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 

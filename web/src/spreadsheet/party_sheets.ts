@@ -13,7 +13,7 @@ export function partiesExportSheet(
   sheetName: string,
   rtl: boolean,
   headers: PartyHeaders,
-  rows: readonly Record<string, unknown>[],
+  rows: readonly object[],
 ): SheetDescription {
   return {
     name: sheetName,

@@ -2,9 +2,7 @@
 // table, then the real core behind it (updates keep what the sheet lacks,
 // an export comes back unchanged).
 import { beforeEach, describe, expect, it } from "vitest";
-import { registerOperations } from "../core/ops";
-import { catalogOperations } from "../services/catalog/operations";
-import { openShop, type Shop } from "../services/reports/shop_fixture";
+import { openShop, type Shop } from "../testing/shop";
 import { parseProductImport } from "./product_import";
 import { productsExportSheet, productTemplateSheet } from "./product_sheets";
 import { sheetFile, type Cell } from "./test_files";
@@ -59,16 +57,15 @@ describe("product import parser", () => {
 describe("product import into the catalogue", () => {
   let shop: Shop;
   beforeEach(async () => {
-    registerOperations(catalogOperations);
     shop = await openShop();
   });
   const products = () =>
     shop.all("SELECT sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold FROM products ORDER BY sku");
 
   it("updates from a sheet of sku, name and price only without touching barcodes, VAT, units or alert levels", async () => {
-    await shop.call(shop.manager, "createProduct", { sku: "M1", barcode: "629111", name: "Milk", unit: "l", price_sell: 400, vat_rate: 500, low_stock_threshold: 2000, opening_qty: 5000 });
+    await shop.call("createProduct", { sku: "M1", barcode: "629111", name: "Milk", unit: "l", price_sell: 400, vat_rate: 500, low_stock_threshold: 2000, opening_qty: 5000 });
     const parsed = await parseProductImport(sheetFile([["sku", "name", "price"], ["M1", "Milk 1L", "0.450"]]));
-    expect(await shop.call(shop.manager, "importProducts", parsed.rows)).toEqual({ created: 0, updated: 1, errors: [] });
+    expect(await shop.call("importProducts", parsed.rows)).toEqual({ created: 0, updated: 1, errors: [] });
     expect(await products()).toEqual([
       { sku: "M1", barcode: "629111", name: "Milk 1L", name_ar: null, unit: "l", price_sell: 450, price_cost: 0, vat_rate: 500, stock_qty: 5000, low_stock_threshold: 2000 },
     ]);
@@ -80,19 +77,19 @@ describe("product import into the catalogue", () => {
       { sku: "A2", barcode: null, name: "Rice", name_ar: null, unit: "kg", price_sell: 1, price_cost: 0, vat_rate: 0, opening_qty: 12345, low_stock_threshold: 1500 },
       { sku: "A3", barcode: "X-9", name: "Repair", name_ar: "تصليح", unit: "service", price_sell: 5000, price_cost: 1000, vat_rate: 1250, low_stock_threshold: 0 },
     ];
-    for (const p of seed) await shop.call(shop.manager, "createProduct", p);
+    for (const p of seed) await shop.call("createProduct", p);
     const before = await products();
-    const exported = await writeWorkbook([productsExportSheet("Products", true, await shop.call(shop.manager, "listProducts", { limit: 1000 }))]);
+    const exported = await writeWorkbook([productsExportSheet("Products", true, await shop.call("listProducts", { limit: 1000 }))]);
 
     // Into an empty shop: every product is created as it was, stock as the opening quantity.
     const fresh = await openShop();
     const parsed = await parseProductImport(exported);
     expect(parsed.errors).toEqual([]);
-    expect(await fresh.call(fresh.manager, "importProducts", parsed.rows)).toEqual({ created: 3, updated: 0, errors: [] });
+    expect(await fresh.call("importProducts", parsed.rows)).toEqual({ created: 3, updated: 0, errors: [] });
     expect(await fresh.all("SELECT sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold FROM products ORDER BY sku")).toEqual(before);
 
     // Into the same shop: every product is matched and nothing changes.
-    expect(await shop.call(shop.manager, "importProducts", parsed.rows)).toEqual({ created: 0, updated: 3, errors: [] });
+    expect(await shop.call("importProducts", parsed.rows)).toEqual({ created: 0, updated: 3, errors: [] });
     expect(await products()).toEqual(before);
   });
 });

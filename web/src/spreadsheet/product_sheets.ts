@@ -22,7 +22,7 @@ export function datedFileName(prefix: string, now: Date): string {
   return `${prefix}-${now.toISOString().slice(0, 10)}.xlsx`;
 }
 
-export function productsExportSheet(name: string, rtl: boolean, rows: readonly Record<string, unknown>[]): SheetDescription {
+export function productsExportSheet(name: string, rtl: boolean, rows: readonly object[]): SheetDescription {
   return { name, rtl, columns: PRODUCT_EXPORT_COLUMNS, rows };
 }
 

@@ -18,7 +18,8 @@ export interface SheetDescription {
   /** Shown right to left; true when not given. */
   rtl?: boolean;
   columns: SheetColumn[];
-  rows: readonly Record<string, unknown>[];
+  /** Records read by the column keys. */
+  rows: readonly object[];
 }
 
 /** Header texts (compared trimmed, in lower case) → the import field they fill. */

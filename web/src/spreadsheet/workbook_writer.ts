@@ -41,7 +41,7 @@ export async function writeWorkbook(sheets: readonly SheetDescription[]): Promis
     worksheet.getRow(1).font = { bold: true };
     for (const record of sheet.rows) {
       const values: Record<string, unknown> = {};
-      for (const column of sheet.columns) values[column.key] = cellValue(record[column.key], column.kind ?? "plain");
+      for (const column of sheet.columns) values[column.key] = cellValue((record as Record<string, unknown>)[column.key], column.kind ?? "plain");
       worksheet.addRow(values);
     }
   }

@@ -1,5 +1,8 @@
 // Long spreadsheet work in progress: a spinner, what is happening and, when
-// known, how far it has come. It cannot be dismissed; the work ends it.
+// known, how far it has come. It cannot be dismissed; the work ends it. Its
+// state lives in a store of its own, so progress redraws only the overlay,
+// never the screen's table beneath it.
+import { useSyncExternalStore } from "react";
 import { Spinner } from "../../shell";
 
 export interface Busy {
@@ -8,7 +11,25 @@ export interface Busy {
   total?: number;
 }
 
-export function BusyOverlay({ busy }: { busy: Busy | null }) {
+export class BusyStore {
+  private busy: Busy | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  get = (): Busy | null => this.busy;
+
+  set(busy: Busy | null): void {
+    this.busy = busy;
+    for (const listener of this.listeners) listener();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+}
+
+export function BusyOverlay({ store }: { store: BusyStore }) {
+  const busy = useSyncExternalStore(store.subscribe, store.get);
   if (!busy) return null;
   const known = busy.total !== undefined && busy.total > 0;
   return (

@@ -1,6 +1,7 @@
 // Adding or editing a product: names, codes, category, unit, prices, VAT,
 // alert level, warranty, photo and (new products) the opening quantity.
 import { useState, type FormEvent, type ReactNode } from "react";
+import type { ProductInputArg } from "../../api";
 import { UNITS } from "../../core/units";
 import { Dialog, FormError, chooseFile, useApp, useTexts, useToast } from "../../shell";
 import { initialForm, productRecord, type ProductForm } from "./product_form";
@@ -46,7 +47,7 @@ export function ProductDialog({
     event?.preventDefault();
     const ok = await act(async () => {
       const record = productRecord(form, isNew);
-      if (isNew) await api.createProduct(record);
+      if (isNew) await api.createProduct(record as ProductInputArg);
       else await api.updateProduct({ id: product.id, patch: record });
     });
     if (ok) {

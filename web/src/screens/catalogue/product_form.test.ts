@@ -5,7 +5,8 @@ import type { Product } from "./product_types";
 
 const product: Product = {
   id: 7, sku: "P000007", barcode: "629", name: "Milk", name_ar: "حليب", category_id: 3, unit: "l", price_sell: 1234567,
-  price_cost: 0, vat_rate: 250, stock_qty: 5000, low_stock_threshold: 1500, warranty_months: 24, image: null, active: 1,
+  price_cost: 0, vat_rate: 250, stock_qty: 5000, low_stock_threshold: 1500, warranty_months: 24, image: "", active: 1,
+  created_at: "2025-03-01T08:00:00.000Z", updated_at: "2025-03-01T08:00:00.000Z",
 };
 
 describe("product dialog fields", () => {

@@ -1,38 +1,9 @@
 // The rows the catalogue screens show, as the core answers them.
+import type { OpResult } from "../../api";
 
-export interface Product {
-  id: number;
-  sku: string;
-  barcode: string | null;
-  name: string;
-  name_ar: string | null;
-  category_id: number | null;
-  unit: string;
-  price_sell: number;
-  price_cost: number;
-  vat_rate: number;
-  stock_qty: number;
-  low_stock_threshold: number;
-  warranty_months: number;
-  image: string | null;
-  active: number;
-}
-
-export interface Category {
-  id: number;
-  name: string;
-  name_ar: string | null;
-}
-
-export interface Movement {
-  id: number;
-  delta: number;
-  reason: string;
-  ref_type: string | null;
-  ref_id: number | null;
-  username: string | null;
-  created_at: string;
-}
+export type Product = OpResult<"listProducts">[number];
+export type Category = OpResult<"listCategories">[number];
+export type Movement = OpResult<"stockHistory">[number];
 
 /** The Arabic name when there is one, else the name. */
 export function displayName(p: { name: string; name_ar: string | null }): string {

@@ -160,15 +160,15 @@ export function ProductsPage({ open: hint }: ScreenProps) {
               <button type="button" className="btn-ghost" onClick={() => setOpen({ kind: "categories" })}>
                 {t("products.categories")}
               </button>
-              <button type="button" className="btn-ghost" onClick={files.importProducts} disabled={files.busy !== null}>
+              <button type="button" className="btn-ghost" onClick={files.importProducts} disabled={files.working}>
                 {t("common.import")}
               </button>
-              <button type="button" className="btn-ghost" onClick={files.downloadTemplate} disabled={files.busy !== null}>
+              <button type="button" className="btn-ghost" onClick={files.downloadTemplate} disabled={files.working}>
                 {t("common.template")}
               </button>
             </>
           )}
-          <button type="button" className="btn-ghost" onClick={files.exportProducts} disabled={files.busy !== null}>
+          <button type="button" className="btn-ghost" onClick={files.exportProducts} disabled={files.working}>
             {t("common.export")}
           </button>
         </div>
@@ -224,7 +224,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
         />
       )}
       {files.outcome && <ImportResultDialog summary={files.outcome.summary} errors={files.outcome.errors} onClose={files.closeOutcome} />}
-      <BusyOverlay busy={files.busy} />
+      <BusyOverlay store={files.busy} />
     </div>
   );
 }

@@ -11,8 +11,12 @@ type Mode = "stocktake" | "delta" | "waste";
 const MODES: Mode[] = ["stocktake", "delta", "waste"];
 export const MAX_NOTE_CHARS = 200;
 
+export type StockChange =
+  | { op: "setCountedStock"; arg: { id: number; counted: number } }
+  | { op: "adjustStock"; arg: { productId: number; delta: number; reason: "adjustment" | "waste"; note: string | null } };
+
 /** The operation and argument for what was typed; fails with qty_invalid. */
-export function stockChange(mode: Mode, text: string, note: string, productId: number): { op: string; arg: object } {
+export function stockChange(mode: Mode, text: string, note: string, productId: number): StockChange {
   if (mode === "stocktake") {
     const counted = text.trim() === "" ? undefined : scaledDecimal(text.trim().replace(",", "."), 3);
     if (counted === undefined) throw new AppError("qty_invalid");
@@ -37,8 +41,9 @@ export function StockDialog({ product, onClose, onSaved }: { product: Product; o
   const save = async (event?: FormEvent) => {
     event?.preventDefault();
     const ok = await act(async () => {
-      const { op, arg } = stockChange(mode, qty, note, product.id);
-      await api[op](arg);
+      const change = stockChange(mode, qty, note, product.id);
+      if (change.op === "setCountedStock") await api.setCountedStock(change.arg);
+      else await api.adjustStock(change.arg);
     });
     if (ok) {
       toast(t("common.saved"), "ok");

@@ -18,7 +18,7 @@ import {
   type OperationResult,
 } from "../../spreadsheet";
 
-import type { Busy } from "./busy_overlay";
+import { BusyStore, type Busy } from "./busy_overlay";
 import type { Product } from "./product_types";
 
 export interface ImportOutcome {
@@ -37,7 +37,9 @@ export function useProductFiles(filter: Record<string, unknown>, afterImport: ()
   const { api, lang, errText } = useApp();
   const { t } = useTexts();
   const toast = useToast();
-  const [busy, setBusy] = useState<Busy | null>(null);
+  const [busy] = useState(() => new BusyStore());
+  // Whether a job runs: changes only at its start and end, so the screen redraws twice, not per batch.
+  const [working, setWorking] = useState(false);
   const [outcome, setOutcome] = useState<ImportOutcome | null>(null);
   // One file job at a time: a second press while one runs is ignored.
   const running = useRef(false);
@@ -46,17 +48,19 @@ export function useProductFiles(filter: Record<string, unknown>, afterImport: ()
     async (first: Busy, job: () => Promise<void>) => {
       if (running.current) return;
       running.current = true;
-      setBusy(first);
+      setWorking(true);
+      busy.set(first);
       try {
         await job();
       } catch (error) {
         toast(errText(error), "error");
       } finally {
         running.current = false;
-        setBusy(null);
+        busy.set(null);
+        setWorking(false);
       }
     },
-    [toast, errText],
+    [toast, errText, busy],
   );
 
   const exportProducts = () =>
@@ -86,7 +90,7 @@ export function useProductFiles(filter: Record<string, unknown>, afterImport: ()
         parsed.rows,
         parsed.errors,
         (batch) => api.importProducts(batch) as Promise<OperationResult>,
-        (done, total) => setBusy({ text: t("products.import_progress", { done, total }), done, total }),
+        (done, total) => busy.set({ text: t("products.import_progress", { done, total }), done, total }),
       );
       afterImport();
       const summary = t("products.import_result", { created: totals.created, updated: totals.updated, errors: totals.errors.length });
@@ -99,5 +103,5 @@ export function useProductFiles(filter: Record<string, unknown>, afterImport: ()
     });
   };
 
-  return { busy, outcome, closeOutcome: () => setOutcome(null), exportProducts, downloadTemplate, importProducts };
+  return { busy, working, outcome, closeOutcome: () => setOutcome(null), exportProducts, downloadTemplate, importProducts };
 }

@@ -5,21 +5,16 @@
 // and sells; the sale is in the main station's database and in its sealed
 // file; unpaired on the main station, the tablet returns to pairing at its
 // next request. Needs root (network namespaces).
-import { existsSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { chromium, type Browser } from "playwright-core";
 import { openDatabase } from "../web/src/core/db";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { hostBuild } from "./lib/host";
 import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers, type LanStation } from "./lib/lan_station";
 import { screenshotPath } from "./lib/preview";
 import { CASHIER } from "./lib/shop_fixture";
 
 const isRoot = process.getuid?.() === 0;
-// A host built without its LAN service has nothing to run this against.
-const hostHasLan = existsSync(join(hostBuild, "lan"));
 
 /** The main station: a pairing code; on Ctrl+Shift+F12 the tab in English, then "Tablet" unpaired. */
 const mainScript = `(() => { ${pageHelpers}
@@ -55,7 +50,7 @@ let station: LanStation | undefined;
 let browser: Browser | undefined;
 
 beforeAll(async () => {
-  if (isRoot && hostHasLan) station = await openLanStation(await lanShopImage());
+  if (isRoot) station = await openLanStation(await lanShopImage());
 }, 120_000);
 
 afterAll(async () => {
@@ -64,8 +59,8 @@ afterAll(async () => {
 });
 
 describe("LAN devices through the real host", () => {
-  it.skipIf(!isRoot || !hostHasLan)(
-    "a tablet pairs, signs in as a cashier and sells through the main station, and is shut out once unpaired (needs root and the host's LAN service)",
+  it.skipIf(!isRoot)(
+    "a tablet pairs, signs in as a cashier and sells through the main station, and is shut out once unpaired (needs root)",
     async () => {
       // LAN starts at start-up because the switch is on.
       const main = await station!.launch(mainScript);

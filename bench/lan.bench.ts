@@ -128,7 +128,13 @@ async function measure(station: LanStation): Promise<void> {
   const saves: number[] = [];
   let lastMtime = statSync(dbFile).mtimeMs;
   const watcher = setInterval(() => {
-    const mtime = statSync(dbFile).mtimeMs;
+    // Between the backup rename and the new file's rename the name is briefly absent.
+    let mtime: number;
+    try {
+      mtime = statSync(dbFile).mtimeMs;
+    } catch {
+      return;
+    }
     if (mtime !== lastMtime) saves.push(Date.now());
     lastMtime = mtime;
   }, 20);

@@ -91,14 +91,18 @@ Bytes RawPublicKey(EVP_PKEY* key) {
   return out;
 }
 
-Bytes SubjectPublicKeyInfo(EVP_PKEY* key) {
-  int size = i2d_PUBKEY(key, nullptr);
+// The DER of an OpenSSL object through its i2d function.
+template <typename T>
+Bytes ToDer(int (*i2d)(const T*, unsigned char**), const T* object) {
+  int size = i2d(object, nullptr);
   if (size <= 0) return {};
   Bytes der(static_cast<std::size_t>(size));
   unsigned char* out = der.data();
-  i2d_PUBKEY(key, &out);
+  i2d(object, &out);
   return der;
 }
+
+Bytes SubjectPublicKeyInfo(EVP_PKEY* key) { return ToDer(i2d_PUBKEY, key); }
 
 // SHA-256 of the raw point, first 20 bytes: the key identifier and, with the
 // top bit cleared, the serial number.
@@ -237,14 +241,7 @@ bool SetValidity(X509* cert, std::time_t not_before, std::time_t not_after) {
          ASN1_TIME_set(X509_getm_notAfter(cert), not_after);
 }
 
-Bytes CertificateDer(X509* cert) {
-  int size = i2d_X509(cert, nullptr);
-  if (size <= 0) return {};
-  Bytes der(static_cast<std::size_t>(size));
-  unsigned char* out = der.data();
-  i2d_X509(cert, &out);
-  return der;
-}
+Bytes CertificateDer(X509* cert) { return ToDer(i2d_X509, cert); }
 
 // The CA profile for key, self-signed; the same bytes but for the signature
 // at every start.

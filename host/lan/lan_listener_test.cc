@@ -222,6 +222,23 @@ TEST_F(LanListenerTest, AnswersEveryCaseOverTls12And13) {
   EXPECT_TRUE(saw_largest);
 }
 
+TEST_F(LanListenerTest, SpeaksOnlyTls12And13WithAeadSuites) {
+  StartLan();
+  auto connect = [&](const std::string& options) {
+    return Shell("echo | timeout 10 openssl s_client -connect 10.77.0.1:47800 -CAfile " +
+                 Quote(data_ / "ca.pem") + " -verify_return_error " + options);
+  };
+  EXPECT_EQ(connect("-tls1_3").status, 0);
+  auto tls12 = connect("-tls1_2");
+  EXPECT_EQ(tls12.status, 0) << tls12.output;
+  EXPECT_NE(tls12.output.find("ECDHE-ECDSA-AES256-GCM-SHA384"), std::string::npos);
+  EXPECT_NE(connect("-tls1_1 -cipher DEFAULT@SECLEVEL=0").status, 0);
+  EXPECT_NE(connect("-tls1_2 -cipher ECDHE-ECDSA-AES128-SHA256").status, 0);  // CBC
+  EXPECT_NE(connect("-tls1_2 -curves secp521r1").status, 0);
+  // No ALPN protocol is chosen.
+  EXPECT_NE(connect("-tls1_3 -alpn h2,http/1.1").output.find("No ALPN negotiated"), std::string::npos);
+}
+
 TEST_F(LanListenerTest, WritesTheHeadInItsFixedOrder) {
   StartLan();
   std::string answer = Exchange("GET /assets/app-1.js HTTP/1.1\r\nHost: x\r\n\r\n");

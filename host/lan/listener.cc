@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -83,59 +84,70 @@ void Listener::Run() {
       close(fd);
       continue;
     }
+    // Small answers go out at once, not held for the client's acknowledgement.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Accept(fd, AddressOf(local), AddressOf(peer));
   }
   close(listen_fd_);
   listen_fd_ = -1;
-  for (Worker& worker : workers_) worker.thread.join();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
   workers_.clear();
+  for (const Accepted& left : queue_) close(left.fd);
+  queue_.clear();
 }
 
 void Listener::Accept(int fd, std::uint32_t local, std::uint32_t source) {
-  ReapFinished();
   // Only the LAN addresses are served: not loopback, a VPN or a public
   // address of this machine.
   if (!std::binary_search(lan_addresses_.begin(), lan_addresses_.end(), local)) {
     close(fd);
     return;
   }
+  bool start_worker = false;
   {
-    std::lock_guard lock(counts_mutex_);
-    if (in_flight_ >= kMaxConnections || per_source_[source] >= kMaxConnectionsPerSource) {
-      if (per_source_[source] == 0) per_source_.erase(source);
+    std::lock_guard lock(mutex_);
+    auto count = per_source_.find(source);
+    if (in_flight_ >= kMaxConnections ||
+        (count != per_source_.end() && count->second >= kMaxConnectionsPerSource)) {
       close(fd);
       return;
     }
     ++in_flight_;
     ++per_source_[source];
+    queue_.push_back({fd, source});
+    // Every connection in flight has a thread: one more when none waits.
+    if (idle_ < queue_.size()) start_worker = true;
   }
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  auto finish = [this, source, done] {
-    std::lock_guard lock(counts_mutex_);
-    --in_flight_;
-    if (--per_source_[source] == 0) per_source_.erase(source);
-    done->store(true);
-  };
-  try {
-    workers_.push_back({std::thread([this, fd, finish] {
-                          ServeConnection(fd, context_);
-                          finish();
-                        }),
-                        done});
-  } catch (const std::system_error&) {
-    close(fd);
-    finish();
+  if (start_worker) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The queued connection waits for a thread that finishes.
+    }
   }
+  work_.notify_one();
 }
 
-void Listener::ReapFinished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
+void Listener::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (stopping_) return;
+    Accepted next = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    ServeConnection(next.fd, context_);
+    lock.lock();
+    --in_flight_;
+    if (--per_source_[next.source] == 0) per_source_.erase(next.source);
   }
 }
 

@@ -1,12 +1,15 @@
 // The accepting thread and the connection threads of one running period.
 // A connection is closed at once, without a handshake, when its local
 // address is not a LAN address, when 64 are in flight, or when 8 are in
-// flight from its source address. Stop wakes every wait, answers nothing
-// new, and joins every thread before it returns.
+// flight from its source address. Each connection in flight has a thread of
+// its own; threads are kept for the next connection rather than ended (a
+// thread's end costs every core a TLB flush for its stack). Stop wakes every
+// wait, answers nothing new, and joins every thread before it returns.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,15 +32,15 @@ class Listener {
   void Stop();
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+  struct Accepted {
+    int fd;
+    std::uint32_t source;
   };
 
   Listener(int listen_fd, int stop_fd) : listen_fd_(listen_fd), stop_fd_(stop_fd) {}
   void Run();
   void Accept(int fd, std::uint32_t local, std::uint32_t source);
-  void ReapFinished();
+  void Work();
 
   int listen_fd_;
   int stop_fd_;
@@ -45,8 +48,12 @@ class Listener {
   std::vector<std::uint32_t> lan_addresses_;
   std::thread thread_;
 
-  std::list<Worker> workers_;  // the accepting thread's only
-  std::mutex counts_mutex_;
+  std::vector<std::thread> workers_;  // started by the accepting thread only
+  std::mutex mutex_;                  // guards everything below
+  std::condition_variable work_;
+  std::deque<Accepted> queue_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
   std::size_t in_flight_ = 0;
   std::map<std::uint32_t, std::size_t> per_source_;
 };

@@ -40,9 +40,12 @@ Result<SslCtxPtr> BuildTlsServerContext(LanCertificates& certificates) {
   SSL_CTX_set_options(c, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE |
                              SSL_OP_NO_COMPRESSION);
   SSL_CTX_set_verify(c, SSL_VERIFY_NONE, nullptr);
-  // Devices that come back resume their session (tickets keyed per start).
+  // Devices that come back resume their session from a ticket (its key is
+  // made anew at each start); no server-side cache, which every connection
+  // thread would contend for.
   static const unsigned char kSessionContext[] = "qantel-lan";
   SSL_CTX_set_session_id_context(c, kSessionContext, sizeof kSessionContext - 1);
+  SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_OFF);
 
   if (certificates.server_chain.size() != 2) return TlsError("certificate chain");
   X509Ptr leaf = ParseCertificate(certificates.server_chain[0]);

@@ -140,6 +140,7 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   const reports = () =>
     out
       .split("\n")
+      // The last piece is a line still arriving (a long report comes in chunks).
       .slice(0, -1)
       .filter((l) => l.startsWith(reportPrefix))
       .map((l) => JSON.parse(l.slice(reportPrefix.length)));
@@ -218,14 +219,21 @@ export interface HostSession {
   close(): Promise<void>;
 }
 
-export async function openHostSession(): Promise<HostSession> {
+export interface SessionOptions {
+  /** The session bus on a socket file instead of an abstract socket, which a network namespace cannot reach. */
+  busSocketFile?: boolean;
+}
+
+export async function openHostSession(options: SessionOptions = {}): Promise<HostSession> {
   if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run under scripts/with-display.sh");
   const root = mkdtempSync(join(tmpdir(), "qantel-host-"));
   const dirs = { data: join(root, "data"), config: join(root, "config"), cache: join(root, "cache"), runtime: join(root, "run") };
   for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
 
   // Own session bus: uniqueness needs one, and nothing leaks to the caller's.
-  const busOut = run("dbus-daemon", ["--session", "--fork", "--print-address=1", "--print-pid=1"]).trim().split("\n");
+  const busArgs = ["--session", "--fork", "--print-address=1", "--print-pid=1"];
+  if (options.busSocketFile) busArgs.push(`--address=unix:path=${join(root, "bus")}`);
+  const busOut = run("dbus-daemon", busArgs).trim().split("\n");
   const busAddress = busOut[0];
   const busPid = Number(busOut[1]);
   if (!busAddress || !Number.isInteger(busPid)) throw new Error(`dbus-daemon did not start: ${busOut.join(" ")}`);

@@ -338,6 +338,7 @@ export const ar: Catalogue = {
     backup_password: "كلمة مرور النسخة",
     restore: "استرجاع نسخة احتياطية",
     restore_done: "تم الاسترجاع. جاري إعادة التشغيل",
+    restore_devices: "بعد الاسترجاع انفك ربط كل الأجهزة الأخرى: اربط كل جهاز من جديد من تبويب الأجهزة.",
     audit_action: "الإجراء",
     audit_entity: "العنصر",
     audit_diff: "التغيير",

@@ -336,6 +336,7 @@ export const en = {
     backup_password: "Backup password",
     restore: "Restore backup",
     restore_done: "Restored. Restarting",
+    restore_devices: "After a restore every other device is unpaired: pair each one again from the Devices tab.",
     audit_action: "Action",
     audit_entity: "Entity",
     audit_diff: "Change",

@@ -4,6 +4,7 @@ import type { Actor } from "../core/base/roles";
 import type { Api, Settings } from "../api";
 import type { Lang } from "../i18n";
 import type { Permission } from "../core/base";
+import type { LanControls } from "./lan_controls";
 import { useTexts } from "./language";
 import { useToast } from "./toast_host";
 
@@ -23,6 +24,8 @@ export interface AppContextValue {
   lang: Lang;
   can: (permission: Permission | string) => boolean;
   logout: () => void;
+  /** The main station's LAN service inside the host; absent on a LAN device and in a plain browser. */
+  lan?: LanControls;
 }
 
 export const AppContext = createContext<AppContextValue | null>(null);

@@ -7,10 +7,22 @@ import { AppContext, useRunner, type AppContextValue, type Settings } from "./ap
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
 import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
+import type { LanControls } from "./lan_controls";
 import { runBeforeSignOut, type SignOutReason } from "./sign_out_hooks";
 import type { Station } from "./station";
 
-export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
+export function SignedIn({
+  station,
+  user,
+  onSignOut,
+  lan,
+}: {
+  station: Station;
+  user: Actor;
+  onSignOut: () => void;
+  /** The main station's LAN service inside the host. */
+  lan?: LanControls;
+}) {
   const { lang, errText } = useTexts();
   // A user disabled meanwhile gets "session_expired" on the next call: sign out then.
   const api = useMemo(() => endingOnExpiry(station.apiFor(user), onSignOut), [station, user, onSignOut]);
@@ -76,8 +88,9 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         lang,
         can: (permission) => hasPermission(user.role, permission),
         logout: () => signOut("user"),
+        lan,
       },
-    [api, station, user, settings, version, refresh, run, errText, lang, signOut],
+    [api, station, user, settings, version, refresh, run, errText, lang, signOut, lan],
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.

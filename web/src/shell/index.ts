@@ -5,7 +5,7 @@ export { useToast, type ShowToast } from "./toast_host";
 export { useHelp, HelpHint, HelpPanel } from "./help";
 export { Dialog, type DialogSize } from "./dialog";
 export { Table, type Column } from "./table";
-export { Ltr } from "./ltr";
+export { Amount, Ltr } from "./ltr";
 export { Icon } from "./icons";
 export { Logo } from "./logo";
 export { Field, FormError, Spinner } from "./form_parts";

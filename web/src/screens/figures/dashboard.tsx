@@ -1,9 +1,9 @@
 // The morning view: today's takings, the last week, what runs low and what expires.
-import { businessDay, formatDate, formatMoney, formatMoneyWithCurrency, formatQty } from "../../core/units";
+import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
 import { decideMode, Icon, Ltr, useApp, useData, useTexts, type ScreenProps } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
 import { presetRange } from "./day_range";
-import { signTone, StatCard } from "./stat_card";
+import { MoneyValue, signTone, StatCard } from "./stat_card";
 import type { DashboardData } from "./figures_types";
 import "./figures.css";
 
@@ -52,14 +52,14 @@ export function Dashboard({ go }: ScreenProps) {
       {data && (
         <>
           <div className="stat-row">
-            <StatCard label={t("dashboard.today_sales")} tone="green" value={formatMoneyWithCurrency(data.today.netSales, lang)} />
+            <StatCard label={t("dashboard.today_sales")} tone="green" value={<MoneyValue amount={data.today.netSales} lang={lang} />} />
             <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} />
-            <StatCard label={t("dashboard.cash_in_drawer")} tone="gold" value={formatMoneyWithCurrency(data.today.cashNet, lang)} />
+            <StatCard label={t("dashboard.cash_in_drawer")} tone="gold" value={<MoneyValue amount={data.today.cashNet} lang={lang} />} />
             {data.month && (
               <StatCard
                 label={t("dashboard.month_profit")}
                 tone={signTone(data.month.netProfit)}
-                value={formatMoneyWithCurrency(data.month.netProfit, lang)}
+                value={<MoneyValue amount={data.month.netProfit} lang={lang} />}
               />
             )}
           </div>

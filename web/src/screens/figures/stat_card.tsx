@@ -1,6 +1,7 @@
 // A figure card: label, big amount, optional line under it.
 import type { ReactNode } from "react";
-import { Ltr } from "../../shell";
+import { formatMoney, formatMoneyWithCurrency } from "../../core/units";
+import { Amount, Ltr } from "../../shell";
 
 export type Tone = "green" | "red" | "gold" | "plain";
 
@@ -8,12 +9,15 @@ export function StatCard({ label, value, tone = "plain", sub }: { label: string;
   return (
     <section className={`stat-card tone-${tone}`} aria-label={label}>
       <h3 className="stat-label">{label}</h3>
-      <p className="stat-value">
-        <Ltr>{value}</Ltr>
-      </p>
+      <p className="stat-value">{typeof value === "number" ? <Ltr>{value}</Ltr> : value}</p>
       {sub && <p className="stat-sub">{sub}</p>}
     </section>
   );
+}
+
+/** An amount with the currency, the number left to right. */
+export function MoneyValue({ amount, lang }: { amount: number; lang: string }) {
+  return <Amount text={formatMoneyWithCurrency(amount, lang)} number={formatMoney(amount)} />;
 }
 
 /** Green at 0 or more, red below. */

@@ -85,6 +85,12 @@ const pageChecks = reportingScript(`
   out.channel = { received: got.length, inOrder: got.every((n, i) => n === i) };
   out.channelWrongType = await rejection(hostBridge.invoke("test_channel", { channel: "x", count: 1 }));
 
+  // Answers from worker threads that hold on to them afterwards: every
+  // scheme request is still given back on the main thread.
+  out.lateAnswers = await Promise.all(Array.from({ length: 10 }, (_, n) => hostBridge.invoke("test_late_answer", { n })));
+  await new Promise((r) => setTimeout(r, 800));
+  out.releases = await hostBridge.invoke("test_releases");
+
   // The bridge cannot be replaced by the page.
   try { window.hostBridge = null; } catch {}
   out.bridgeStays = typeof hostBridge.invoke === "function";
@@ -166,6 +172,12 @@ describe("host window and command bridge", () => {
     expect(report.result.channelWrongType).toEqual(
       e("invalid args `channel` for command `test_channel`: expected a channel"),
     );
+  });
+
+  it("answers from worker threads and releases every request on the main thread", () => {
+    expect(report.result.lateAnswers).toEqual(Array.from({ length: 10 }, (_, n) => ({ n })));
+    expect(report.result.releases.offMain).toBe(0);
+    expect(report.result.releases.onMain).toBeGreaterThanOrEqual(10);
   });
 
   it("refuses a bridge request that is not a POST", () => {

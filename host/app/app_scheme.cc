@@ -11,6 +11,11 @@
 #include "assets/asset_table.h"
 #include "bridge/dispatcher.h"
 #include "bridge/wire.h"
+#include "platform/main_thread.h"
+
+#ifdef QANTEL_TEST_BUILD
+#include "app/testing/test_commands.h"
+#endif
 
 namespace qantel::app {
 namespace {
@@ -66,6 +71,7 @@ std::map<std::string, std::string> HeadersOf(WebKitURISchemeRequest* request) {
 
 // One bridge call in flight: reads the body in chunks on the main loop,
 // then dispatches, and answers on the main loop whichever thread responds.
+// Lives on the main thread only.
 struct Call {
   WebKitURISchemeRequest* request;  // owned reference
   GInputStream* body_stream = nullptr;  // owned reference, may be null
@@ -73,7 +79,6 @@ struct Call {
   std::map<std::string, std::string> headers;
   std::vector<std::uint8_t> body;
   const bridge::CommandTable* table;
-  bridge::HostState* state;
   std::shared_ptr<GWeakRef> view;  // the calling web view, for Channel arguments
   bool body_over_limit = false;  // the rest of the body is left unread
 
@@ -127,28 +132,17 @@ void Dispatch(std::unique_ptr<Call> call) {
     return;
   }
   request->open_channel = [view = call->view](const std::string& id) -> std::shared_ptr<bridge::Channel> {
-    auto* v = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()));
-    auto channel = WebViewChannel::Open(v, id);
-    if (v) g_object_unref(v);
-    return channel;
+    return WebViewChannel::Open(view, id);
   };
-  WebKitURISchemeRequest* scheme_request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(call->request));
-  std::shared_ptr<WebKitURISchemeRequest> pending(scheme_request,
-                                                  [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+  // A command may answer, and drop its answer, on any thread; the scheme
+  // request is finished and given back on the main thread all the same.
+  auto pending = platform::MainThreadRef<WebKitURISchemeRequest>::Adopt(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(call->request)));
   bridge::Respond respond = [pending](bridge::Reply reply) {
-    auto* job = new std::pair(pending, bridge::EncodeReply(std::move(reply)));
-    using Job = decltype(job);
-    // Answers on the main loop, at once when already there.
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* j = static_cast<Job>(data);
-          Finish(j->first.get(), std::move(j->second));
-          return G_SOURCE_REMOVE;
-        },
-        job, [](gpointer data) { delete static_cast<Job>(data); });
+    auto wire = std::make_shared<bridge::WireReply>(bridge::EncodeReply(std::move(reply)));
+    platform::RunOnMainThread([pending, wire] { Finish(pending.get(), std::move(*wire)); });
   };
-  bridge::Dispatch(*call->table, *call->state, std::move(*request), std::move(respond));
+  bridge::Dispatch(*call->table, std::move(*request), std::move(respond));
 }
 
 }  // namespace
@@ -200,9 +194,11 @@ void AppScheme::StartCall(WebKitURISchemeRequest* request, std::string command) 
   }
   auto call = std::make_unique<Call>();
   call->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+#ifdef QANTEL_TEST_BUILD
+  testing::WatchRelease(G_OBJECT(request));
+#endif
   call->command = std::move(command);
   call->table = &table_;
-  call->state = &state_;
   call->view = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* r) {
     g_weak_ref_clear(r);
     delete r;

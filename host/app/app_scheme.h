@@ -11,8 +11,7 @@ namespace qantel::app {
 
 class AppScheme {
  public:
-  AppScheme(const bridge::CommandTable& table, bridge::HostState& state)
-      : table_(table), state_(state) {}
+  explicit AppScheme(const bridge::CommandTable& table) : table_(table) {}
   AppScheme(const AppScheme&) = delete;
   AppScheme& operator=(const AppScheme&) = delete;
 
@@ -28,7 +27,6 @@ class AppScheme {
   void StartCall(WebKitURISchemeRequest* request, std::string command);
 
   const bridge::CommandTable& table_;
-  bridge::HostState& state_;
   WebKitWebView* main_view_ = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/app_scheme.h"
-#include "app/command_table.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/folders.h"
@@ -20,7 +19,6 @@ namespace qantel::app {
 namespace {
 
 struct App {
-  bridge::CommandTable table = BuildCommandTable();
   std::unique_ptr<HostServices> services;
   std::unique_ptr<AppScheme> scheme;
   GtkWindow* window = nullptr;
@@ -37,7 +35,7 @@ void OnStartup(GApplication*, gpointer data) {
     return;
   }
   app->services = std::move(*services);
-  app->scheme = std::make_unique<AppScheme>(app->table, app->services->state);
+  app->scheme = std::make_unique<AppScheme>(app->services->modules.commands());
   app->scheme->Register(webkit_web_context_get_default());
 }
 
@@ -51,7 +49,7 @@ void OnActivate(GApplication* application, gpointer data) {
     return;
   }
   MainWindow main = OpenMainWindow(GTK_APPLICATION(application), *app->scheme,
-                                   app->services->data_folder);
+                                   app->services->modules.data_folder());
   app->window = main.window;
   g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
 }

@@ -63,7 +63,11 @@ std::string_view BridgeScript() {
         headers,
         body,
         cache: "no-store",
-        // The page itself sends no referrer; the host checks this one.
+        // WebKit sends Referer qantel://app/ and no Origin on these requests
+        // whatever the policy, so the host's header check only confirms the
+        // app origin. The real barriers are host-side: only the main web
+        // view's requests are served, its navigation policy loads nothing
+        // but the app's own pages, and the CSP keeps other code out.
         referrerPolicy: "same-origin",
       });
     } catch (error) {

@@ -1,25 +1,22 @@
 // The start-up hook: everything that must succeed before a window opens.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 
-#include "bridge/command.h"
+#include "bridge/module.h"
 #include "common/result.h"
-#include "store/store.h"
 
 namespace qantel::app {
 
 // What the hook prepared; lives as long as the process.
 struct HostServices {
-  std::filesystem::path data_folder;
-  bridge::HostState state;  // points into the owners below
-  std::unique_ptr<store::Store> store;
-  // The LAN state is owned here once it joins start-up.
+  explicit HostServices(std::filesystem::path data_folder) : modules(std::move(data_folder)) {}
+  // The modules' state and the command table their commands are bound to.
+  bridge::ModuleHost modules;
 };
 
-// Resolves the data folder, creates "snapshots" in it, and builds the host
-// state. The error is the text printed after "error while running Qantel: ".
+// Resolves the data folder and starts every host module in order. The error
+// is the text printed after "error while running Qantel: ".
 Result<std::unique_ptr<HostServices>> StartUp();
 
 }  // namespace qantel::app

@@ -16,16 +16,17 @@ namespace qantel::app {
 class WebViewChannel : public bridge::Channel,
                        public std::enable_shared_from_this<WebViewChannel> {
  public:
-  static std::shared_ptr<WebViewChannel> Open(WebKitWebView* view, std::string id);
-  ~WebViewChannel() override;
+  // view: a weak reference to the calling web view, shared with the call;
+  // the channel never holds the view itself, so any thread may drop it.
+  static std::shared_ptr<WebViewChannel> Open(std::shared_ptr<GWeakRef> view, std::string id);
 
   void Post(nlohmann::json message) override;
 
  private:
-  WebViewChannel(WebKitWebView* view, std::string id);
-  static gboolean Flush(gpointer self);
+  WebViewChannel(std::shared_ptr<GWeakRef> view, std::string id);
+  void Flush();
 
-  GWeakRef view_;
+  const std::shared_ptr<GWeakRef> view_;
   const std::string id_;
   std::mutex mutex_;
   std::deque<nlohmann::json> queue_;

@@ -1,5 +1,6 @@
 // The command bridge's shared types: what a command receives from the page
-// and what it answers. Every command module registers into one CommandTable.
+// and what it answers. Every host module adds its commands, bound to its own
+// state, to one CommandTable (bridge/module.h).
 #pragma once
 
 #include <cstdint>
@@ -14,20 +15,7 @@
 
 #include "bridge/channel.h"
 
-namespace qantel::store {
-class Store;
-}
-namespace qantel::lan {
-class Lan;
-}
-
 namespace qantel::bridge {
-
-// Host state created once by the start-up hook and handed to commands.
-struct HostState {
-  store::Store* store = nullptr;
-  lan::Lan* lan = nullptr;
-};
 
 // One call from the page.
 struct Request {
@@ -74,10 +62,13 @@ struct Reply {
   }
 };
 
-// Answers a call exactly once. Commands that finish on the UI thread call it
-// before returning; a command may keep it and answer later from the main loop.
+// Answers a call exactly once. Commands run on the main thread; one that
+// finishes there calls it before returning, one that waits for something may
+// keep it and call it later from any thread (a worker, a connection thread).
+// The transport hands the answer to the page on the main thread and releases
+// its web view objects there too, whichever thread answers or drops it.
 using Respond = std::function<void(Reply)>;
-using Command = std::function<void(Request&, HostState&, Respond)>;
+using Command = std::function<void(Request&, Respond)>;
 
 // A named argument that the dispatcher checks before the command runs.
 struct Param {

@@ -47,7 +47,7 @@ Status CheckParam(const Request& request, const Param& param) {
 
 }  // namespace
 
-void Dispatch(const CommandTable& table, HostState& state, Request request, Respond respond) {
+void Dispatch(const CommandTable& table, Request request, Respond respond) {
   auto answer = std::make_shared<Answer>(request.command, std::move(respond));
   const Command* command = table.Find(request.command);
   if (!command) {
@@ -61,7 +61,7 @@ void Dispatch(const CommandTable& table, HostState& state, Request request, Resp
     }
   }
   try {
-    (*command)(request, state, [answer](Reply reply) { answer->Send(std::move(reply)); });
+    (*command)(request, [answer](Reply reply) { answer->Send(std::move(reply)); });
   } catch (const std::exception& e) {
     answer->Send(Reply::Fail(std::string("command `") + request.command + "` failed: " + e.what()));
   }

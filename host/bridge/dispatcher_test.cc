@@ -18,12 +18,12 @@ class DispatcherTest : public ::testing::Test {
   void SetUp() override {
     table_.Add("print_like",
                {{"printer", Type::kString}, {"widthMm", Type::kNumber}, {"copies", Type::kInteger}},
-               [this](Request&, HostState&, Respond respond) {
+               [this](Request&, Respond respond) {
                  ++runs_;
                  respond(Reply::Json(nullptr));
                });
     table_.Add("listen", {{"onRequest", Type::kChannel}},
-               [this](Request& request, HostState&, Respond respond) {
+               [this](Request& request, Respond respond) {
                  ++runs_;
                  auto channel = ChannelArg(request, "onRequest");
                  if (!channel) return respond(Reply::Fail(channel.error()));
@@ -41,7 +41,7 @@ class DispatcherTest : public ::testing::Test {
       return std::make_shared<RecordingChannel>(&posted_);
     };
     std::vector<Reply> replies;
-    Dispatch(table_, state_, std::move(request), [&](Reply r) { replies.push_back(std::move(r)); });
+    Dispatch(table_, std::move(request), [&](Reply r) { replies.push_back(std::move(r)); });
     EXPECT_EQ(replies.size(), 1u);
     return replies.empty() ? Reply::Fail("no reply") : replies.front();
   }
@@ -53,7 +53,6 @@ class DispatcherTest : public ::testing::Test {
   };
 
   CommandTable table_;
-  HostState state_;
   int runs_ = 0;
   std::vector<std::string> opened_;
   std::vector<nlohmann::json> posted_;
@@ -121,15 +120,14 @@ TEST_F(DispatcherTest, WellFormedCallsRun) {
 
 TEST(DispatcherAnswerTest, ExactlyOneAnswerWhateverTheCommandDoes) {
   CommandTable table;
-  table.Add("twice", [](Request&, HostState&, Respond respond) {
+  table.Add("twice", [](Request&, Respond respond) {
     respond(Reply::Json(1));
     respond(Reply::Json(2));
   });
-  table.Add("silent", [](Request&, HostState&, Respond) {});
-  table.Add("throws", [](Request& r, HostState&, Respond) { r.args.at("missing"); });
+  table.Add("silent", [](Request&, Respond) {});
+  table.Add("throws", [](Request& r, Respond) { r.args.at("missing"); });
   Respond kept;
-  table.Add("later", [&](Request&, HostState&, Respond respond) { kept = respond; });
-  HostState state;
+  table.Add("later", [&](Request&, Respond respond) { kept = respond; });
 
   struct Case {
     const char* command;
@@ -146,7 +144,7 @@ TEST(DispatcherAnswerTest, ExactlyOneAnswerWhateverTheCommandDoes) {
     Request request;
     request.command = c.command;
     request.args = nlohmann::json::object();
-    Dispatch(table, state, request, [&](Reply r) { replies.push_back(std::move(r)); });
+    Dispatch(table, request, [&](Reply r) { replies.push_back(std::move(r)); });
     ASSERT_EQ(replies.size(), 1u) << c.command;
     EXPECT_EQ(replies[0].kind, c.kind) << c.command;
     EXPECT_TRUE(replies[0].error.starts_with(c.error_start)) << replies[0].error;
@@ -159,7 +157,7 @@ TEST(DispatcherAnswerTest, ExactlyOneAnswerWhateverTheCommandDoes) {
   std::vector<Reply> replies;
   Request request;
   request.command = "later";
-  Dispatch(table, state, request, [&](Reply r) { replies.push_back(std::move(r)); });
+  Dispatch(table, request, [&](Reply r) { replies.push_back(std::move(r)); });
   EXPECT_TRUE(replies.empty());
   kept(Reply::Json("done"));
   kept = nullptr;

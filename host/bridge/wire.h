@@ -30,8 +30,10 @@ inline constexpr std::size_t kBodyChunkSize = 4 * 1024 * 1024;
 // nothing when the path is not a bridge call.
 std::optional<std::string> CommandOfPath(std::string_view path);
 
-// True when the call comes from the app's own page: no Origin or the app
-// origin, and a Referer on the app origin. Header names in lower case.
+// No Origin or the app origin, and a Referer on the app origin (WebKit
+// sends Referer qantel://app/ and no Origin on the page's own requests).
+// Only a consistency check: the barriers are the web-view check, the
+// navigation policy and the CSP. Header names in lower case.
 bool IsFromAppPage(const std::map<std::string, std::string>& headers);
 
 // Builds the request from the call's headers (lower-case names) and body.

@@ -6,11 +6,10 @@
 
 #include <cerrno>
 
+#include "bridge/request_checks.h"
 #include "platform/downloads_folder.h"
 #include "platform/file_manager.h"
 #include "platform/os_error.h"
-#include "store/day_text.h"
-#include "store/store.h"
 
 namespace qantel::devices {
 namespace {
@@ -49,11 +48,12 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 bridge::Reply SaveDownloadCommand(bridge::Request& request) {
-  auto header = request.headers.find("x-name");
-  if (header == request.headers.end()) return bridge::Reply::Fail(kInvalid);
-  auto name = DecodeDownloadName(header->second);
+  auto header = bridge::PrintableHeader(request, "x-name");
+  if (!header) return bridge::Reply::Fail(kInvalid);
+  auto name = DecodeDownloadName(*header);
   if (!name) return bridge::Reply::Fail(name.error());
-  if (!request.raw_body || !store::IsAcceptedSize(request.raw_body->size())) {
+  if (!request.raw_body ||
+      !bridge::IsAcceptedRawBodySize(request.raw_body->size())) {
     return bridge::Reply::Fail(kInvalid);
   }
   auto folder = platform::DownloadsFolder();
@@ -67,7 +67,7 @@ bridge::Reply SaveDownloadCommand(bridge::Request& request) {
 }  // namespace
 
 Result<std::string> DecodeDownloadName(std::string_view header_value) {
-  if (!store::IsPrintableHeaderValue(header_value) ||
+  if (!bridge::IsPrintableHeaderValue(header_value) ||
       header_value.size() % 2 != 0) {
     return Error{kInvalid};
   }
@@ -127,10 +127,14 @@ Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
 
 void RegisterDownloadCommands(bridge::CommandTable& table) {
   table.Add("save_download",
-            [](bridge::Request& request, bridge::HostState&,
-               bridge::Respond respond) {
+            [](bridge::Request& request, bridge::Respond respond) {
               respond(SaveDownloadCommand(request));
             });
+}
+
+Status StartDownloadsModule(bridge::ModuleHost& host) {
+  RegisterDownloadCommands(host.commands());
+  return Ok{};
 }
 
 }  // namespace qantel::devices

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bridge/command.h"
+#include "bridge/module.h"
 #include "common/result.h"
 
 namespace qantel::devices {
@@ -29,5 +30,8 @@ Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
                                            std::span<const std::uint8_t> bytes);
 
 void RegisterDownloadCommands(bridge::CommandTable& table);
+
+// The module's start-up step: adds save_download (it keeps no state).
+Status StartDownloadsModule(bridge::ModuleHost& host);
 
 }  // namespace qantel::devices

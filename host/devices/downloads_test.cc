@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/dispatcher.h"
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::devices {
 namespace {
@@ -60,8 +60,7 @@ class DownloadsTest : public ::testing::Test {
     if (x_name) request.headers["x-name"] = *x_name;
     request.raw_body = std::move(body);
     std::optional<Reply> reply;
-    bridge::HostState state;
-    bridge::Dispatch(table_, state, std::move(request),
+    bridge::Dispatch(table_, std::move(request),
                      [&](Reply r) { reply = std::move(r); });
     return reply.value_or(Reply::Fail("no answer"));
   }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os_error.h"
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::platform {
 namespace {

@@ -20,11 +20,4 @@ std::optional<std::string> SnapshotDay(std::string_view file_name) {
   return std::string(day);
 }
 
-bool IsPrintableHeaderValue(std::string_view value) {
-  for (unsigned char c : value) {
-    if (c != '\t' && (c < 32 || c > 126)) return false;
-  }
-  return true;
-}
-
 }  // namespace qantel::store

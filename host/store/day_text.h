@@ -1,5 +1,4 @@
-// Day texts ("YYYY-MM-DD", shape only), snapshot file names and the header
-// values commands accept.
+// Day texts ("YYYY-MM-DD", shape only) and snapshot file names.
 #pragma once
 
 #include <optional>
@@ -15,8 +14,5 @@ bool IsDayText(std::string_view text);
 // The day of a snapshot file name ("2025-03-01.enc"), or nullopt for any
 // other name.
 std::optional<std::string> SnapshotDay(std::string_view file_name);
-
-// A request header value of printable ASCII (32 to 126) or tab only.
-bool IsPrintableHeaderValue(std::string_view value);
 
 }  // namespace qantel::store

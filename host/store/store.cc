@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "bridge/request_checks.h"
 #include "platform/folders.h"
 #include "store/database_key.h"
 #include "store/day_text.h"
@@ -22,10 +23,6 @@ constexpr const char* kBackupFileName = "qantel.db.bak";
 using MaybeImage = Result<std::optional<std::vector<std::uint8_t>>>;
 
 }  // namespace
-
-bool IsAcceptedSize(std::size_t size) {
-  return size >= 1 && size <= kMaxImageSize;
-}
 
 Store::Store(std::filesystem::path data_dir, platform::AesGcm cipher)
     : data_dir_(std::move(data_dir)), cipher_(std::move(cipher)) {}
@@ -44,7 +41,7 @@ Result<std::vector<std::uint8_t>> Store::LoadDatabase() {
 }
 
 Status Store::SaveDatabase(std::span<const std::uint8_t> image) {
-  if (!IsAcceptedSize(image.size())) return Error{kInvalidInput};
+  if (!bridge::IsAcceptedRawBodySize(image.size())) return Error{kInvalidInput};
   auto sealed = Seal(cipher_, kDatabaseLabel, image);
   if (!sealed) return Error{sealed.error()};
   std::lock_guard lock(write_lock_);
@@ -58,7 +55,7 @@ std::filesystem::path Store::SnapshotPath(std::string_view day) const {
 
 Status Store::SaveSnapshot(std::string_view day,
                            std::span<const std::uint8_t> image) {
-  if (!IsDayText(day) || !IsAcceptedSize(image.size())) {
+  if (!IsDayText(day) || !bridge::IsAcceptedRawBodySize(image.size())) {
     return Error{kInvalidInput};
   }
   auto path = SnapshotPath(day);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/wire.h"
 #include "common/result.h"
 #include "platform/aes_gcm.h"
 
@@ -19,11 +20,9 @@ namespace qantel::store {
 
 inline constexpr const char* kDatabaseFileName = "qantel.db.enc";
 inline constexpr const char* kSnapshotFolderName = "snapshots";
-inline constexpr std::size_t kMaxImageSize = 536870912;  // 512 MiB
+inline constexpr std::size_t kMaxImageSize = bridge::kMaxBodySize;  // 512 MiB
 inline constexpr std::size_t kSnapshotDaysKept = 7;
 
-// 1 to 512 MiB: the accepted size of an image or a download.
-bool IsAcceptedSize(std::size_t size);
 
 class Store {
  public:

@@ -1,25 +1,20 @@
 #include "store/store_commands.h"
 
 #include "bridge/args.h"
-#include "store/day_text.h"
-#include "store/store.h"
+#include "bridge/request_checks.h"
 #include "store/store_error.h"
 
 namespace qantel::store {
 namespace {
 
-using bridge::HostState;
 using bridge::Reply;
 using bridge::Request;
 using bridge::Respond;
 
-// Runs body with the store, or answers "invalid" when start-up left none.
+// A command of the store that answers before it returns.
 template <typename Body>
-bridge::Command WithStore(Body body) {
-  return [body](Request& request, HostState& state, Respond respond) {
-    if (!state.store) return respond(Reply::Fail(kInvalid));
-    respond(body(request, *state.store));
-  };
+bridge::Command WithStore(Store& store, Body body) {
+  return [&store, body](Request& request, Respond respond) { respond(body(request, store)); };
 }
 
 Reply BytesOr(Result<std::vector<std::uint8_t>> result) {
@@ -40,12 +35,9 @@ Reply DbSave(Request& request, Store& store) {
 }
 
 Reply SnapSave(Request& request, Store& store) {
-  auto day = request.headers.find("x-day");
-  if (day == request.headers.end() || !IsPrintableHeaderValue(day->second) ||
-      !request.raw_body) {
-    return Reply::Fail(kInvalid);
-  }
-  return NullOr(store.SaveSnapshot(day->second, *request.raw_body));
+  auto day = bridge::PrintableHeader(request, "x-day");
+  if (!day || !request.raw_body) return Reply::Fail(kInvalid);
+  return NullOr(store.SaveSnapshot(*day, *request.raw_body));
 }
 
 Reply SnapList(Request&, Store& store) {
@@ -62,13 +54,20 @@ Reply SnapLoad(Request& request, Store& store) {
 
 }  // namespace
 
-void RegisterStoreCommands(bridge::CommandTable& table) {
-  table.Add("db_load", WithStore(DbLoad));
-  table.Add("db_save", WithStore(DbSave));
-  table.Add("snap_save", WithStore(SnapSave));
-  table.Add("snap_list", WithStore(SnapList));
+void RegisterStoreCommands(bridge::CommandTable& table, Store& store) {
+  table.Add("db_load", WithStore(store, DbLoad));
+  table.Add("db_save", WithStore(store, DbSave));
+  table.Add("snap_save", WithStore(store, SnapSave));
+  table.Add("snap_list", WithStore(store, SnapList));
   table.Add("snap_load", {{"day", bridge::Param::Type::kString}},
-            WithStore(SnapLoad));
+            WithStore(store, SnapLoad));
+}
+
+Status StartStoreModule(bridge::ModuleHost& host) {
+  auto store = OpenStore(host.data_folder());
+  if (!store) return Error{store.error()};
+  RegisterStoreCommands(host.commands(), host.Keep(std::move(*store)));
+  return Ok{};
 }
 
 }  // namespace qantel::store

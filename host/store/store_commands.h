@@ -3,9 +3,16 @@
 #pragma once
 
 #include "bridge/command.h"
+#include "bridge/module.h"
+#include "store/store.h"
 
 namespace qantel::store {
 
-void RegisterStoreCommands(bridge::CommandTable& table);
+// The commands, bound to store (which must outlive the table).
+void RegisterStoreCommands(bridge::CommandTable& table, Store& store);
+
+// The module's start-up step: opens the store in the data folder and adds
+// its commands.
+Status StartStoreModule(bridge::ModuleHost& host);
 
 }  // namespace qantel::store

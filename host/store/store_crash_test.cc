@@ -16,7 +16,7 @@
 
 #include "store/store.h"
 #include "store/testing/crash_image.h"
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::store {
 namespace {

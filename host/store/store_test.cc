@@ -14,7 +14,7 @@
 #include "store/sealed_file.h"
 #include "store/store_commands.h"
 #include "store/store_error.h"
-#include "store/testing/temp_dir.h"
+#include "common/testing/temp_dir.h"
 
 namespace qantel::store {
 namespace {
@@ -40,14 +40,14 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     Reopen();
-    RegisterStoreCommands(table_);
   }
 
   void Reopen() {
     auto opened = OpenStore(data_dir_);
     ASSERT_TRUE(opened) << opened.error();
     store_ = std::move(*opened);
-    state_.store = store_.get();
+    table_ = {};
+    RegisterStoreCommands(table_, *store_);
   }
 
   Reply Call(const std::string& command, nlohmann::json args = nullptr,
@@ -59,7 +59,7 @@ class StoreTest : public ::testing::Test {
     request.raw_body = std::move(body);
     request.headers = std::move(headers);
     std::optional<Reply> reply;
-    bridge::Dispatch(table_, state_, std::move(request),
+    bridge::Dispatch(table_, std::move(request),
                      [&](Reply r) { reply = std::move(r); });
     EXPECT_TRUE(reply.has_value()) << command << " did not answer";
     return reply ? *reply : Reply::Fail("no answer");
@@ -83,7 +83,6 @@ class StoreTest : public ::testing::Test {
   TempDir root_;
   fs::path data_dir_ = root_ / "om.qantel.pos";
   std::unique_ptr<Store> store_;
-  bridge::HostState state_;
   bridge::CommandTable table_;
 };
 

@@ -1,21 +1,40 @@
 #include "app/testing/test_commands.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "bridge/args.h"
+#include "platform/main_thread.h"
 
 namespace qantel::app::testing {
 
-using bridge::HostState;
 using bridge::Param;
 using bridge::Reply;
 using bridge::Request;
 using bridge::Respond;
 
-void AddTestCommands(bridge::CommandTable& table) {
+namespace {
+
+std::atomic<int> released_on_main{0};
+std::atomic<int> released_off_main{0};
+
+}  // namespace
+
+void WatchRelease(GObject* scheme_request) {
+  g_object_weak_ref(
+      scheme_request,
+      [](gpointer, GObject*) {
+        ++(platform::OnMainThread() ? released_on_main : released_off_main);
+      },
+      nullptr);
+}
+
+Status StartTestModule(bridge::ModuleHost& host) {
+  bridge::CommandTable& table = host.commands();
   // Raw body back as bytes; JSON arguments back with the x- headers.
-  table.Add("test_echo", [](Request& request, HostState&, Respond respond) {
+  table.Add("test_echo", [](Request& request, Respond respond) {
     if (request.raw_body) return respond(Reply::Bytes(std::move(*request.raw_body)));
     nlohmann::json headers = nlohmann::json::object();
     for (const auto& [name, value] : request.headers) {
@@ -25,12 +44,12 @@ void AddTestCommands(bridge::CommandTable& table) {
   });
 
   table.Add("test_fail", {{"text", Param::Type::kString}},
-            [](Request& request, HostState&, Respond respond) {
+            [](Request& request, Respond respond) {
               respond(Reply::Fail(*bridge::StringArg(request, "text")));
             });
 
   table.Add("test_args", {{"name", Param::Type::kString}, {"count", Param::Type::kInteger}},
-            [](Request& request, HostState&, Respond respond) {
+            [](Request& request, Respond respond) {
               respond(Reply::Json({{"name", *bridge::StringArg(request, "name")},
                                    {"count", *bridge::IntegerArg(request, "count")}}));
             });
@@ -38,7 +57,7 @@ void AddTestCommands(bridge::CommandTable& table) {
   // Answers at once, then posts {"n": 0..count-1}: the first half from the
   // main thread, the rest from a worker thread.
   table.Add("test_channel", {{"channel", Param::Type::kChannel}, {"count", Param::Type::kInteger}},
-            [](Request& request, HostState&, Respond respond) {
+            [](Request& request, Respond respond) {
               auto channel = *bridge::ChannelArg(request, "channel");
               std::int64_t count = *bridge::IntegerArg(request, "count");
               respond(Reply::Json(nullptr));
@@ -49,14 +68,35 @@ void AddTestCommands(bridge::CommandTable& table) {
               }).detach();
             });
 
+  // Answers {"n": n} from a worker thread, which then holds on to the
+  // answer for a while before dropping it, as a slow worker would.
+  table.Add("test_late_answer", {{"n", Param::Type::kInteger}},
+            [](Request& request, Respond respond) {
+              std::int64_t n = *bridge::IntegerArg(request, "n");
+              std::thread([respond = std::move(respond), n]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                respond(Reply::Json({{"n", n}}));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                respond = nullptr;
+              }).detach();
+            });
+
+  // How many bridge calls' scheme requests were released on the main
+  // thread and how many elsewhere.
+  table.Add("test_releases", [](Request&, Respond respond) {
+    respond(Reply::Json({{"onMain", released_on_main.load()},
+                         {"offMain", released_off_main.load()}}));
+  });
+
   // One line on stdout for the test that launched us.
-  table.Add("test_report", [](Request& request, HostState&, Respond respond) {
+  table.Add("test_report", [](Request& request, Respond respond) {
     std::string line = "QANTEL_TEST_REPORT " +
                        request.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
     respond(Reply::Json(nullptr));
   });
+  return Ok{};
 }
 
 }  // namespace qantel::app::testing

@@ -20,15 +20,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   qantel::bridge::CommandTable table;
-  qantel::store::RegisterStoreCommands(table);
-  qantel::bridge::HostState state;
-  state.store = store->get();
+  qantel::store::RegisterStoreCommands(table, **store);
   for (std::uint64_t index = std::strtoull(argv[2], nullptr, 10);; ++index) {
     qantel::bridge::Request request;
     request.command = "db_save";
     request.raw_body = qantel::testing::CrashImage(index);
     bool saved = false;
-    qantel::bridge::Dispatch(table, state, std::move(request),
+    qantel::bridge::Dispatch(table, std::move(request),
                              [&](qantel::bridge::Reply reply) {
                                saved = reply.kind !=
                                        qantel::bridge::Reply::Kind::kError;

@@ -1,0 +1,24 @@
+#include "app/host_modules.h"
+
+#include "devices/downloads.h"
+#include "store/store_commands.h"
+
+#ifdef QANTEL_TEST_BUILD
+#include "app/testing/test_commands.h"
+#endif
+
+namespace qantel::app {
+
+// A new module is one line here: its start-up step builds its state and
+// adds its commands. A module that uses another's state comes after it.
+constexpr bridge::ModuleStart kModules[] = {
+    store::StartStoreModule,
+    devices::StartDownloadsModule,
+#ifdef QANTEL_TEST_BUILD
+    testing::StartTestModule,
+#endif
+};
+
+std::span<const bridge::ModuleStart> HostModules() { return kModules; }
+
+}  // namespace qantel::app

@@ -6,7 +6,8 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { formatMoney, formatMoneyWithCurrency, formatPercent } from "../web/src/core/units";
 import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
-import { MANAGER, storeBrowserDatabase } from "./lib/shop_fixture";
+import { MANAGER } from "./lib/shop_fixture";
+import { withSignedInPage } from "./lib/signed_in_page";
 import { figuresShop, type FiguresShop } from "./lib/figures_shop";
 
 let preview: Preview | undefined;
@@ -28,25 +29,8 @@ afterAll(async () => {
 type Lang = "ar" | "en";
 const texts = { ar, en };
 
-async function signedIn(lang: Lang, run: (page: Page) => Promise<void>) {
-  const context = await browser!.newContext({ viewport: { width: 1366, height: 900 } });
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  try {
-    await page.goto(`${preview!.url}/favicon.png`);
-    await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
-    await storeBrowserDatabase(page, shop.image);
-    await page.goto(preview!.url);
-    await page.locator("input[name=username]").fill(MANAGER.username);
-    await page.locator("input[name=password]").fill(MANAGER.password);
-    await page.locator("button[type=submit]").click();
-    await page.locator(".sidebar").waitFor({ timeout: 20_000 });
-    await run(page);
-    expect(errors).toEqual([]);
-  } finally {
-    await context.close();
-  }
+function signedIn(lang: Lang, run: (page: Page) => Promise<void>) {
+  return withSignedInPage({ browser: browser!, url: preview!.url, image: shop.image, user: MANAGER, lang }, run);
 }
 
 const card = (page: Page, label: string) => page.getByRole("region", { name: label, exact: true }).locator(".stat-value");

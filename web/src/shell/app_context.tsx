@@ -6,6 +6,7 @@ import type { Api } from "../core/ops";
 import type { Lang } from "../i18n";
 import type { Permission } from "../core/base";
 import { useTexts } from "./language";
+import type { LocalTools } from "./local_tools";
 import { useToast } from "./toast_host";
 
 export type Settings = Record<string, unknown>;
@@ -14,6 +15,8 @@ export interface AppContextValue {
   api: Api;
   /** The local database handle; absent on a LAN device. */
   db?: Database;
+  /** Backups, restores and snapshots; main station only. */
+  local?: LocalTools;
   clock: () => Date;
   user: Actor;
   settings: Settings;

@@ -17,3 +17,6 @@ export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";
 export { ScreenPlaceholder } from "./screen_placeholder";
+export { useAction } from "./action";
+export { ConfirmDialog } from "./confirm";
+export type { LocalTools } from "./local_tools";

@@ -6,6 +6,7 @@ import type { Actor } from "../core/base/roles";
 import { AppContext, useRunner, type AppContextValue, type Settings } from "./app_context";
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
+import { localTools } from "./local_tools";
 import { SESSION_TICK_MS, sessionVerdict } from "./session";
 import type { Station } from "./station";
 
@@ -57,6 +58,7 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
       settings && {
         api,
         db: station.db,
+        local: station.db && localTools(station.db, user, station.clock),
         clock: station.clock,
         user,
         settings,

@@ -4,7 +4,7 @@
 // load; BENCH_EXTRA_SQL runs on the seeded database first, to try an index or
 // a pragma (for example "CREATE INDEX x ON invoice_payments(invoice_id)").
 import { dispatch } from "../web/src/core/ops";
-import "../web/src/services";
+import "../web/src/api";
 import { docsByDay, lineGroups, profit, salesSummary, stockValue } from "../web/src/services/reports/figures";
 import { openBenchShop } from "./lib/bench_shop";
 import { median } from "./lib/timing";

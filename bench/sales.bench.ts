@@ -1,7 +1,7 @@
 // Till speed on a large shop: checkout of a 10-line cart, code look-up and the
 // product search, with 50,000 products and 200,000 invoices. Prints figures.
 import { dispatch } from "../web/src/core/ops";
-import "../web/src/services";
+import "../web/src/api";
 import { openBenchShop } from "./lib/bench_shop";
 
 const PRODUCTS = 50_000;

@@ -1,7 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "@fontsource-variable/readex-pro";
-import "./services";
 import { Shell } from "./shell";
 import "./shell/shell.css";
 

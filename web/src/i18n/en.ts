@@ -460,7 +460,7 @@ export const en = {
       invoices: {
         title: "Invoices: search and returns",
         steps: [
-          "Search by invoice number or scan the receipt barcode.",
+          "Search by the invoice number printed on the receipt.",
           "Open an invoice to reprint the receipt.",
           "A return puts stock back and refunds by the method you choose.",
           "Void is for mistakes only, needs a reason, and is logged.",

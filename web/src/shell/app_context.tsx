@@ -1,20 +1,16 @@
 // What every screen reads after sign-in, the operation runner and the data loader.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type DependencyList } from "react";
 import type { Actor } from "../core/base/roles";
-import type { Database } from "../core/db/types";
-import type { Api } from "../core/ops";
+import type { Api, LocalTools, Settings } from "../api";
 import type { Lang } from "../i18n";
 import type { Permission } from "../core/base";
 import { useTexts } from "./language";
-import type { LocalTools } from "./local_tools";
 import { useToast } from "./toast_host";
 
-export type Settings = Record<string, unknown>;
+export type { Settings };
 
 export interface AppContextValue {
   api: Api;
-  /** The local database handle; absent on a LAN device. */
-  db?: Database;
   /** Backups, restores and snapshots; main station only. */
   local?: LocalTools;
   clock: () => Date;

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { useData } from "./app_context";
@@ -59,8 +59,8 @@ describe("the data loader", () => {
     view.rerender(<List fetch={source.fetch} input={2} />);
     source.calls[1].resolve("new");
     await waitFor(() => expect(out()).toBe("new|idle"));
-    source.calls[0].resolve("stale");
-    await new Promise((r) => setTimeout(r, 20));
+    // The stale answer's handlers run and React renders whatever they set.
+    await act(async () => source.calls[0].resolve("stale"));
     expect(out()).toBe("new|idle");
   });
 });

@@ -19,4 +19,3 @@ export { LanDevice, deviceStation, type LanClient } from "./lan_device";
 export { ScreenPlaceholder } from "./screen_placeholder";
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
-export type { LocalTools } from "./local_tools";

@@ -2,7 +2,7 @@
 // back to sign-in or pairing when the main station ends the session.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Actor } from "../core/base/roles";
-import type { Api } from "../core/ops";
+import type { Api } from "../api";
 import { AuthFrame } from "./auth_frame";
 import { Field, FormError, Spinner } from "./form_parts";
 import { useFormSubmit } from "./form_submit";

@@ -3,7 +3,8 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { useState, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Actor } from "../core/base/roles";
-import type { Api } from "../core/ops";
+import type { Api } from "../api";
+import { SETTING_DEFAULTS } from "../services/settings";
 import { ar } from "../i18n/ar";
 import { AppContext, type AppContextValue } from "./app_context";
 import { Dialog } from "./dialog";
@@ -50,7 +51,7 @@ function app(): AppContextValue {
     api: {} as Api,
     clock: () => new Date(),
     user: MANAGER,
-    settings: {},
+    settings: { ...SETTING_DEFAULTS },
     version: 0,
     refresh: async () => {},
     run: async () => undefined,

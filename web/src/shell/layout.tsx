@@ -2,7 +2,7 @@
 // the current screen with its help panel.
 import { Suspense, useEffect, useMemo, useState } from "react";
 import { AboutDialog, ChangePasswordDialog } from "./account_dialogs";
-import { useApp } from "./app_context";
+import { useApp, type Settings } from "./app_context";
 import { isDialogOpen } from "./dialog";
 import { ErrorGuard } from "./error_guard";
 import { HelpPanel, useHelp } from "./help";
@@ -23,8 +23,8 @@ function whenIdle(fn: () => void): () => void {
   return () => clearTimeout(id);
 }
 
-function shopName(settings: Record<string, unknown>): string {
-  for (const key of ["shop_name_ar", "shop_name"]) {
+function shopName(settings: Settings): string {
+  for (const key of ["shop_name_ar", "shop_name"] as const) {
     const value = settings[key];
     if (typeof value === "string" && value.trim() !== "") return value;
   }

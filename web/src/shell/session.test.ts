@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { sessionVerdict, type SessionVerdict } from "./session";
+import { makeApi } from "../api";
+import { openShop } from "../testing/shop";
+import { endingOnExpiry, sessionVerdict, type SessionVerdict } from "./session";
 import type { Role } from "../core/base/roles";
 
 const MIN = 60_000;
@@ -15,5 +17,20 @@ describe("the minute timer's verdict", () => {
   ])("%s", (_, role, idleMinutes, signedInMinutes, verdict) => {
     const now = 1_000_000_000;
     expect(sessionVerdict({ now, lastInput: now - idleMinutes * MIN, signedInAt: now - signedInMinutes * MIN, role })).toBe(verdict);
+  });
+});
+
+describe("an operation set that ends with the session", () => {
+  it("signs out on session_expired from the main station, and only then", async () => {
+    const shop = await openShop();
+    let signedOut = 0;
+    const api = endingOnExpiry(makeApi(shop.db, shop.cashier, shop.clock), () => signedOut++);
+    await expect(api.listUsers()).rejects.toMatchObject({ code: "forbidden" });
+    expect((await api.boot()).settings.require_shift).toBe(true);
+    expect(signedOut).toBe(0);
+    // Another manager disables the cashier: the next call is refused and signs out.
+    await shop.call("setUserActive", { id: shop.cashier.id, active: false });
+    await expect(api.boot()).rejects.toMatchObject({ code: "session_expired" });
+    expect(signedOut).toBe(1);
   });
 });

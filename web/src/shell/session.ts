@@ -1,4 +1,6 @@
 // The minute timer's decision while someone is signed in.
+import type { Api } from "../api";
+import { isAppError } from "../core/base";
 import type { Role } from "../core/base/roles";
 
 export const IDLE_LIMIT_MS = 30 * 60_000;
@@ -16,4 +18,22 @@ export function sessionVerdict(input: {
   if (input.now - input.lastInput > IDLE_LIMIT_MS) return "idle";
   if (input.role === "admin" && input.now - input.signedInAt > SUPPORT_LIMIT_MS) return "support_limit";
   return "refresh";
+}
+
+/** The same operation set, calling `onExpired` when the main station has ended the user's session. */
+export function endingOnExpiry(api: Api, onExpired: () => void): Api {
+  return new Proxy(api, {
+    get(target, name, receiver) {
+      const call: unknown = Reflect.get(target, name, receiver);
+      if (typeof call !== "function") return call;
+      return async (arg?: unknown) => {
+        try {
+          return await (call as (arg?: unknown) => Promise<unknown>)(arg);
+        } catch (error) {
+          if (isAppError(error) && error.code === "session_expired") onExpired();
+          throw error;
+        }
+      };
+    },
+  });
 }

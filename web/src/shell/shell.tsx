@@ -4,7 +4,6 @@ import { useCallback, useEffect, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
-import { startDailySummary } from "../services/reports";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
 import { decideMode } from "./mode";
@@ -60,7 +59,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
     // every 10 minutes, and the LAN service when the shop left it on.
     setTimeout(() => {
       try {
-        startDailySummary(db, station.clock);
+        station.startDailySummary?.();
       } catch (err) {
         console.error(err);
       }

@@ -3,7 +3,8 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from "@t
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ar } from "../i18n/ar";
-import type { Api } from "../core/ops";
+import type { Api } from "../api";
+import { SETTING_DEFAULTS } from "../services/settings";
 import { useRunner } from "./app_context";
 import { Dialog } from "./dialog";
 import { ErrorGuard } from "./error_guard";
@@ -194,7 +195,7 @@ describe("a LAN device", () => {
       onSignedOut: (cb) => {
         signedOut = cb;
       },
-      remoteApi: { boot: async () => ({ settings: { shop_name: "Corner" } }) },
+      remoteApi: { boot: async () => ({ settings: { ...SETTING_DEFAULTS, shop_name: "Corner" } }) } as unknown as Api,
       signOutFromMain: (device) => {
         if (device) token = null;
         signedOut();

@@ -7,7 +7,10 @@ import { ar } from "../i18n/ar";
 const persist = vi.hoisted(() => ({ openApplicationDatabase: vi.fn() }));
 const reports = vi.hoisted(() => ({ startDailySummary: vi.fn() }));
 vi.mock("../core/persist", () => persist);
-vi.mock("../services/reports", () => reports);
+vi.mock("../services/reports/daily_summary", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  ...reports,
+}));
 
 /** A fresh shell module per test: the database is opened once per page. */
 async function renderShell(lanService?: { isLanEnabled: () => Promise<boolean>; startLan: () => Promise<unknown> }) {
@@ -49,7 +52,10 @@ describe("the start on the main station", () => {
     try {
       await renderShell(lanService);
       await screen.findByRole("heading", { name: ar.auth.setup_title });
-      await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledWith(db, expect.any(Function)));
+      // Started once, reading its days through the station's own operations.
+      await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledTimes(1));
+      const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
+      expect(await source.pendingDailySummaries()).toEqual([]);
       if (inHost) await vi.waitFor(() => expect(lanService.startLan).toHaveBeenCalledWith(db));
       else expect(lanService.startLan).not.toHaveBeenCalled();
     } finally {

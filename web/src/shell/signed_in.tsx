@@ -6,21 +6,20 @@ import type { Actor } from "../core/base/roles";
 import { AppContext, useRunner, type AppContextValue, type Settings } from "./app_context";
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
-import { localTools } from "./local_tools";
-import { SESSION_TICK_MS, sessionVerdict } from "./session";
+import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
 import type { Station } from "./station";
 
 export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
   const { lang, errText } = useTexts();
-  const api = useMemo(() => station.apiFor(user), [station, user]);
+  // A user disabled meanwhile gets "session_expired" on the next call: sign out then.
+  const api = useMemo(() => endingOnExpiry(station.apiFor(user), onSignOut), [station, user, onSignOut]);
   const [settings, setSettings] = useState<Settings | null>(null);
   const [version, setVersion] = useState(0);
   const lastInput = useRef(Date.now());
   const signedInAt = useRef(Date.now());
 
   const refresh = useCallback(async () => {
-    const answer = (await api.boot()) as { settings: Settings };
-    setSettings(answer.settings);
+    setSettings((await api.boot()).settings);
   }, [api]);
 
   const bump = useCallback(() => setVersion((v) => v + 1), []);
@@ -57,8 +56,7 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
     () =>
       settings && {
         api,
-        db: station.db,
-        local: station.db && localTools(station.db, user, station.clock),
+        local: station.localTools?.(user),
         clock: station.clock,
         user,
         settings,

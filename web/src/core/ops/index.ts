@@ -1,8 +1,15 @@
-export { dispatch } from "./dispatch";
+export { dispatch, dispatchStation } from "./dispatch";
 export type { DispatchContext } from "./dispatch";
-export { registerOperations, operationNames } from "./registry";
+export { registerOperations, operationNames, findOperation } from "./registry";
 export { clampLimit } from "./limits";
 export { argFields } from "./arg_fields";
-export { makeApi } from "./api";
-export type { Api } from "./api";
-export type { OpContext, Operation, OperationSet } from "./types";
+export type {
+  Access,
+  OpContext,
+  Operation,
+  OperationEntry,
+  OperationSet,
+  StationContext,
+  StationOperation,
+  StationOperationSet,
+} from "./types";

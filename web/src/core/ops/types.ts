@@ -1,6 +1,7 @@
 // The shapes shared by the operation table, its dispatch and every service.
-import type { Query } from "../db/types";
+import type { Database, Query } from "../db/types";
 import type { Actor } from "../base/roles";
+import type { Permission } from "../base/permissions";
 
 export interface OpContext {
   actor: Actor;
@@ -12,3 +13,23 @@ export interface OpContext {
 
 export type Operation = (ctx: OpContext, arg: unknown) => Promise<unknown> | unknown;
 export type OperationSet = Record<string, Operation>;
+
+/**
+ * Who may call an operation: a permission checked before it runs; any
+ * signed-in user; a rule of the service itself; or the main station alone,
+ * with no user (sign-in, first-run setup, its background work).
+ */
+export type Access = Permission | "signed_in" | "service" | "station";
+
+export interface StationContext {
+  db: Database;
+  clock: () => Date;
+}
+
+/** A station operation runs its own transactions: sign-in records a failure even when it refuses. */
+export type StationOperation = (ctx: StationContext, arg: unknown) => Promise<unknown> | unknown;
+export type StationOperationSet = Record<string, StationOperation>;
+
+export type OperationEntry =
+  | { access: Exclude<Access, "station">; run: Operation }
+  | { access: "station"; run: StationOperation };

@@ -19,7 +19,7 @@ export function Dashboard({ go }: ScreenProps) {
         today: presetRange("today", today),
         week: presetRange("this_week", today),
         month: presetRange("this_month", today),
-      }) as Promise<DashboardData>;
+      });
     },
     [api, version],
     null,

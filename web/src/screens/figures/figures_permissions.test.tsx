@@ -4,7 +4,7 @@
 import { cleanup, render, screen, fireEvent } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { Api } from "../../core/ops";
+import type { Api, Settings } from "../../api";
 import { en } from "../../i18n/en";
 import { AppContext, type AppContextValue } from "../../shell/app_context";
 import { LanguageProvider } from "../../shell/language";
@@ -40,7 +40,7 @@ function renderWith(node: ReactNode, withProfit: boolean) {
     api: answers(withProfit),
     clock: () => new Date("2025-03-15T08:00:00.000Z"),
     user: { id: 3, username: "acc", display_name: "Accountant", role: "manager", active: 1 },
-    settings: {},
+    settings: {} as Settings,
     version: 0,
     refresh: async () => {},
     run: async (op) => op(answers(withProfit)),

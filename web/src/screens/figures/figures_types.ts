@@ -1,22 +1,13 @@
-// The shapes of the figures these screens show, as the core answers them.
-import type { ExpiringBatch, ProductRow } from "../../services/catalog";
-import type { DailyRow, Profit, SalesSummary, StockValueRow, TopProduct, VatRow } from "../../services/reports/figures";
+// The shapes of the figures these screens show, as the operations answer them.
+import type { Api } from "../../api";
 
-export type { DailyRow, Profit, SalesSummary, StockValueRow, TopProduct, VatRow };
+type Answer<K extends keyof Api> = Awaited<ReturnType<Api[K]>>;
 
-export interface DashboardData {
-  today: SalesSummary;
-  week: DailyRow[];
-  month: Profit | null;
-  low: ProductRow[];
-  expiring: ExpiringBatch[];
-}
-
-export interface ReportData {
-  summary: SalesSummary;
-  daily: DailyRow[];
-  prof: Profit | null;
-  top: TopProduct[];
-  stock: StockValueRow[];
-  vat: VatRow[];
-}
+export type DashboardData = Answer<"dashboard">;
+export type ReportData = Answer<"reports">;
+export type DailyRow = ReportData["daily"][number];
+export type Profit = NonNullable<ReportData["prof"]>;
+export type TopProduct = ReportData["top"][number];
+export type StockValueRow = ReportData["stock"][number];
+export type VatRow = ReportData["vat"][number];
+export type ShiftRow = Answer<"listShifts">[number];

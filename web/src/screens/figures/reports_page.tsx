@@ -1,12 +1,11 @@
 // The reports screen: a period, seven tabs of figures, export and A4 print.
 import { useState } from "react";
-import type { ShiftRow } from "../../services/shifts/shifts";
 import { Icon, useApp, useData, useTexts, type ScreenProps } from "../../shell";
 import { DayRangePicker, useDayRange } from "./day_range_picker";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
 import { ShiftsTab } from "./shifts_tab";
 import { useReportExport, useReportPrint } from "./report_output";
-import type { ReportData } from "./figures_types";
+import type { ReportData, ShiftRow } from "./figures_types";
 import "./figures.css";
 
 const TABS = ["summary", "daily", "profit", "top", "stock", "vat", "shifts"] as const;
@@ -22,9 +21,9 @@ export function ReportsPage(_props: ScreenProps) {
   const [tab, setTab] = useState<Tab>("summary");
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
 
-  const report = useData<ReportData | null>(() => api.reports(range) as Promise<ReportData>, [api, range.fromDay, range.toDay, version], null);
+  const report = useData<ReportData | null>(() => api.reports(range), [api, range.fromDay, range.toDay, version], null);
   const shifts = useData<ShiftRow[] | null>(
-    () => (tab === "shifts" ? (api.listShifts() as Promise<ShiftRow[]>) : Promise.resolve(null)),
+    () => (tab === "shifts" ? api.listShifts() : Promise.resolve(null)),
     [api, tab, version],
     null,
   );
@@ -43,7 +42,7 @@ export function ReportsPage(_props: ScreenProps) {
             {t("common.export")}
           </button>
           <button type="button" className="btn-ghost" onClick={printing.run}>
-            <Icon name="print" size={20} />
+            <Icon name="printer" size={20} />
             {t("common.print")} / PDF
           </button>
         </div>

@@ -2,7 +2,7 @@
 // shift's row opens its Z report.
 import { formatDateTime, formatMoney } from "../../core/units";
 import { Ltr, Table, useTexts, type Column } from "../../shell";
-import type { ShiftRow } from "../../services/shifts/shifts";
+import type { ShiftRow } from "./figures_types";
 
 /** counted − expected with its sign, or undefined while either is missing. */
 export function shiftDifference(row: Pick<ShiftRow, "counted_cash" | "expected_cash">): number | undefined {

@@ -1,26 +1,19 @@
 // The audit log, newest first, 200 entries a page.
 import { useState } from "react";
+import type { Api } from "../../api";
 import { formatDateTime } from "../../core/units";
 import { Ltr, Table, useApp, useData, useTexts, type Column } from "../../shell";
 
 const AUDIT_PAGE = 200;
 
-export interface AuditEntry {
-  id: number;
-  created_at: string;
-  username: string | null;
-  action: string;
-  entity: string;
-  entity_id: number | null;
-  diff: string | null;
-}
+type AuditEntry = Awaited<ReturnType<Api["listAudit"]>>[number];
 
 export function AuditTab() {
   const { t } = useTexts();
   const { api, version } = useApp();
   const [page, setPage] = useState(0);
   const { data: rows } = useData<AuditEntry[]>(
-    () => api.listAudit({ limit: AUDIT_PAGE, offset: page * AUDIT_PAGE }) as Promise<AuditEntry[]>,
+    () => api.listAudit({ limit: AUDIT_PAGE, offset: page * AUDIT_PAGE }),
     [api, page, version],
     [],
   );

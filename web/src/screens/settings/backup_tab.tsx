@@ -2,7 +2,8 @@
 import { useRef, useState, type FormEvent } from "react";
 import { MIN_BACKUP_PASSWORD } from "../../core/persist/backup_file";
 import { formatDate } from "../../core/units";
-import { chooseFile, ConfirmDialog, Field, useAction, useApp, useData, useTexts, useToast, type LocalTools } from "../../shell";
+import { chooseFile, ConfirmDialog, Field, useAction, useApp, useData, useTexts, useToast } from "../../shell";
+import type { LocalTools } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
 

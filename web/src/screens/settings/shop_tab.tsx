@@ -7,7 +7,7 @@ import { CheckBox, TextArea } from "./settings_parts";
 export function ShopTab() {
   const { t } = useTexts();
   const { settings, run } = useApp();
-  const s = settings as Record<string, unknown>;
+  const s = settings;
   const [form, setForm] = useState(() => ({
     shop_name_ar: String(s.shop_name_ar ?? ""),
     shop_name: String(s.shop_name ?? ""),

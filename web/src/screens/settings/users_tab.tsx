@@ -1,18 +1,18 @@
 // The shop's user accounts: who may sign in, with which role.
 import { useState, type FormEvent } from "react";
-import type { Actor } from "../../core/base/roles";
+import type { Actor, Role } from "../../core/base/roles";
 import { mayAssign } from "../../core/base";
 import { Dialog, Field, Ltr, Table, useAction, useApp, useData, useTexts, type Column } from "../../shell";
 import { Choice } from "./settings_parts";
 
-const ROLES = ["cashier", "manager"] as const;
+const ROLES: readonly Role[] = ["cashier", "manager"];
 
 type Editing = { kind: "new" } | { kind: "edit"; user: Actor } | { kind: "password"; user: Actor };
 
 export function UsersTab() {
   const { t } = useTexts();
   const { api, user: me, run, version } = useApp();
-  const { data: users } = useData<Actor[]>(() => api.listUsers() as Promise<Actor[]>, [api, version], []);
+  const { data: users } = useData<Actor[]>(() => api.listUsers(), [api, version], []);
   const [editing, setEditing] = useState<Editing | null>(null);
   const { act } = useAction();
 
@@ -95,7 +95,7 @@ function UserDialog({ user, own = false, onClose }: { user?: Actor; own?: boolea
   const [displayName, setDisplayName] = useState(user?.display_name ?? "");
   const [username, setUsername] = useState(user?.username ?? "");
   const [password, setPassword] = useState("");
-  const [role, setRole] = useState<string>(user?.role ?? "cashier");
+  const [role, setRole] = useState<Role>(user?.role ?? "cashier");
   const { busy, act } = useAction();
   const roles = ROLES.filter((r) => mayAssign(me.role, r) || r === role);
 

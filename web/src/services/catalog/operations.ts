@@ -1,8 +1,7 @@
-// The catalogue's entries in the operation table: permission first, then the
-// table limits, then the service function (which validates, then works).
+// The catalogue's entries in the operation table: the table limits, then the
+// service function (which validates, then works). Dispatch checks the permission.
 import type { OperationSet } from "../../core/ops";
 import { argFields, clampLimit } from "../../core/ops";
-import { requirePermission } from "../../core/base";
 import { businessDay } from "../../core/units";
 import { getSettings } from "../settings";
 import { listCategories, saveCategory } from "./categories";
@@ -12,7 +11,7 @@ import { findByCode, listProducts, lowStockOf, stockHistory } from "./product_qu
 import { createProduct, setProductActive, updateProduct } from "./products";
 import { adjustStock, setCountedStock } from "./stock_adjust";
 
-export const catalogOperations: OperationSet = {
+export const catalogOperations = {
   listProducts: (ctx, arg) => {
     const filter = argFields(arg);
     return listProducts(ctx.q, {
@@ -23,47 +22,26 @@ export const catalogOperations: OperationSet = {
   },
   findByCode: (ctx, arg) => findByCode(ctx.q, arg),
   listCategories: (ctx) => listCategories(ctx.q),
-  stockHistory: (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
-    return stockHistory(ctx.q, arg);
-  },
-  createProduct: (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
-    return createProduct(ctx, arg);
-  },
-  updateProduct: (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
-    return updateProduct(ctx, arg);
-  },
+  stockHistory: (ctx, arg) => stockHistory(ctx.q, arg),
+  createProduct: (ctx, arg) => createProduct(ctx, arg),
+  updateProduct: (ctx, arg) => updateProduct(ctx, arg),
   setProductActive: async (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
     await setProductActive(ctx, arg);
   },
   setCountedStock: async (ctx, arg) => {
-    requirePermission(ctx.actor, "stock.adjust");
     const { id, counted } = argFields(arg);
     await setCountedStock(ctx, { id, counted });
   },
   adjustStock: async (ctx, arg) => {
-    requirePermission(ctx.actor, "stock.adjust");
     const { productId, delta, reason, note } = argFields(arg);
     await adjustStock(ctx, { productId, delta, reason, note });
   },
-  saveCategory: (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
-    return saveCategory(ctx, arg);
-  },
-  importProducts: (ctx, arg) => {
-    requirePermission(ctx.actor, "products.edit");
-    return importProducts(ctx, arg);
-  },
+  saveCategory: (ctx, arg) => saveCategory(ctx, arg),
+  importProducts: (ctx, arg) => importProducts(ctx, arg),
   expiringCount: async (ctx) => {
     const settings = await getSettings(ctx.q);
     const days = Number(settings.expiry_alert_days ?? 30);
     return (await expiringBatches(ctx.q, businessDay(ctx.clock()), days)).length;
   },
-  lowStockOf: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return lowStockOf(ctx.q, arg);
-  },
-};
+  lowStockOf: (ctx, arg) => lowStockOf(ctx.q, arg),
+} satisfies OperationSet;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { codeOf, openShop, type Shop } from "../sales/test_fixture";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
@@ -131,7 +131,7 @@ describe("setProductActive", () => {
     expect(await shop.call("listProducts", { search: "Soap" })).toEqual([]);
     expect(await shop.call("listProducts", { search: "Soap", includeInactive: true })).toHaveLength(1);
     await shop.call("setProductActive", { id: p.id, active: true });
-    expect((await shop.call("findByCode", "777")).id).toBe(p.id);
+    expect((await shop.call("findByCode", "777"))?.id).toBe(p.id);
     expect((await auditOf()).slice(1).map((a) => [a.action, JSON.parse(a.diff)])).toEqual([
       ["delete", { active: [1, 0] }],
       ["update", { active: [0, 1] }],
@@ -180,8 +180,8 @@ describe("finding products", () => {
   it("finds by barcode first, then by SKU in any letter case", async () => {
     const byBarcode = await shop.product({ sku: "ABC", barcode: "abc" });
     const bySku = await shop.product({ sku: "Q-77" });
-    expect((await shop.call("findByCode", " abc ")).id).toBe(byBarcode.id);
-    expect((await shop.call("findByCode", "q-77")).id).toBe(bySku.id);
+    expect((await shop.call("findByCode", " abc "))?.id).toBe(byBarcode.id);
+    expect((await shop.call("findByCode", "q-77"))?.id).toBe(bySku.id);
     expect(await shop.call("findByCode", "   ")).toBeNull();
     expect(await shop.call("findByCode", "nothing")).toBeNull();
     expect(await shop.call("findByCode", 42)).toBeNull();

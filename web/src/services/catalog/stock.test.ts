@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { codeOf, openShop, type Shop } from "../sales/test_fixture";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 import { expiringBatches } from "./expiry";
 import { recordStockMovement } from "./stock_movements";
 
@@ -77,7 +77,7 @@ describe("adjustStock and setCountedStock", () => {
     await shop.call("setCountedStock", { id: p.id, counted: 7000 });
     expect(await stockOf(p.id)).toBe(7000);
     const history = await shop.call("stockHistory", p.id);
-    expect(history.map((m: { delta: number; reason: string; username: string }) => [m.delta, m.reason, m.username])).toEqual([
+    expect(history.map((m) => [m.delta, m.reason, m.username])).toEqual([
       [-3000, "adjustment", "mona"],
       [10000, "opening", "mona"],
     ]);

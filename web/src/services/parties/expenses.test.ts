@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { openShop } from "../reports/shop_fixture";
-import type { Shop } from "../reports/shop_fixture";
+import { openShop } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
-  shop = await openShop("2025-03-01T08:00:00.000Z");
+  shop = await openShop({ at: "2025-03-01T08:00:00.000Z" });
 });
 
-const add = (arg: Record<string, unknown>) => shop.call<number>(shop.manager, "addExpense", arg);
+const add = (arg: Record<string, unknown>) => shop.call("addExpense", arg);
 
 describe("expenses", () => {
   it.each([
@@ -19,7 +19,7 @@ describe("expenses", () => {
     [{ amount: 100 }, "category_required"],
   ])("refuses %j with %s", async (arg, code) => {
     await expect(add(arg)).rejects.toMatchObject({ code });
-    await expect(shop.call(shop.manager, "updateExpense", { id: 1, ...arg })).rejects.toMatchObject({ code });
+    await expect(shop.call("updateExpense", { id: 1, ...arg }, shop.manager)).rejects.toMatchObject({ code });
   });
 
   it("records, changes and deletes an expense with its audit entries", async () => {
@@ -32,9 +32,9 @@ describe("expenses", () => {
       created_at: "2025-03-01T08:00:00.000Z",
     });
 
-    shop.now.at = "2025-03-05T08:00:00.000Z";
+    shop.now = new Date("2025-03-05T08:00:00.000Z");
     const other = await shop.addUser("manager", "Khalid");
-    await shop.call(other, "updateExpense", { id, category: "utilities", amount: 5000, notes: " March " });
+    await shop.call("updateExpense", { id, category: "utilities", amount: 5000, notes: " March " }, other);
     expect(await shop.one("SELECT category, amount, notes, user_id, created_at FROM expenses WHERE id = ?", [id])).toEqual({
       category: "utilities",
       amount: 5000,
@@ -43,7 +43,7 @@ describe("expenses", () => {
       created_at: "2025-03-01T08:00:00.000Z",
     });
 
-    await shop.call(shop.manager, "deleteExpense", id);
+    await shop.call("deleteExpense", id, shop.manager);
     expect(await shop.one("SELECT COUNT(*) AS n FROM expenses")).toEqual({ n: 0 });
     const entries = await shop.all("SELECT action, diff FROM audit_log WHERE entity = 'expense' ORDER BY id");
     expect(entries.map((e) => [e.action, JSON.parse(e.diff)])).toEqual([
@@ -54,9 +54,9 @@ describe("expenses", () => {
   });
 
   it("fails with not_found for a missing expense", async () => {
-    await expect(shop.call(shop.manager, "deleteExpense", 7)).rejects.toMatchObject({ code: "not_found" });
+    await expect(shop.call("deleteExpense", 7, shop.manager)).rejects.toMatchObject({ code: "not_found" });
     await expect(
-      shop.call(shop.manager, "updateExpense", { id: 7, category: "rent", amount: 1 }),
+      shop.call("updateExpense", { id: 7, category: "rent", amount: 1 }, shop.manager),
     ).rejects.toMatchObject({ code: "not_found" });
   });
 
@@ -67,23 +67,23 @@ describe("expenses", () => {
       ["2025-03-01T19:59:59.999Z", 3],
       ["2025-03-01T20:00:00.000Z", 4],
     ] as const) {
-      shop.now.at = at;
+      shop.now = new Date(at);
       await add({ category: "other", amount });
     }
-    const rows = await shop.call(shop.manager, "listExpenses", {
+    const rows = await shop.call("listExpenses", {
       from: "2025-02-28T20:00:00.000Z",
       to: "2025-03-01T20:00:00.000Z",
-    });
+    }, shop.manager);
     expect(rows.map((r: { amount: number; username: string }) => [r.amount, r.username])).toEqual([
-      [3, "maryam"],
-      [2, "maryam"],
+      [3, "mona"],
+      [2, "mona"],
     ]);
-    expect(await shop.call(shop.manager, "listExpenses")).toHaveLength(4);
+    expect(await shop.call("listExpenses", undefined, shop.manager)).toHaveLength(4);
   });
 
   it("is closed to a cashier", async () => {
-    await expect(shop.call(shop.cashier, "listExpenses", {})).rejects.toMatchObject({ code: "forbidden" });
-    await expect(shop.call(shop.cashier, "addExpense", { category: "x", amount: 0 })).rejects.toMatchObject({
+    await expect(shop.call("listExpenses", {}, shop.cashier)).rejects.toMatchObject({ code: "forbidden" });
+    await expect(shop.call("addExpense", { category: "x", amount: 0 }, shop.cashier)).rejects.toMatchObject({
       code: "forbidden",
     });
   });

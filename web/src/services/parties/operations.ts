@@ -7,7 +7,7 @@ import type { PartyFilter } from "./parties";
 
 type Arg = Record<string, unknown> | null | undefined;
 
-export const partiesOperations: OperationSet = {
+export const partiesOperations = {
   listParties: (ctx, arg) => {
     const a = arg as Arg;
     const kind = partyKind(a?.kind);
@@ -24,10 +24,9 @@ export const partiesOperations: OperationSet = {
   },
   importCustomers: (ctx, arg) => importCustomers(ctx, arg),
   listExpenses: (ctx, arg) => {
-    requirePermission(ctx.actor, "expenses");
     return listExpenses(ctx.q, (arg ?? {}) as { from?: unknown; to?: unknown });
   },
   addExpense: (ctx, arg) => addExpense(ctx, arg),
   updateExpense: (ctx, arg) => updateExpense(ctx, arg),
   deleteExpense: (ctx, arg) => deleteExpense(ctx, arg),
-};
+} satisfies OperationSet;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { openShop } from "../reports/shop_fixture";
-import type { Shop } from "../reports/shop_fixture";
+import { openShop } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
@@ -8,7 +8,7 @@ beforeEach(async () => {
 });
 
 const save = (input: Record<string, unknown>, kind = "customer") =>
-  shop.call<number>(shop.manager, "saveParty", { kind, input });
+  shop.call("saveParty", { kind, input });
 const audits = (entity: string) =>
   shop.all("SELECT action, entity_id, diff FROM audit_log WHERE entity = ? ORDER BY id", [entity]);
 
@@ -78,7 +78,7 @@ describe("saveParty updates", () => {
 describe("party permissions", () => {
   it("lets a cashier list customers but not change them or see suppliers", async () => {
     await save({ name: "Ali" });
-    expect(await shop.call(shop.cashier, "listParties", { kind: "customer" })).toHaveLength(1);
+    expect(await shop.call("listParties", { kind: "customer" }, shop.cashier)).toHaveLength(1);
     for (const [name, arg] of [
       ["saveParty", { kind: "customer", input: { name: "X" } }],
       ["setPartyActive", { kind: "customer", id: 1, active: false }],
@@ -86,14 +86,14 @@ describe("party permissions", () => {
       ["saveParty", { kind: "supplier", input: { name: "X" } }],
       ["importCustomers", [{ row: 2, data: { name: "X" } }]],
     ] as const) {
-      await expect(shop.call(shop.cashier, name, arg)).rejects.toMatchObject({ code: "forbidden" });
+      await expect(shop.call(name, arg, shop.cashier)).rejects.toMatchObject({ code: "forbidden" });
     }
   });
 
   it("refuses a kind other than customer or supplier before the permission check", async () => {
     for (const kind of ["staff", undefined, "customers", "__proto__"]) {
-      await expect(shop.call(shop.cashier, "saveParty", { kind, input: {} })).rejects.toMatchObject({ code: "invalid" });
-      await expect(shop.call(shop.cashier, "listParties", { kind })).rejects.toMatchObject({ code: "invalid" });
+      await expect(shop.call("saveParty", { kind, input: {} }, shop.cashier)).rejects.toMatchObject({ code: "invalid" });
+      await expect(shop.call("listParties", { kind }, shop.cashier)).rejects.toMatchObject({ code: "invalid" });
     }
   });
 });
@@ -104,10 +104,10 @@ describe("listParties", () => {
     const huda = await save({ name: "Huda 50%" });
     const zain = await save({ name: "Zain 500" });
     const old = await save({ name: "Old Customer" });
-    await shop.call(shop.manager, "setPartyActive", { kind: "customer", id: old, active: false });
+    await shop.call("setPartyActive", { kind: "customer", id: old, active: false }, shop.manager);
     await shop.exec("UPDATE customers SET balance = 1500 WHERE id = ?", [zain]);
     const names = async (f: Record<string, unknown>) =>
-      ((await shop.call(shop.manager, "listParties", { kind: "customer", f })) as { name: string }[]).map((r) => r.name);
+      ((await shop.call("listParties", { kind: "customer", f }, shop.manager)) as { name: string }[]).map((r) => r.name);
 
     expect(await names({})).toEqual(["Ali", "Huda 50%", "Zain 500"]);
     expect(await names({ includeInactive: true })).toEqual(["Ali", "Huda 50%", "Old Customer", "Zain 500"]);
@@ -120,8 +120,8 @@ describe("listParties", () => {
 
   it("audits deactivation as delete and activation as update", async () => {
     const id = await save({ name: "Ali" });
-    await shop.call(shop.manager, "setPartyActive", { kind: "customer", id, active: false });
-    await shop.call(shop.manager, "setPartyActive", { kind: "customer", id, active: true });
+    await shop.call("setPartyActive", { kind: "customer", id, active: false }, shop.manager);
+    await shop.call("setPartyActive", { kind: "customer", id, active: true }, shop.manager);
     expect((await audits("customer")).slice(1)).toEqual([
       { action: "delete", entity_id: id, diff: '{"active":false}' },
       { action: "update", entity_id: id, diff: '{"active":true}' },
@@ -132,12 +132,12 @@ describe("listParties", () => {
 describe("importCustomers", () => {
   it("creates every good row, reports the bad ones and never updates", async () => {
     const existing = await save({ name: "Ali" });
-    const result = await shop.call(shop.manager, "importCustomers", [
+    const result = await shop.call("importCustomers", [
       { row: 2, data: { name: "Ali", phone: "99112233" } },
       { row: 3, data: { name: "Huda", phone: "12" } },
       { row: 4, data: { name: "" } },
       { row: 5, data: { id: existing, name: "Ali" } },
-    ]);
+    ], shop.manager);
     expect(result).toEqual({
       created: 2,
       errors: [

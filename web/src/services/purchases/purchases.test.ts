@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { openShop } from "../reports/shop_fixture";
-import type { Shop } from "../reports/shop_fixture";
+import { openShop } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
 
 let shop: Shop;
 let supplier: number;
@@ -8,13 +8,13 @@ let rice: number;
 let oil: number;
 
 beforeEach(async () => {
-  shop = await openShop("2025-03-01T08:00:00.000Z");
-  supplier = await shop.call(shop.manager, "saveParty", { kind: "supplier", input: { name: "Al Maha Trading" } });
+  shop = await openShop({ at: "2025-03-01T08:00:00.000Z" });
+  supplier = await shop.call("saveParty", { kind: "supplier", input: { name: "Al Maha Trading" } }, shop.manager);
   rice = await shop.addProduct({ name: "Rice", unit: "kg", price_cost: 2000, stock_qty: 1000 });
   oil = await shop.addProduct({ name: "Oil", price_cost: 900 });
 });
 
-const create = (input: Record<string, unknown>) => shop.call<number>(shop.manager, "createPurchase", input);
+const create = (input: Record<string, unknown>) => shop.call("createPurchase", input);
 const stock = async (id: number) => (await shop.one("SELECT stock_qty FROM products WHERE id = ?", [id])).stock_qty;
 const count = async (table: string) => (await shop.one(`SELECT COUNT(*) AS n FROM ${table}`)).n;
 
@@ -26,7 +26,7 @@ describe("createPurchase", () => {
       paid: 3518,
       notes: "  first delivery ",
     });
-    const p = await shop.call(shop.manager, "getPurchase", id);
+    const p = await shop.call("getPurchase", id, shop.manager);
     expect(p).toMatchObject({
       number: "PO-20250301-000001",
       supplier_id: supplier,
@@ -36,7 +36,7 @@ describe("createPurchase", () => {
       created_at: "2025-03-01T08:00:00.000Z",
       lines: [{ product_id: rice, qty: 1500, unit_cost: 2345, expiry: "2025-09-30" }],
     });
-    expect(p.products.map((r: { id: number; name: string }) => [r.id, r.name])).toEqual([[rice, "Rice"]]);
+    expect(p.products.map((r) => [r.id, r.name])).toEqual([[rice, "Rice"]]);
     expect(await shop.one("SELECT line_total FROM purchase_items")).toEqual({ line_total: 3518 });
     expect(await stock(rice)).toBe(2500);
     expect(await shop.all("SELECT delta, reason, ref_type, ref_id FROM stock_movements")).toEqual([
@@ -76,7 +76,7 @@ describe("createPurchase", () => {
     await create({ lines: [{ productId: oil, qty: 1000, unitCost: 950 }], paid: 950, updateCost: false });
     expect((await shop.one("SELECT price_cost FROM products WHERE id = ?", [oil])).price_cost).toBe(900);
 
-    shop.now.at = "2025-03-02T08:00:00.000Z";
+    shop.now = new Date("2025-03-02T08:00:00.000Z");
     await create({
       lines: [
         { productId: rice, qty: 1000, unitCost: 2000 },
@@ -99,11 +99,11 @@ describe("updatePurchase and deletePurchase", () => {
   it("undoes the old lines before writing the new ones", async () => {
     const id = await create({ lines: [{ productId: oil, qty: 10000, unitCost: 500 }], paid: 5000 });
     const before = await stock(oil);
-    shop.now.at = "2025-03-03T09:00:00.000Z";
-    await shop.call(shop.manager, "updatePurchase", {
+    shop.now = new Date("2025-03-03T09:00:00.000Z");
+    await shop.call("updatePurchase", {
       id,
       input: { supplierId: supplier, lines: [{ productId: oil, qty: 8000, unitCost: 500 }], paid: 4000 },
-    });
+    }, shop.manager);
     expect(await stock(oil)).toBe(before - 2000);
     expect(await shop.all("SELECT delta, created_at FROM stock_movements WHERE ref_id = ? ORDER BY id", [id])).toEqual([
       { delta: 10000, created_at: "2025-03-01T08:00:00.000Z" },
@@ -131,10 +131,10 @@ describe("updatePurchase and deletePurchase", () => {
   it("rolls an edit back whole when the new input is not fully paid", async () => {
     const id = await create({ lines: [{ productId: oil, qty: 10000, unitCost: 500 }], paid: 5000 });
     await expect(
-      shop.call(shop.manager, "updatePurchase", {
+      shop.call("updatePurchase", {
         id,
         input: { supplierId: supplier, lines: [{ productId: oil, qty: 8000, unitCost: 500 }], paid: 3000 },
-      }),
+      }, shop.manager),
     ).rejects.toMatchObject({ code: "credit_disabled" });
     expect(await stock(oil)).toBe(10000);
     expect(await shop.one("SELECT total, qty FROM purchases JOIN purchase_items ON purchase_id = purchases.id")).toEqual({
@@ -146,7 +146,7 @@ describe("updatePurchase and deletePurchase", () => {
   it("deletes a purchase whose goods were sold, leaving stock negative", async () => {
     const id = await create({ lines: [{ productId: oil, qty: 3000, unitCost: 500, expiry: null }], paid: 1500 });
     await shop.exec("UPDATE products SET stock_qty = stock_qty - 5000 WHERE id = ?", [oil]);
-    await shop.call(shop.manager, "deletePurchase", id);
+    await shop.call("deletePurchase", id, shop.manager);
     expect(await stock(oil)).toBe(-5000);
     expect([await count("purchases"), await count("purchase_items")]).toEqual([0, 0]);
     const audit = await shop.one("SELECT diff FROM audit_log WHERE entity = 'purchase' AND action = 'delete'");
@@ -160,10 +160,10 @@ describe("updatePurchase and deletePurchase", () => {
       created_at: "2025-03-01T08:00:00.000Z",
       lines: [{ product_id: oil, qty: 3000, unit_cost: 500 }],
     });
-    await expect(shop.call(shop.manager, "getPurchase", id)).rejects.toMatchObject({ code: "not_found" });
-    await expect(shop.call(shop.manager, "deletePurchase", id)).rejects.toMatchObject({ code: "not_found" });
+    await expect(shop.call("getPurchase", id, shop.manager)).rejects.toMatchObject({ code: "not_found" });
+    await expect(shop.call("deletePurchase", id, shop.manager)).rejects.toMatchObject({ code: "not_found" });
     await expect(
-      shop.call(shop.manager, "updatePurchase", { id, input: { lines: [] } }),
+      shop.call("updatePurchase", { id, input: { lines: [] } }, shop.manager),
     ).rejects.toMatchObject({ code: "not_found" });
   });
 });
@@ -171,20 +171,20 @@ describe("updatePurchase and deletePurchase", () => {
 describe("listPurchases", () => {
   it("lists a range newest first with the supplier's name, and is closed to a cashier", async () => {
     await create({ supplierId: supplier, lines: [{ productId: oil, qty: 1000, unitCost: 100 }], paid: 100 });
-    shop.now.at = "2025-03-01T21:00:00.000Z";
+    shop.now = new Date("2025-03-01T21:00:00.000Z");
     await create({ lines: [{ productId: oil, qty: 1000, unitCost: 200 }], paid: 200 });
-    const rows = await shop.call(shop.manager, "listPurchases", {});
+    const rows = await shop.call("listPurchases", {}, shop.manager);
     expect(rows.map((r: { supplier_name: string | null; total: number }) => [r.supplier_name, r.total])).toEqual([
       [null, 200],
       ["Al Maha Trading", 100],
     ]);
-    const day = await shop.call(shop.manager, "listPurchases", {
+    const day = await shop.call("listPurchases", {
       from: "2025-02-28T20:00:00.000Z",
       to: "2025-03-01T20:00:00.000Z",
-    });
+    }, shop.manager);
     expect(day.map((r: { total: number }) => r.total)).toEqual([100]);
-    for (const name of ["listPurchases", "getPurchase", "createPurchase", "updatePurchase", "deletePurchase"]) {
-      await expect(shop.call(shop.cashier, name, {})).rejects.toMatchObject({ code: "forbidden" });
+    for (const name of ["listPurchases", "getPurchase", "createPurchase", "updatePurchase", "deletePurchase"] as const) {
+      await expect(shop.call(name, {}, shop.cashier)).rejects.toMatchObject({ code: "forbidden" });
     }
   });
 });

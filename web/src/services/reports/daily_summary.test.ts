@@ -1,12 +1,11 @@
 import { createServer } from "node:http";
 import type { IncomingHttpHeaders, Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { registerOperations } from "../../core/ops";
-import { settingsOperations } from "../settings";
-import { openShop } from "./shop_fixture";
-import type { Shop } from "./shop_fixture";
-import { buildDailySummary, sendDailySummary, startDailySummary } from "./daily_summary";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { makeStationApi } from "../../api";
+import { openShop, waitFor } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
+import { sendDailySummaries, startDailySummary, type DailySummarySource } from "./daily_summary";
 
 interface Received {
   method: string;
@@ -15,16 +14,22 @@ interface Received {
   body: string;
 }
 
-/** The vendor's report service, played by a local server answering with `status`. */
+/**
+ * The vendor's report service, played by a local server answering with
+ * `status` (a redirect to "/elsewhere" for 3xx), or with `statusOf` per day.
+ */
 class ReportService {
   readonly received: Received[] = [];
   status = 200;
+  statusOf: (day: string) => number = () => this.status;
   private server: Server = createServer((req, res) => {
     let body = "";
     req.on("data", (chunk) => (body += chunk));
     req.on("end", () => {
       this.received.push({ method: req.method ?? "", url: req.url ?? "", headers: req.headers, body });
-      res.writeHead(this.status).end();
+      if (req.url !== "/v1/daily") return void res.writeHead(200).end();
+      const status = this.statusOf(body === "" ? "" : JSON.parse(body).day);
+      res.writeHead(status, status >= 300 && status < 400 ? { Location: "/elsewhere" } : {}).end();
     });
   });
   base = "";
@@ -40,12 +45,12 @@ class ReportService {
 
 let shop: Shop;
 let service: ReportService;
-const clock = () => new Date(shop.now.at);
+let source: DailySummarySource;
 
 beforeEach(async () => {
-  registerOperations(settingsOperations);
-  shop = await openShop("2025-03-02T06:00:00.000Z");
-  await shop.exec("INSERT INTO app_state (key, value) VALUES ('install_day', '2025-02-01'), ('install_id', ?)", [
+  shop = await openShop({ at: "2025-03-02T06:00:00.000Z" });
+  source = makeStationApi(shop.db, shop.clock);
+  await shop.exec("INSERT INTO app_state (key, value) VALUES ('install_day', '2025-03-01'), ('install_id', ?)", [
     "0123456789abcdef0123456789abcdef",
   ]);
   service = new ReportService();
@@ -55,8 +60,9 @@ afterEach(async () => {
   await service.stop();
 });
 
-const send = () => sendDailySummary(shop.db, clock, { base: service.base + "/" });
-const configure = (patch: Record<string, unknown>) => shop.call(shop.manager, "saveSettings", patch);
+const send = () => sendDailySummaries(source, { base: service.base + "/" });
+const daysPosted = () => service.received.filter((r) => r.url === "/v1/daily").map((r) => JSON.parse(r.body).day);
+const configure = (patch: Record<string, unknown>) => shop.call("saveSettings", patch, shop.manager);
 const dailySent = async () => (await shop.one("SELECT value FROM app_state WHERE key = 'daily_sent'"))?.value ?? null;
 
 describe("the daily summary", () => {
@@ -113,7 +119,7 @@ describe("the daily summary", () => {
     expect(await send()).toBe("nothing");
     expect(service.received.map((r) => JSON.parse(r.body).day)).toEqual(["2025-03-01", "2025-03-01"]);
 
-    shop.now.at = "2025-03-02T20:00:00.000Z"; // business day 2025-03-03
+    shop.now = new Date("2025-03-02T20:00:00.000Z"); // business day 2025-03-03
     expect(await send()).toBe("sent");
     expect(await dailySent()).toBe("2025-03-02");
   });
@@ -122,7 +128,7 @@ describe("the daily summary", () => {
     await configure({ manager_email: "boss@shop.om" });
     const base = service.base;
     await service.stop();
-    expect(await sendDailySummary(shop.db, clock, { base })).toBe("failed");
+    expect(await sendDailySummaries(source, { base })).toBe("failed");
     expect(await dailySent()).toBeNull();
     service = new ReportService();
     await service.start();
@@ -131,43 +137,73 @@ describe("the daily summary", () => {
   it("sends nothing without a manager e-mail, a configured service, or before installation", async () => {
     expect(await send()).toBe("nothing");
     await configure({ manager_email: "boss@shop.om" });
-    expect(await sendDailySummary(shop.db, clock, { base: "" })).toBe("nothing");
+    expect(await sendDailySummaries(source, { base: "" })).toBe("nothing");
     await shop.exec("UPDATE app_state SET value = '2025-03-02' WHERE key = 'install_day'");
     expect(await send()).toBe("nothing");
     expect(service.received).toEqual([]);
-    expect(await shop.db.tx((q) => buildDailySummary(q, clock()))).toBeNull();
+    expect(await source.pendingDailySummaries()).toEqual([]);
   });
 
-  it("keeps trying on its timer until the day is sent, and stops when told", async () => {
+  it.each([301, 302, 303, 307, 308])("counts a %i redirect as a failure, not a delivery", async (status) => {
     await configure({ manager_email: "boss@shop.om" });
-    service.status = 500;
-    const stop = startDailySummary(shop.db, clock, { base: service.base, intervalMs: 20 });
-    try {
-      await waitFor(() => service.received.length >= 2);
-      service.status = 200;
-      await waitFor(async () => (await dailySent()) === "2025-03-01");
-      const sentAfter = service.received.length;
-      await new Promise((r) => setTimeout(r, 100));
-      expect(service.received.length).toBe(sentAfter);
-    } finally {
-      stop();
-    }
-  });
-
-  it("starts no timer without a configured service", async () => {
-    await configure({ manager_email: "boss@shop.om" });
-    const stop = startDailySummary(shop.db, clock, { base: "", intervalMs: 5 });
-    await new Promise((r) => setTimeout(r, 50));
-    stop();
-    expect(service.received).toEqual([]);
+    service.status = status;
+    expect(await send()).toBe("failed");
     expect(await dailySent()).toBeNull();
+    // The redirect was not followed: nothing reached the other address.
+    expect(service.received.map((r) => r.url)).toEqual(["/v1/daily"]);
+  });
+
+  it("catches up the last 7 missed days oldest first, each once, and resumes at a day that failed", async () => {
+    await configure({ manager_email: "boss@shop.om" });
+    await shop.exec("UPDATE app_state SET value = '2025-02-01' WHERE key = 'install_day'");
+    await shop.exec("INSERT INTO app_state (key, value) VALUES ('daily_sent', '2025-02-10')");
+    shop.now = new Date("2025-03-10T06:00:00.000Z"); // off since 2025-02-11
+    service.statusOf = (day) => (day === "2025-03-06" ? 500 : 200);
+    expect(await send()).toBe("failed");
+    expect(daysPosted()).toEqual(["2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06"]);
+    expect(await dailySent()).toBe("2025-03-05");
+    service.statusOf = () => 200;
+    expect(await send()).toBe("sent");
+    expect(await send()).toBe("nothing");
+    expect(daysPosted()).toEqual(["2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-06", "2025-03-07", "2025-03-08", "2025-03-09"]);
+  });
+
+  it("posts each day once when two sends start together", async () => {
+    await configure({ manager_email: "boss@shop.om" });
+    shop.now = new Date("2025-03-04T06:00:00.000Z");
+    const results = await Promise.all([send(), send()]);
+    expect(results.sort()).toEqual(["nothing", "sent"]);
+    expect(daysPosted()).toEqual(["2025-03-01", "2025-03-02", "2025-03-03"]);
+  });
+
+  describe("on its timer", () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it("keeps trying until the day is sent, and stops when told", async () => {
+      await configure({ manager_email: "boss@shop.om" });
+      service.status = 500;
+      const stop = startDailySummary(source, { base: service.base, intervalMs: 20 });
+      await waitFor(() => service.received.length === 1);
+      service.status = 200;
+      vi.advanceTimersByTime(20);
+      await waitFor(async () => (await dailySent()) === "2025-03-01");
+      stop();
+      shop.now = new Date("2025-03-02T20:00:00.000Z"); // a new day is due, but the timer is gone
+      vi.advanceTimersByTime(200);
+      expect(vi.getTimerCount()).toBe(0);
+      expect(daysPosted()).toEqual(["2025-03-01", "2025-03-01"]);
+    });
+
+    it("starts no timer without a configured service", async () => {
+      await configure({ manager_email: "boss@shop.om" });
+      startDailySummary(source, { base: "", intervalMs: 5 });
+      expect(vi.getTimerCount()).toBe(0);
+      expect(service.received).toEqual([]);
+    });
   });
 });
-
-async function waitFor(check: () => boolean | Promise<boolean>, timeoutMs = 10000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error("timed out waiting");
-    await new Promise((r) => setTimeout(r, 10));
-  }
-}

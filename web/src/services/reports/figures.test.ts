@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { openShop } from "./shop_fixture";
-import type { InvoiceSeed, LineSeed, Shop } from "./shop_fixture";
+import { openShop } from "../../testing/shop";
+import type { InvoiceSeed, LineSeed, Shop } from "../../testing/shop";
 import { lineCost, marginBasisPoints, profit, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
 
 let shop: Shop;
@@ -54,13 +54,13 @@ describe("salesSummary and salesByDay", () => {
 
   it("works out the cash in the drawer from sales, refunds, payments and expenses", async () => {
     const at = "2025-03-01T09:00:00.000Z";
-    const customer = await shop.call(shop.manager, "saveParty", { kind: "customer", input: { name: "Ali" } });
-    const supplier = await shop.call(shop.manager, "saveParty", { kind: "supplier", input: { name: "Maha" } });
+    const customer = await shop.call("saveParty", { kind: "customer", input: { name: "Ali" } }, shop.manager);
+    const supplier = await shop.call("saveParty", { kind: "supplier", input: { name: "Maha" } }, shop.manager);
     const sale = await shop.addInvoice({ user: shop.cashier, at, total: 2000 });
     await shop.addInvoice({ user: shop.cashier, at, total: 800, payments: [{ method: "card", amount: 600 }, { method: "cash", amount: 200 }] });
     await shop.addInvoice({ kind: "return", originalId: sale, user: shop.cashier, at, total: 500 });
     await shop.addInvoice({ user: shop.cashier, at, total: 7000, status: "void" });
-    await shop.call(shop.manager, "addExpense", { category: "rent", amount: 300 });
+    await shop.call("addExpense", { category: "rent", amount: 300 }, shop.manager);
     await shop.exec(
       `INSERT INTO customer_payments (customer_id, amount, method, user_id, created_at) VALUES (?, 100, 'cash', 1, ?), (?, 40, 'card', 1, ?)`,
       [customer, at, customer, at],
@@ -104,7 +104,7 @@ describe("profit", () => {
       total: 500,
       lines: [{ productId: p, qty: 500, unitCost: 1001, lineTotal: 500 }],
     });
-    await shop.call(shop.manager, "addExpense", { category: "rent", amount: 700 });
+    await shop.call("addExpense", { category: "rent", amount: 700 }, shop.manager);
     // 6498 + 501 + 501 − 501: halves of 500.5 round up on every line.
     expect(await read((q) => profit(q, day("2025-03-01")))).toEqual({
       revenue: 9500,

@@ -1,4 +1,4 @@
-export { reportsOperations } from "./operations";
+export { reportsOperations, reportsStationOperations } from "./operations";
 export { dashboard, reports } from "./reports";
 export {
   reportBounds,
@@ -19,8 +19,10 @@ export type { DayDocs, DayRange, SalesSummary, DailyRow, Profit, TopProduct, Sto
 export {
   REPORT_BASE,
   DAILY_SUMMARY_INTERVAL_MS,
-  buildDailySummary,
-  sendDailySummary,
+  DAILY_SUMMARY_CATCH_UP_DAYS,
+  pendingDailySummaries,
+  markDailySent,
+  sendDailySummaries,
   startDailySummary,
 } from "./daily_summary";
-export type { DailySummary, DailySenderOptions, DailyScheduleOptions, DailySendResult } from "./daily_summary";
+export type { DailySummary, DailySummarySource, DailySenderOptions, DailyScheduleOptions, DailySendResult } from "./daily_summary";

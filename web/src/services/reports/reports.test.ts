@@ -1,13 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { registerOperations } from "../../core/ops";
-import { openShop } from "./shop_fixture";
-import type { Shop } from "./shop_fixture";
-import { reportsOperations } from "./operations";
+import { openShop } from "../../testing/shop";
+import type { Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
-  registerOperations(reportsOperations);
-  shop = await openShop("2025-03-10T06:00:00.000Z");
+  shop = await openShop({ at: "2025-03-10T06:00:00.000Z" });
 });
 
 const range = (fromDay: string, toDay: string) => ({ fromDay, toDay });
@@ -15,11 +12,11 @@ const range = (fromDay: string, toDay: string) => ({ fromDay, toDay });
 describe("reports and dashboard operations", () => {
   it("refuse a cashier and write nothing", async () => {
     const before = await shop.one("SELECT COUNT(*) AS n FROM audit_log");
-    await expect(shop.call(shop.cashier, "reports", range("2025-03-01", "2025-03-10"))).rejects.toMatchObject({
+    await expect(shop.call("reports", range("2025-03-01", "2025-03-10"), shop.cashier)).rejects.toMatchObject({
       code: "forbidden",
     });
     await expect(
-      shop.call(shop.cashier, "dashboard", { today: range("2025-03-10", "2025-03-10"), week: range("2025-03-04", "2025-03-10"), month: range("2025-03-01", "2025-03-10") }),
+      shop.call("dashboard", { today: range("2025-03-10", "2025-03-10"), week: range("2025-03-04", "2025-03-10"), month: range("2025-03-01", "2025-03-10") }, shop.cashier),
     ).rejects.toMatchObject({ code: "forbidden" });
     expect(await shop.one("SELECT COUNT(*) AS n FROM audit_log")).toEqual(before);
   });
@@ -29,7 +26,7 @@ describe("reports and dashboard operations", () => {
     [{ fromDay: "2025-03-01" }],
     [null],
   ])("refuse a range of days that are not dates: %j", async (r) => {
-    await expect(shop.call(shop.manager, "reports", r)).rejects.toMatchObject({ code: "date_invalid" });
+    await expect(shop.call("reports", r, shop.manager)).rejects.toMatchObject({ code: "date_invalid" });
   });
 
   it("gathers every figure of a range for the reports screen", async () => {
@@ -41,7 +38,7 @@ describe("reports and dashboard operations", () => {
       vat: 50,
       lines: [{ productId: tea, qty: 1000, unitPrice: 1000, unitCost: 250, vatRate: 500, vatAmount: 50 }],
     });
-    const result = await shop.call(shop.manager, "reports", range("2025-03-09", "2025-03-09"));
+    const result = await shop.call("reports", range("2025-03-09", "2025-03-09"), shop.manager);
     expect(Object.keys(result)).toEqual(["summary", "daily", "prof", "top", "stock", "vat"]);
     expect(result.summary).toMatchObject({ invoices: 1, netSales: 1050, cashNet: 1050 });
     expect(result.daily).toEqual([{ day: "2025-03-09", invoices: 1, netSales: 1050, vat: 50 }]);
@@ -54,17 +51,17 @@ describe("reports and dashboard operations", () => {
   it("gives the dashboard today's summary, the week's days, the month's profit and the stock alerts", async () => {
     const milk = await shop.addProduct({ name: "Milk", low_stock_threshold: 5000 });
     await shop.addProduct({ name: "Plenty", stock_qty: 9000, low_stock_threshold: 1000 });
-    await shop.call(shop.manager, "createPurchase", {
+    await shop.call("createPurchase", {
       lines: [{ productId: milk, qty: 2000, unitCost: 400, expiry: "2025-03-20" }],
       paid: 800,
-    });
+    }, shop.manager);
     await shop.addInvoice({ user: shop.cashier, at: "2025-03-09T20:30:00.000Z", total: 600 });
     await shop.addInvoice({ user: shop.cashier, at: "2025-03-05T10:00:00.000Z", total: 200 });
-    const d = await shop.call(shop.manager, "dashboard", {
+    const d = await shop.call("dashboard", {
       today: range("2025-03-10", "2025-03-10"),
       week: range("2025-03-04", "2025-03-10"),
       month: range("2025-03-01", "2025-03-10"),
-    });
+    }, shop.manager);
     expect(d.today).toMatchObject({ invoices: 1, grossSales: 600 });
     expect(d.week.map((r: { day: string }) => r.day)).toEqual(["2025-03-05", "2025-03-10"]);
     expect(d.month).toMatchObject({ revenue: 0, expenses: 0 });

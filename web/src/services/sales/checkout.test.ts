@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { codeOf, openShop, type Shop } from "./test_fixture";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
@@ -23,7 +23,7 @@ describe("checkout", () => {
       paid: 5000,
       change_given: 2375,
       notes: "hi",
-      cashier: "MONA",
+      cashier: "Mona",
       customer_name: null,
       created_at: "2025-03-01T08:00:00.000Z",
     });
@@ -114,7 +114,7 @@ describe("checkout", () => {
     // Without a discount the cashier passes the permission check and meets the credit refusal next.
     expect(await codeOf(shop.call("checkout", cartWith({}), shop.cashier))).toBe("credit_disabled");
     const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 1000, discount: 0 }], payments: cash(1000) }, shop.cashier);
-    expect(sale.cashier).toBe("KARIM");
+    expect(sale.cashier).toBe("Karim");
   });
 
   it.each([

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { codeOf, openShop, type Shop } from "./test_fixture";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {

@@ -1,5 +1,6 @@
-// The sales entries in the operation table: permission first (with the credit
-// refusal right after it), then the table limits, then the service function.
+// The sales entries in the operation table. Dispatch checks the permission;
+// here come the discount permission and the credit refusal, then the table
+// limits, then the service function.
 import type { OperationSet } from "../../core/ops";
 import { argFields, clampLimit } from "../../core/ops";
 import { AppError, requirePermission } from "../../core/base";
@@ -11,51 +12,29 @@ import { createReturn, returnable } from "./returns";
 import { voidInvoice } from "./void_invoice";
 import { warranties } from "./warranties";
 
-export const salesOperations: OperationSet = {
+export const salesOperations = {
   checkout: (ctx, arg) => {
     const cart: Cart = argFields(arg);
-    requirePermission(ctx.actor, "pos.sell");
     if (cartHasDiscount(cart)) requirePermission(ctx.actor, "pos.discount");
     if (cartPaysOnCredit(cart)) throw new AppError("credit_disabled");
     return checkout(ctx, cart);
   },
   listInvoices: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
     const filter = argFields(arg);
     return listInvoices(ctx.q, { ...filter, limit: clampLimit(filter.limit, 2000) });
   },
-  getInvoice: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return getInvoice(ctx.q, arg);
-  },
-  returnable: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return returnable(ctx.q, arg);
-  },
+  getInvoice: (ctx, arg) => getInvoice(ctx.q, arg),
+  returnable: (ctx, arg) => returnable(ctx.q, arg),
   createReturn: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.return");
     const request = argFields(arg);
     if (request.refundMethod === "credit") throw new AppError("credit_disabled");
     return createReturn(ctx, request);
   },
   voidInvoice: async (ctx, arg) => {
-    requirePermission(ctx.actor, "invoice.void");
     await voidInvoice(ctx, argFields(arg));
   },
-  holdCart: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return holdCart(ctx, argFields(arg));
-  },
-  listHeld: (ctx) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return listHeld(ctx.q);
-  },
-  takeHeld: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return takeHeld(ctx.q, arg);
-  },
-  warranties: (ctx, arg) => {
-    requirePermission(ctx.actor, "pos.sell");
-    return warranties(ctx.q, businessDay(ctx.clock()), argFields(arg));
-  },
-};
+  holdCart: (ctx, arg) => holdCart(ctx, argFields(arg)),
+  listHeld: (ctx) => listHeld(ctx.q),
+  takeHeld: (ctx, arg) => takeHeld(ctx.q, arg),
+  warranties: (ctx, arg) => warranties(ctx.q, businessDay(ctx.clock()), argFields(arg)),
+} satisfies OperationSet;

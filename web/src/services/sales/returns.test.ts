@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { prorate } from "./returns";
-import { codeOf, openShop, type Shop } from "./test_fixture";
+import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
 beforeEach(async () => {
@@ -171,7 +171,7 @@ describe("voidInvoice", () => {
     const sale = await sell([{ productId: p.id, qty: 2000 }]);
     await shop.call("voidInvoice", { id: sale.id, reason: "  customer left  " });
     expect(await stockOf(p.id)).toBe(5000);
-    expect((await shop.call("getInvoice", sale.id)).status).toBe("void");
+    expect((await shop.call("getInvoice", sale.id))?.status).toBe("void");
     expect(await shop.count("invoice_payments", `invoice_id = ${sale.id}`)).toBe(1);
     expect(await shop.db.get("SELECT delta, reason, ref_type, ref_id FROM stock_movements ORDER BY id DESC")).toEqual({
       delta: 2000,

@@ -1,25 +1,21 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Actor } from "../../core/base";
-import { openDatabase, runMigrations } from "../../core/db";
 import type { Database } from "../../core/db";
-import { dispatch } from "../../core/ops";
-import "../index";
+import type { OpName } from "../../api";
+import { openShop } from "../../testing/shop";
 import { SETTING_DEFAULTS } from "./settings";
 
-const manager: Actor = { id: 1, username: "mona", display_name: "Mona", role: "manager", active: 1 };
-const cashier: Actor = { id: 2, username: "sara", display_name: "Sara", role: "cashier", active: 1 };
-const clock = () => new Date("2025-03-01T08:00:00.000Z");
-
 let db: Database;
-const call = (actor: Actor, name: string, arg?: unknown) => dispatch(db, { actor, clock }, name, arg);
+let manager: Actor;
+let cashier: Actor;
+let call: (actor: Actor, name: OpName, arg?: unknown) => Promise<unknown>;
 const settingAudits = () =>
   db.all<{ user_id: number; diff: string }>("SELECT user_id, diff FROM audit_log WHERE entity = 'settings' ORDER BY id");
 
 beforeEach(async () => {
-  db = await openDatabase();
-  await runMigrations(db);
-  await db.exec(`INSERT INTO users (id, username, display_name, password_hash, role) VALUES
-    (1, 'mona', 'Mona', 'x', 'manager'), (2, 'sara', 'Sara', 'x', 'cashier')`);
+  const shop = await openShop({ users: [{ username: "mona", role: "manager" }, { username: "sara", role: "cashier" }] });
+  ({ db, manager, cashier } = shop);
+  call = (actor, name, arg) => shop.call(name, arg, actor);
 });
 
 describe("boot and getSettings", () => {

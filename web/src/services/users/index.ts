@@ -12,5 +12,5 @@ export {
   SUPPORT_CODE_MINUTES,
 } from "./support_sign_in";
 export type { SupportChallenge, SupportKey } from "./support_sign_in";
-export { usersOperations } from "./operations";
+export { usersOperations, usersStationOperations } from "./operations";
 export type { Clock } from "./clock";

@@ -1,20 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { Actor } from "../../core/base";
 import type { Database } from "../../core/db/types";
-import { dispatch, registerOperations } from "../../core/ops";
-import { usersOperations } from "./operations";
+import { dispatch } from "../../core/ops";
 import { verifyPassword } from "./password_hash";
-import { auditActions, databaseWithUsers } from "./test_fixture";
-
-registerOperations(usersOperations);
+import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 const clock = () => new Date("2025-03-01T08:00:00.000Z");
 
 async function shop() {
-  const { db, actors } = await databaseWithUsers([
+  const { db, actors } = await openShop({ users: [
     { username: "#support", role: "admin" },
     { username: "sara", role: "manager", password: "sara-pass-1" },
     { username: "ali", role: "cashier", password: "ali-pass-1" },
-  ]);
+  ] });
   const as = (actor: Actor) => (name: string, arg?: unknown) => dispatch(db, { actor, clock }, name, arg);
   return { db, sara: actors.sara, ali: actors.ali, support: actors["#support"], asSara: as(actors.sara), as };
 }

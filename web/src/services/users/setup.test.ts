@@ -2,14 +2,14 @@ import { describe, expect, it } from "vitest";
 import { getSettings } from "../settings";
 import { verifyPassword } from "./password_hash";
 import { needsSetup, setupFirstManager } from "./setup";
-import { auditActions, databaseWithUsers } from "./test_fixture";
+import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 
 const clock = () => new Date("2025-03-01T08:00:00.000Z");
 const input = { username: "sara", display_name: "Sara", password: "sara-pass-1", shopName: " Al Noor ", managerEmail: " sara@shop.om " };
 
 describe("first-run setup", () => {
   it("creates the manager and the shop's settings together; only the support account does not count as set up", async () => {
-    const { db } = await databaseWithUsers([{ username: "#support", role: "admin" }]);
+    const { db } = await openShop({ users: [{ username: "#support", role: "admin" }] });
     expect(await needsSetup(db)).toBe(true);
     const manager = await setupFirstManager(db, clock, input);
     expect(manager).toEqual({ id: 2, username: "sara", display_name: "Sara", role: "manager", active: 1 });
@@ -26,7 +26,7 @@ describe("first-run setup", () => {
   });
 
   it("leaves nothing behind when a setting is refused", async () => {
-    const { db } = await databaseWithUsers([]);
+    const { db } = await openShop({ users: [] });
     await expect(setupFirstManager(db, clock, { ...input, managerEmail: "not an email" })).rejects.toMatchObject({ code: "email_invalid" });
     expect(await needsSetup(db)).toBe(true);
     expect(await db.get("SELECT COUNT(*) AS n FROM users")).toEqual({ n: 0 });

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { dummyPasswordHash } from "./password_hash";
 import { signIn } from "./sign_in";
-import { auditActions, databaseWithUsers } from "./test_fixture";
+import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 
 vi.mock("./password_hash", async (importOriginal) => {
   const original = await importOriginal<typeof import("./password_hash")>();
@@ -13,11 +13,11 @@ const start = Date.parse("2025-03-01T08:00:00.000Z");
 
 async function fixture() {
   let now = start;
-  const { db } = await databaseWithUsers([
+  const { db } = await openShop({ users: [
     { username: "sara", role: "manager", password: "sara-pass-1" },
     { username: "omar", role: "cashier", password: "omar-pass-1", active: 0 },
     { username: "#support", role: "admin" },
-  ]);
+  ] });
   return {
     db,
     at: (ms: number) => (now = start + ms),

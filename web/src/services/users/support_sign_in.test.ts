@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { base32Decode, base32Encode } from "./base32";
 import { builtInSupportKey, supportChallenge, supportSignIn } from "./support_sign_in";
 import type { SupportChallenge, SupportKey } from "./support_sign_in";
-import { auditActions, databaseWithUsers } from "./test_fixture";
+import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 
 const { secretKey, publicKey } = ed25519.keygen();
 const key: SupportKey = { publicKey, prefix: new TextEncoder().encode("TEST-SUPPORT-V1-01") };
@@ -14,7 +14,7 @@ function vendorReply(challenge: SupportChallenge, signingKey = secretKey): strin
 }
 
 async function fixture() {
-  const { db } = await databaseWithUsers([{ username: "sara", role: "manager", password: "sara-pass-1" }]);
+  const { db } = await openShop({ users: [{ username: "sara", role: "manager", password: "sara-pass-1" }] });
   await db.run("INSERT INTO app_state (key, value) VALUES ('install_id', 'a1b2c3d4e5f60718293a4b5c6d7e8f90')");
   let now = Date.parse("2025-03-01T08:00:00.000Z");
   const clock = () => new Date(now);

@@ -1,0 +1,38 @@
+// Joins the services' operations with the contract and registers them, once
+// per page: the access comes from the contract, the work from the service.
+import { registerOperations } from "../core/ops";
+import type { OpContext, OperationEntry, StationContext } from "../core/ops";
+import { serviceOperations, stationOperations } from "../services";
+import { CONTRACT, type OpName, type OpResult, type StationOpName, type UserOpName } from "./contract";
+
+type Returns<R> = R | Promise<R>;
+type UserImplementations = { [N in UserOpName]: (ctx: OpContext, arg: unknown) => Returns<OpResult<N>> };
+type StationImplementations = { [N in StationOpName]: (ctx: StationContext, arg: unknown) => Returns<OpResult<N>> };
+
+// Each service's result must be the contract's; a name on one side only is an error.
+const user: UserImplementations = serviceOperations satisfies UserImplementations;
+const station: StationImplementations = stationOperations satisfies StationImplementations;
+type Unknown = Exclude<keyof typeof serviceOperations | keyof typeof stationOperations, OpName>;
+const noUnknownNames: [Unknown] extends [never] ? true : Unknown = true;
+void noUnknownNames;
+
+function entries(): Record<string, OperationEntry> {
+  const out: Record<string, OperationEntry> = {};
+  for (const name of Object.keys(CONTRACT) as OpName[]) {
+    const { access } = CONTRACT[name];
+    out[name] =
+      access === "station"
+        ? { access, run: station[name as StationOpName] }
+        : { access, run: user[name as UserOpName] };
+  }
+  return out;
+}
+
+const table = entries();
+
+/** Registers every operation of the contract; calling it again changes nothing. */
+export function registerContract(): void {
+  registerOperations(table);
+}
+
+registerContract();

@@ -1,0 +1,16 @@
+
+export { PrintArea } from "./print_area";
+export {
+  print,
+  printA4,
+  listPrinters,
+  printerChoice,
+  storePrinterChoice,
+  documentHeightMm,
+  type PrintKind,
+} from "./printing";
+export { ReceiptModal, offersWarranty, type ReceiptModalProps } from "./receipt_modal";
+export { ReceiptDocument, shownPayments, warrantyEnd } from "./receipt_document";
+export { WarrantyDocument, coveredItems, type CoveredItem } from "./warranty_document";
+export { ZReportFrame, zReportWidthMm } from "./z_report_frame";
+export { documentSettings, shopName, warrantyPaper, type DocumentSettings } from "./shop_settings";

@@ -1,0 +1,105 @@
+// The warranty certificate of a sale, on A5 or A4.
+import { Ltr } from "../shell/ltr";
+import { useTexts } from "../shell/language";
+import type { FullInvoice } from "../services/sales";
+import { formatDate, formatQty } from "../core/units";
+import { warrantyEnd } from "./receipt_document";
+import { shopName, warrantyPaper, type DocumentSettings } from "./shop_settings";
+
+/** A sale's items under warranty with the quantity each still covers; returned quantities are left out. */
+export interface CoveredItem {
+  id: number;
+  name: string;
+  qty: number;
+  warranty_months: number;
+}
+
+/**
+ * The covered lines: `left` is what each product still holds after returns
+ * (as `returnable` gives it), shared out over the product's lines in line order.
+ */
+export function coveredItems(invoice: FullInvoice, left: readonly [number, number][]): CoveredItem[] {
+  const remaining = new Map(left);
+  const covered: CoveredItem[] = [];
+  for (const item of invoice.items) {
+    const rest = remaining.get(item.product_id) ?? 0;
+    const qty = Math.min(item.qty, rest);
+    remaining.set(item.product_id, rest - qty);
+    if (item.warranty_months > 0 && qty > 0) {
+      covered.push({ id: item.id, name: item.name, qty, warranty_months: item.warranty_months });
+    }
+  }
+  return covered;
+}
+
+export function WarrantyDocument({
+  invoice,
+  items,
+  settings,
+}: {
+  invoice: FullInvoice;
+  items: readonly CoveredItem[];
+  settings: DocumentSettings;
+}) {
+  const { t, lang } = useTexts();
+  const paper = warrantyPaper(settings);
+  const term = (months: number) =>
+    months % 12 === 0 ? t("warranty.years", { n: months / 12 }) : t("warranty.months", { n: months });
+  return (
+    <div className="warranty-doc" style={{ width: `${paper.widthMm}mm`, minHeight: `${paper.heightMm}mm` }}>
+      <div className="doc-center">
+        <div className="warranty-shop">{shopName(settings, lang) || t("app.name")}</div>
+        {settings.shop_address && <div>{settings.shop_address}</div>}
+        {settings.shop_phone && (
+          <div>
+            <Ltr>{settings.shop_phone}</Ltr>
+          </div>
+        )}
+        <div className="warranty-title">{t("warranty.doc_title")}</div>
+      </div>
+      <table className="warranty-details">
+        <tbody>
+          <tr>
+            <td>{t("warranty.invoice")}</td>
+            <td>
+              <Ltr>{invoice.number}</Ltr>
+            </td>
+          </tr>
+          <tr>
+            <td>{t("warranty.sold")}</td>
+            <td>{formatDate(invoice.created_at, lang)}</td>
+          </tr>
+          <tr>
+            <td>{t("warranty.customer")}</td>
+            <td>{invoice.customer_name ?? t("warranty.walk_in")}</td>
+          </tr>
+        </tbody>
+      </table>
+      <table className="warranty-items">
+        <thead>
+          <tr>
+            <th>{t("warranty.item")}</th>
+            <th>{t("common.qty")}</th>
+            <th>{t("warranty.term")}</th>
+            <th>{t("warranty.until_col")}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {items.map((item) => (
+            <tr key={item.id}>
+              <td>{item.name}</td>
+              <td>
+                <Ltr>{formatQty(item.qty)}</Ltr>
+              </td>
+              <td>{term(item.warranty_months)}</td>
+              <td>{formatDate(warrantyEnd(invoice.created_at, item.warranty_months), lang)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <p className="warranty-note">{t("warranty.doc_note")}</p>
+      <p className="doc-bold">{t("warranty.doc_unclaimed")}</p>
+      <div className="warranty-signature">{t("warranty.signature")}</div>
+    </div>
+  );
+}

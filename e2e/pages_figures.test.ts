@@ -120,4 +120,28 @@ describe("reports", () => {
       await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
     });
   });
+
+  it("print / PDF opens the print dialog with A4 pages", async () => {
+    await signedIn("en", async (page) => {
+      await page.evaluate(() => {
+        const w = window as unknown as { printed: string[]; print: () => void };
+        w.printed = [];
+        w.print = () => {
+          const rules = [...document.styleSheets].flatMap((sheet) => {
+            try {
+              return [...sheet.cssRules].map((r) => r.cssText);
+            } catch {
+              return [];
+            }
+          });
+          w.printed.push(rules.filter((r) => r.startsWith("@page")).join(" "));
+        };
+      });
+      await page.locator(".nav-item", { hasText: en.nav.reports }).click();
+      await page.getByRole("button", { name: `${en.common.print} / PDF` }).click();
+      await expect.poll(() => page.evaluate(() => (window as unknown as { printed: string[] }).printed)).toHaveLength(1);
+      const [rule] = await page.evaluate(() => (window as unknown as { printed: string[] }).printed);
+      expect(rule.toLowerCase()).toContain("size: a4; margin: 12mm");
+    });
+  });
 });

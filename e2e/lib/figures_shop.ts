@@ -4,7 +4,7 @@ import { openDatabase, runMigrations } from "../../web/src/core/db";
 import { dispatch } from "../../web/src/core/ops";
 import { addDays, businessDay, dayBounds } from "../../web/src/core/units";
 import type { Actor } from "../../web/src/core/base/roles";
-import "../../web/src/services";
+import "../../web/src/api";
 import { computeCartTotals } from "../../web/src/services/sales";
 import { setupFirstManager } from "../../web/src/services/users";
 import { MANAGER } from "./shop_fixture";

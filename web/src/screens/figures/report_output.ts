@@ -1,5 +1,6 @@
 // The reports screen's two ways out: the workbook download and the A4 print.
 import { useCallback, useState } from "react";
+import { printA4 } from "../../print";
 import { useApp, useTexts } from "../../shell";
 import type { DayRange } from "./day_range";
 import type { ReportData } from "./figures_types";
@@ -7,9 +8,7 @@ import { reportFileName, reportSheets, type SheetDescription } from "./report_wo
 
 // Stand-ins until the workbook writer and the A4 print land.
 async function saveWorkbook(_name: string, _sheets: SheetDescription[], _lang: string): Promise<void> {}
-function printA4(): void {
-  requestAnimationFrame(() => requestAnimationFrame(() => window.print()));
-}
+
 
 export function useReportExport(range: DayRange, data: ReportData | null, withProfit: boolean) {
   const { t, lang } = useTexts();
@@ -29,5 +28,5 @@ export function useReportExport(range: DayRange, data: ReportData | null, withPr
 }
 
 export function useReportPrint() {
-  return { run: () => printA4() };
+  return { run: () => void printA4() };
 }

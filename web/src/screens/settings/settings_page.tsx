@@ -3,6 +3,7 @@ import { useState } from "react";
 import { decideMode, useApp, useTexts, type ScreenProps } from "../../shell";
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
+import { PrintersTab } from "./printers_tab";
 import { shownTabs, startTab, type SettingsTab } from "./settings_tabs";
 import { ShopTab } from "./shop_tab";
 import { UsersTab } from "./users_tab";
@@ -33,6 +34,7 @@ export function SettingsPage({ open }: ScreenProps) {
       </div>
       <div role="tabpanel" aria-label={t(`settings.${tab}`)}>
         {tab === "shop" && <ShopTab />}
+        {tab === "printers" && <PrintersTab />}
         {tab === "users" && <UsersTab />}
         {tab === "backup" && local && <BackupTab local={local} />}
         {tab === "audit" && <AuditTab />}

@@ -7,4 +7,4 @@ export { mainStation } from "./station";
 export type { Station, SetupInput, SignInResult, SupportChallenge } from "./station";
 export type { Settings } from "../services/settings";
 export { registerContract } from "./operations";
-export type { LocalTools } from "./local_tools";
+export type { LanTools, LocalTools } from "./local_tools";

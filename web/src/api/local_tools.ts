@@ -4,7 +4,22 @@ import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { decryptBackup, isDatabaseImage, listSnapshots, loadSnapshot, makeBackup, restoreDatabase } from "../core/persist";
 
+/** The LAN listener's switch, addresses and paired devices, as the signed-in user. */
+export interface LanTools {
+  isEnabled(): Promise<boolean>;
+  /** Stores the switch and starts or stops the listener; its addresses when on, null when off. */
+  setEnabled(on: boolean): Promise<{ urls: string[]; fingerprint: string } | null>;
+  /** Starts the listener, or binds again to the running one. */
+  start(): Promise<{ urls: string[]; fingerprint: string }>;
+  info(): { urls: string[]; fingerprint: string } | null;
+  devices(): Promise<{ id: number; name: string; created_at: string; last_seen: string | null }[]>;
+  revoke(id: number): Promise<void>;
+  newPairCode(): { code: string; expires: number };
+}
+
 export interface LocalTools {
+  /** The LAN service; only in the host's window. */
+  lan?: LanTools;
   /** Makes the backup file and downloads it; answers its name. */
   makeBackup(password: string, shopName: string): Promise<string>;
   /** The image of a backup file, or the error of a wrong password or a bad file. */

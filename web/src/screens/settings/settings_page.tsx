@@ -3,6 +3,7 @@ import { useState } from "react";
 import { decideMode, useApp, useTexts, type ScreenProps } from "../../shell";
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
+import { DevicesTab } from "./devices_tab";
 import { PrintersTab } from "./printers_tab";
 import { shownTabs, startTab, type SettingsTab } from "./settings_tabs";
 import { ShopTab } from "./shop_tab";
@@ -12,7 +13,7 @@ import "./settings.css";
 export function SettingsPage({ open }: ScreenProps) {
   const { t } = useTexts();
   const { can, local } = useApp();
-  const tabs = shownTabs({ can, localDatabase: local !== undefined, inHost: decideMode() === "host" });
+  const tabs = shownTabs({ can, localDatabase: local !== undefined, inHost: local?.lan !== undefined && decideMode() === "host" });
   const [tab, setTab] = useState<SettingsTab>(() => startTab(tabs, open));
 
   return (
@@ -36,6 +37,7 @@ export function SettingsPage({ open }: ScreenProps) {
         {tab === "shop" && <ShopTab />}
         {tab === "printers" && <PrintersTab />}
         {tab === "users" && <UsersTab />}
+        {tab === "devices" && local?.lan && <DevicesTab lan={local.lan} />}
         {tab === "backup" && local && <BackupTab local={local} />}
         {tab === "audit" && <AuditTab />}
       </div>

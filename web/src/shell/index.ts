@@ -8,7 +8,7 @@ export { Table, type Column } from "./table";
 export { Amount, Ltr } from "./ltr";
 export { Icon } from "./icons";
 export { Logo } from "./logo";
-export { Field, FormError, Spinner } from "./form_parts";
+export { CheckBox, Choice, Field, FormError, Spinner, TextArea } from "./form_parts";
 export { AuthFrame } from "./auth_frame";
 export { chooseFile, downloadFile, type ChosenFile } from "./files";
 export { decideMode, type ShellMode } from "./mode";

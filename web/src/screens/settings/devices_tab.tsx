@@ -3,9 +3,8 @@
 import { useEffect, useState } from "react";
 import type { LanTools } from "../../api";
 import { formatDateTime } from "../../core/units";
-import { ConfirmDialog, Ltr, Table, useAction, useData, useTexts, useToast, type Column } from "../../shell";
+import { CheckBox, type Column, ConfirmDialog, Ltr, Table, useAction, useData, useTexts, useToast } from "../../shell";
 import { groupFingerprint } from "./settings_tabs";
-import { CheckBox } from "./settings_parts";
 
 type LanInfo = Awaited<ReturnType<LanTools["start"]>>;
 type Device = Awaited<ReturnType<LanTools["devices"]>>[number];

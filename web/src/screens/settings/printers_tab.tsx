@@ -1,8 +1,7 @@
 // The printers of this device per print kind, and the shop's paper settings.
 import { useState, type FormEvent } from "react";
 import { listPrinters, printerChoice, storePrinterChoice } from "../../print";
-import { HelpHint, useAction, useApp, useData, useTexts } from "../../shell";
-import { CheckBox, Choice } from "./settings_parts";
+import { CheckBox, Choice, HelpHint, useAction, useApp, useData, useTexts } from "../../shell";
 
 /** The host's printers, plus the chosen one when the host no longer lists it. */
 export function printerOptions(reported: readonly string[], chosen: string): string[] {

@@ -1,8 +1,7 @@
 // The shop's profile and selling rules.
 import { useState, type FormEvent } from "react";
-import { Field, useAction, useApp, useTexts } from "../../shell";
+import { CheckBox, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
 import { vatTextToBp } from "./settings_tabs";
-import { CheckBox, TextArea } from "./settings_parts";
 
 export function ShopTab() {
   const { t } = useTexts();

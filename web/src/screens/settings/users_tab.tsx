@@ -2,8 +2,7 @@
 import { useState, type FormEvent } from "react";
 import type { Actor, Role } from "../../core/base/roles";
 import { mayAssign } from "../../core/base";
-import { Dialog, Field, Ltr, Table, useAction, useApp, useData, useTexts, type Column } from "../../shell";
-import { Choice } from "./settings_parts";
+import { Choice, type Column, Dialog, Field, Ltr, Table, useAction, useApp, useData, useTexts } from "../../shell";
 
 const ROLES: readonly Role[] = ["cashier", "manager"];
 

@@ -36,7 +36,7 @@ async function settings(page: Page, t: typeof en) {
   await page.getByRole("tablist", { name: t.nav.settings }).waitFor();
 }
 const tabNames = (page: Page) => page.getByRole("tab").allInnerTexts();
-const toast = (page: Page, text: string) => page.locator(".toast", { hasText: text }).waitFor();
+const toast = (page: Page, text: string) => page.locator(".toast", { hasText: text }).last().waitFor();
 
 describe("settings", () => {
   it.each(["ar", "en"] as const)("a manager in a browser main station sees every tab but devices (%s)", async (lang) => {

@@ -38,3 +38,24 @@ export async function withSignedInPage(options: PageOptions, work: (page: Page) 
     await context.close();
   }
 }
+
+/** The database image the page has saved to the browser's storage, opened in Node. */
+export async function savedDatabase(page: Page) {
+  const bytes = await page.evaluate(
+    () =>
+      new Promise<number[]>((resolve, reject) => {
+        const req = indexedDB.open("qantel", 1);
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const get = req.result.transaction("kv").objectStore("kv").get("db");
+          get.onsuccess = () => {
+            req.result.close();
+            resolve(Array.from(get.result as Uint8Array));
+          };
+          get.onerror = () => reject(get.error);
+        };
+      }),
+  );
+  const { openDatabase } = await import("../../web/src/core/db");
+  return openDatabase({ data: new Uint8Array(bytes) });
+}

@@ -1,6 +1,7 @@
 #include "app/host_modules.h"
 
 #include "devices/downloads.h"
+#include "devices/print_commands.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -14,6 +15,7 @@ namespace qantel::app {
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     devices::StartDownloadsModule,
+    devices::StartPrintModule,
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,
 #endif

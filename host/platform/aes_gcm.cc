@@ -25,10 +25,9 @@ Result<AesGcm> AesGcm::Create(std::span<const std::uint8_t> key) {
   return AesGcm(std::move(enc), std::move(dec));
 }
 
-bool AesGcm::Encrypt(std::span<const std::uint8_t, kGcmNonceSize> nonce,
-                     std::span<const std::uint8_t> aad,
-                     std::span<const std::uint8_t> plain, std::uint8_t* out,
-                     std::span<std::uint8_t, kGcmTagSize> tag) const {
+std::unique_ptr<AesGcm::Encryption> AesGcm::StartEncryption(
+    std::span<const std::uint8_t, kGcmNonceSize> nonce,
+    std::span<const std::uint8_t> aad) const {
   Ctx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_CIPHER_CTX_copy(ctx.get(), encrypt_.get()) != 1 ||
@@ -36,16 +35,38 @@ bool AesGcm::Encrypt(std::span<const std::uint8_t, kGcmNonceSize> nonce,
           1 ||
       EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(),
                         static_cast<int>(aad.size())) != 1) {
-    return false;
+    return nullptr;
   }
+  return std::unique_ptr<Encryption>(new Encryption(std::move(ctx)));
+}
+
+bool AesGcm::Encryption::Update(std::span<const std::uint8_t> plain,
+                                std::uint8_t* out) {
+  int len = 0;
   for (std::size_t at = 0; at < plain.size(); at += kChunk) {
     int n = static_cast<int>(std::min(kChunk, plain.size() - at));
-    if (EVP_EncryptUpdate(ctx.get(), out + at, &len, plain.data() + at, n) != 1)
+    if (EVP_EncryptUpdate(ctx_.get(), out + at, &len, plain.data() + at, n) !=
+        1)
       return false;
   }
-  return EVP_EncryptFinal_ex(ctx.get(), out + plain.size(), &len) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+  return true;
+}
+
+bool AesGcm::Encryption::Finish(std::span<std::uint8_t, kGcmTagSize> tag) {
+  // GCM is a stream mode: Final writes no bytes.
+  std::uint8_t none[16];
+  int len = 0;
+  return EVP_EncryptFinal_ex(ctx_.get(), none, &len) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
                              tag.data()) == 1;
+}
+
+bool AesGcm::Encrypt(std::span<const std::uint8_t, kGcmNonceSize> nonce,
+                     std::span<const std::uint8_t> aad,
+                     std::span<const std::uint8_t> plain, std::uint8_t* out,
+                     std::span<std::uint8_t, kGcmTagSize> tag) const {
+  auto encryption = StartEncryption(nonce, aad);
+  return encryption && encryption->Update(plain, out) && encryption->Finish(tag);
 }
 
 bool AesGcm::Decrypt(std::span<const std::uint8_t, kGcmNonceSize> nonce,

@@ -17,9 +17,32 @@ inline constexpr std::size_t kGcmNonceSize = 12;
 inline constexpr std::size_t kGcmTagSize = 16;
 
 class AesGcm {
+ private:
+  struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  };
+  using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
  public:
   // key must be kAesKeySize bytes.
   static Result<AesGcm> Create(std::span<const std::uint8_t> key);
+
+  // One message encrypted in pieces, in order: Update as often as needed
+  // (out receives plain.size() bytes; may equal plain.data()), then Finish.
+  // False only when OpenSSL fails.
+  class Encryption {
+   public:
+    bool Update(std::span<const std::uint8_t> plain, std::uint8_t* out);
+    bool Finish(std::span<std::uint8_t, kGcmTagSize> tag);
+
+   private:
+    friend class AesGcm;
+    explicit Encryption(Ctx ctx) : ctx_(std::move(ctx)) {}
+    Ctx ctx_;
+  };
+  // Null when OpenSSL fails.
+  std::unique_ptr<Encryption> StartEncryption(std::span<const std::uint8_t, kGcmNonceSize> nonce,
+                                              std::span<const std::uint8_t> aad) const;
 
   // Encrypts plain into out (plain.size() bytes; may equal plain.data()) and
   // writes the tag. False only when OpenSSL fails.
@@ -37,11 +60,6 @@ class AesGcm {
                std::span<const std::uint8_t, kGcmTagSize> tag) const;
 
  private:
-  struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-  };
-  using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
-
   AesGcm(Ctx encrypt, Ctx decrypt)
       : encrypt_(std::move(encrypt)), decrypt_(std::move(decrypt)) {}
 

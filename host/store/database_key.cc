@@ -45,7 +45,8 @@ Result<platform::AesGcm> LoadKey(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir) {
+Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir,
+                                         FileSystem& fs) {
   auto path = data_dir / kKeyFileName;
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return LoadKey(path);
@@ -55,7 +56,7 @@ Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir) 
   if (!platform::RandomBytes(key)) return Error{kInvalidInput};
   auto blob = platform::Protect(key, platform::kProtectEntropy);
   if (!blob) return IoError(blob.error());
-  auto created = CreateFileOnce(path, *blob);
+  auto created = CreateFileOnce(fs, path, *blob);
   if (!created) return Error{created.error()};
   // Another process wrote its key first: use that one.
   if (!*created) return LoadKey(path);

@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "platform/aes_gcm.h"
+#include "store/file_system.h"
 
 namespace qantel::store {
 
@@ -16,6 +17,7 @@ inline constexpr const char* kKeyFileName = "key.dpapi";
 // unprotected, or holds other than 32 bytes (the damaged text), this fails
 // and the file stays as it is. No random bytes for a new key: "invalid
 // input"; a new key that can't be protected or written: "io: ".
-Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir);
+Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir,
+                                         FileSystem& fs = RealFileSystem());
 
 }  // namespace qantel::store

@@ -12,7 +12,7 @@
 namespace qantel::store {
 namespace {
 
-// Closes the descriptor on every path out.
+// Closes a descriptor on every path out.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -23,56 +23,21 @@ class Fd {
   }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
-  // Closes now and reports close()'s own failure (0 or an errno).
-  int Close() {
-    int rc = close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
 
  private:
   int fd_;
 };
 
-std::filesystem::path WithExtension(std::filesystem::path path,
-                                    const char* extension) {
-  return path.replace_extension(extension);
-}
-
-// Writes everything, retrying interrupted and partial writes; 0 or an errno.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
-// Without this a rename may not survive a power cut.
-int SyncFolder(const std::filesystem::path& file) {
-  auto folder = file.parent_path();
-  Fd dir(open(folder.empty() ? "." : folder.c_str(),
-              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.ok()) return errno;
-  if (fsync(dir.get()) != 0) return errno;
-  return dir.Close();
-}
-
-// Truncates, writes, flushes and closes fd; 0 or an errno.
-int WriteFlushClose(Fd& fd, std::span<const std::uint8_t> bytes) {
-  if (ftruncate(fd.get(), 0) != 0) return errno;
-  if (fchmod(fd.get(), 0600) != 0) return errno;
-  if (int err = WriteAll(fd.get(), bytes)) return err;
-  if (fsync(fd.get()) != 0) return errno;
-  return 0;
+bool Exists(const std::filesystem::path& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
+
+std::filesystem::path WithExtension(std::filesystem::path path, const char* extension) {
+  return path.replace_extension(extension);
+}
 
 Result<std::optional<std::vector<std::uint8_t>>> ReadWholeFile(
     const std::filesystem::path& path) {
@@ -105,46 +70,111 @@ Result<std::optional<std::vector<std::uint8_t>>> ReadWholeFile(
   return std::optional(std::move(bytes));
 }
 
-Status ReplaceFile(const std::filesystem::path& path,
-                   std::span<const std::uint8_t> bytes, bool keep_backup) {
+Result<NewFile> NewFile::Create(FileSystem& fs, std::filesystem::path path) {
   auto temp = WithExtension(path, "tmp");
-  Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.ok()) return IoError(errno);
-  if (int err = WriteFlushClose(fd, bytes)) return IoError(err);
-  if (int err = fd.Close()) return IoError(err);
-
-  struct stat info;
-  if (keep_backup && stat(path.c_str(), &info) == 0) {
-    auto backup = WithExtension(path, "bak");
-    if (rename(path.c_str(), backup.c_str()) != 0) return IoError(errno);
+  int fd = -1;
+  if (int err = fs.OpenForWrite(temp, /*truncate=*/true, fd)) return IoError(err);
+  // A temporary file left by an earlier run may carry wider rights.
+  if (fchmod(fd, 0600) != 0) {
+    int err = errno;
+    fs.Close(fd);
+    return IoError(err);
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) return IoError(errno);
-  if (int err = SyncFolder(path)) return IoError(err);
+  return NewFile(fs, std::move(path), std::move(temp), fd);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : fs_(other.fs_),
+      path_(std::move(other.path_)),
+      temp_(std::move(other.temp_)),
+      fd_(other.fd_),
+      written_(other.written_),
+      done_(other.done_) {
+  other.fd_ = -1;
+  other.done_ = true;
+}
+
+NewFile::~NewFile() {
+  if (!done_) Abandon(0);
+}
+
+Error NewFile::Abandon(int err) {
+  done_ = true;
+  if (fd_ >= 0) fs_->Close(fd_);
+  fd_ = -1;
+  fs_->Unlink(temp_);
+  return IoError(err);
+}
+
+Status NewFile::Append(std::span<const std::uint8_t> bytes) {
+  if (done_ || fd_ < 0) return IoError(EBADF);
+  if (int err = fs_->Write(fd_, bytes)) return Abandon(err);
+  fs_->StartWriteback(fd_, written_, bytes.size());
+  written_ += bytes.size();
   return Ok{};
 }
 
-Result<bool> CreateFileOnce(const std::filesystem::path& path,
+Status NewFile::Commit(bool keep_backup) {
+  if (done_ || fd_ < 0) return IoError(EBADF);
+  if (int err = fs_->Sync(fd_)) return Abandon(err);
+  int fd = fd_;
+  fd_ = -1;
+  if (int err = fs_->Close(fd)) return Abandon(err);
+  done_ = true;  // complete from here on: kept if a rename fails
+  if (keep_backup && Exists(path_)) {
+    if (int err = fs_->Rename(path_, WithExtension(path_, "bak"))) return IoError(err);
+  }
+  if (int err = fs_->Rename(temp_, path_)) return IoError(err);
+  if (int err = fs_->SyncFolder(path_.parent_path())) return IoError(err);
+  return Ok{};
+}
+
+Status ReplaceFile(FileSystem& fs, const std::filesystem::path& path,
+                   std::span<const std::uint8_t> bytes, bool keep_backup) {
+  auto file = NewFile::Create(fs, path);
+  if (!file) return Error{file.error()};
+  if (auto appended = file->Append(bytes); !appended) return appended;
+  return file->Commit(keep_backup);
+}
+
+Status ReplaceFile(const std::filesystem::path& path,
+                   std::span<const std::uint8_t> bytes, bool keep_backup) {
+  return ReplaceFile(RealFileSystem(), path, bytes, keep_backup);
+}
+
+Result<bool> CreateFileOnce(FileSystem& fs, const std::filesystem::path& path,
                             std::span<const std::uint8_t> bytes) {
   auto temp = WithExtension(path, "tmp");
-  Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.ok()) return IoError(errno);
-  while (flock(fd.get(), LOCK_EX) != 0) {
+  int raw = -1;
+  if (int err = fs.OpenForWrite(temp, /*truncate=*/false, raw)) return IoError(err);
+  // Closed through the file system on every path out.
+  struct Closer {
+    FileSystem& fs;
+    int fd;
+    ~Closer() {
+      if (fd >= 0) fs.Close(fd);
+    }
+  } closer{fs, raw};
+  while (flock(raw, LOCK_EX) != 0) {
     if (errno != EINTR) return IoError(errno);
   }
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
-    unlink(temp.c_str());
+  if (Exists(path)) {
+    fs.Unlink(temp);
     return false;
   }
-  if (int err = WriteFlushClose(fd, bytes)) return IoError(err);
+  if (int err = fs.Truncate(raw)) return IoError(err);
+  if (fchmod(raw, 0600) != 0) return IoError(errno);
+  if (int err = fs.Write(raw, bytes)) return IoError(err);
+  if (int err = fs.Sync(raw)) return IoError(err);
   bool created = true;
-  if (link(temp.c_str(), path.c_str()) != 0) {
-    if (errno != EEXIST) return IoError(errno);
+  if (int err = fs.Link(temp, path)) {
+    if (err != EEXIST) return IoError(err);
     created = false;
   }
-  unlink(temp.c_str());
-  if (int err = SyncFolder(path)) return IoError(err);
-  if (int err = fd.Close()) return IoError(err);
+  fs.Unlink(temp);
+  if (int err = fs.SyncFolder(path.parent_path())) return IoError(err);
+  closer.fd = -1;
+  if (int err = fs.Close(raw)) return IoError(err);
   return created;
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/result.h"
 #include "platform/aes_gcm.h"
+#include "store/file_io.h"
 
 namespace qantel::store {
 
@@ -30,6 +31,13 @@ std::string SnapshotLabel(std::string_view day);
 Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
                                        std::string_view label,
                                        std::span<const std::uint8_t> image);
+
+// Seals image into file in one pass, a piece at a time: each piece is
+// encrypted while the disk takes the one before, and no sealed copy of the
+// whole image is held. The bytes written are those Seal gives for the same
+// nonce. "invalid input" without random bytes; "io: " when a write fails.
+Status SealInto(const platform::AesGcm& cipher, std::string_view label,
+                std::span<const std::uint8_t> image, NewFile& file);
 
 // Fails with the damaged text for a short file, a wrong magic or a failed
 // authentication; the image is released only after the tag checked out.

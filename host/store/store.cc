@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "bridge/request_checks.h"
+#include "platform/data_protection.h"
 #include "platform/folders.h"
 #include "store/database_key.h"
 #include "store/day_text.h"
@@ -19,34 +20,72 @@ namespace qantel::store {
 namespace {
 
 constexpr const char* kBackupFileName = "qantel.db.bak";
+constexpr const char* kTempFileName = "qantel.db.tmp";
 
 using MaybeImage = Result<std::optional<std::vector<std::uint8_t>>>;
 
+bool IsImage(const MaybeImage& read) { return read && read->has_value(); }
+
 }  // namespace
 
-Store::Store(std::filesystem::path data_dir, platform::AesGcm cipher)
-    : data_dir_(std::move(data_dir)), cipher_(std::move(cipher)) {}
+Store::Store(std::filesystem::path data_dir, platform::AesGcm cipher, FileSystem& fs)
+    : data_dir_(std::move(data_dir)), cipher_(std::move(cipher)), fs_(fs) {}
+
+std::optional<Store::FileIdentity> Store::IdentityOf(const std::filesystem::path& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
 
 Result<std::vector<std::uint8_t>> Store::LoadDatabase() {
   std::lock_guard lock(write_lock_);
-  MaybeImage main = ReadSealed(cipher_, data_dir_ / kDatabaseFileName,
-                               kDatabaseLabel);
-  if (main && main->has_value()) return std::move(**main);
-  MaybeImage backup = ReadSealed(cipher_, data_dir_ / kBackupFileName,
-                                 kDatabaseLabel);
+  auto main_path = data_dir_ / kDatabaseFileName;
+  MaybeImage main = ReadSealed(cipher_, main_path, kDatabaseLabel);
+  if (IsImage(main)) {
+    known_main_ = IdentityOf(main_path);
+    return std::move(**main);
+  }
+  auto backup_path = data_dir_ / kBackupFileName;
+  MaybeImage backup = ReadSealed(cipher_, backup_path, kDatabaseLabel);
+  if (IsImage(backup)) return std::move(**backup);
+
+  // Neither opens: a save interrupted between its renames may have left
+  // its complete new file. It becomes the backup, so that the next save's
+  // temporary file is a new file, not this one truncated. That save's
+  // folder flush makes the rename durable; until then a cut leaves it here.
+  auto temp_path = data_dir_ / kTempFileName;
+  MaybeImage temp = ReadSealed(cipher_, temp_path, kDatabaseLabel);
+  if (IsImage(temp)) {
+    fs_.Rename(temp_path, backup_path);
+    return std::move(**temp);
+  }
   if (!backup) return Error{backup.error()};
-  if (backup->has_value()) return std::move(**backup);
   if (!main) return Error{main.error()};
   return std::vector<std::uint8_t>();
 }
 
+bool Store::MainFileIsGood() {
+  auto main_path = data_dir_ / kDatabaseFileName;
+  auto identity = IdentityOf(main_path);
+  if (!identity) return false;
+  if (known_main_ && *identity == *known_main_) return true;
+  // Not the file we know: it must open before it may replace the backup.
+  if (!IsImage(ReadSealed(cipher_, main_path, kDatabaseLabel))) return false;
+  known_main_ = identity;
+  return true;
+}
+
 Status Store::SaveDatabase(std::span<const std::uint8_t> image) {
   if (!bridge::IsAcceptedRawBodySize(image.size())) return Error{kInvalidInput};
-  auto sealed = Seal(cipher_, kDatabaseLabel, image);
-  if (!sealed) return Error{sealed.error()};
   std::lock_guard lock(write_lock_);
-  return ReplaceFile(data_dir_ / kDatabaseFileName, *sealed,
-                     /*keep_backup=*/true);
+  auto main_path = data_dir_ / kDatabaseFileName;
+  bool keep_backup = MainFileIsGood();
+  auto file = NewFile::Create(fs_, main_path);
+  if (!file) return Error{file.error()};
+  if (auto sealed = SealInto(cipher_, kDatabaseLabel, image, *file); !sealed) return sealed;
+  if (auto committed = file->Commit(keep_backup); !committed) return committed;
+  known_main_ = IdentityOf(main_path);
+  return Ok{};
 }
 
 std::filesystem::path Store::SnapshotPath(std::string_view day) const {
@@ -61,19 +100,29 @@ Status Store::SaveSnapshot(std::string_view day,
   auto path = SnapshotPath(day);
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return Ok{};
-  auto sealed = Seal(cipher_, SnapshotLabel(day), image);
-  if (!sealed) return Error{sealed.error()};
   {
     std::lock_guard lock(write_lock_);
-    if (auto written = ReplaceFile(path, *sealed, /*keep_backup=*/false);
-        !written) {
-      return written;
+    auto file = NewFile::Create(fs_, path);
+    if (!file) return Error{file.error()};
+    if (auto sealed = SealInto(cipher_, SnapshotLabel(day), image, *file); !sealed) {
+      return sealed;
+    }
+    if (auto committed = file->Commit(/*keep_backup=*/false); !committed) {
+      return committed;
     }
   }
   auto days = ListSnapshotDays();
   if (!days) return Error{days.error()};
-  for (std::size_t i = kSnapshotDaysKept; i < days->size(); ++i) {
-    unlink(SnapshotPath((*days)[i]).c_str());  // a failure waits for next time
+  // The day just written keeps its place whatever sorts after it (days
+  // written while the clock was ahead); the newest others fill the rest.
+  std::size_t kept = 1;
+  for (const std::string& other : *days) {
+    if (other == day) continue;
+    if (kept < kSnapshotDaysKept) {
+      ++kept;
+    } else {
+      fs_.Unlink(SnapshotPath(other));  // a failure waits for next time
+    }
   }
   return Ok{};
 }
@@ -100,8 +149,8 @@ Result<std::vector<std::uint8_t>> Store::LoadSnapshot(
   return std::move(**image);
 }
 
-Result<std::unique_ptr<Store>> OpenStore(
-    const std::filesystem::path& data_dir) {
+Result<std::unique_ptr<Store>> OpenStore(const std::filesystem::path& data_dir,
+                                         FileSystem& fs) {
   if (auto made = platform::MakePrivateFolder(data_dir); !made) {
     return Error{made.error()};
   }
@@ -109,9 +158,10 @@ Result<std::unique_ptr<Store>> OpenStore(
       !made) {
     return Error{made.error()};
   }
-  auto cipher = LoadOrCreateKey(data_dir);
+  if (auto kept = platform::KeepUserSecretPrivate(); !kept) return Error{kept.error()};
+  auto cipher = LoadOrCreateKey(data_dir, fs);
   if (!cipher) return Error{cipher.error()};
-  return std::make_unique<Store>(data_dir, std::move(*cipher));
+  return std::make_unique<Store>(data_dir, std::move(*cipher), fs);
 }
 
 }  // namespace qantel::store

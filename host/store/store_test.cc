@@ -14,7 +14,9 @@
 #include "store/sealed_file.h"
 #include "store/store_commands.h"
 #include "store/store_error.h"
+#include "common/testing/small_tmpfs.h"
 #include "common/testing/temp_dir.h"
+#include "store/testing/pattern_image.h"
 
 namespace qantel::store {
 namespace {
@@ -27,11 +29,7 @@ using qantel::testing::TempDir;
 using qantel::testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Image(std::size_t size, std::uint8_t seed) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = seed + i * 7;
-  return image;
-}
+Bytes Image(std::size_t size, std::uint8_t seed) { return qantel::testing::PatternImage(size, seed); }
 
 // A store in a fresh data folder, with its own per-user secret, reached
 // through the bridge commands as the page reaches it.
@@ -157,6 +155,60 @@ TEST_F(StoreTest, DamagedDatabaseFileFallsBackToBackupOrFails) {
   ExpectError(Call("db_load"), kDamaged);
 }
 
+TEST_F(StoreTest, DamagedDatabaseFileNeverReplacesTheBackup) {
+  ExpectNull(Save(Image(50, 1)));
+  ExpectNull(Save(Image(50, 2)));
+  const Bytes good_backup = ReadBytes(bak());
+  Bytes damaged = ReadBytes(db());
+  damaged[30] ^= 0x04;
+
+  struct Case {
+    const char* why;
+    bool load_first;  // the page loaded (the backup) before saving
+  };
+  for (const Case& c : {Case{"after loading the backup", true},
+                        Case{"damaged after the load, unseen", false}}) {
+    SCOPED_TRACE(c.why);
+    if (!c.load_first) ExpectBytes(Call("db_load"), Image(50, 2));
+    WriteBytes(db(), damaged);
+    WriteBytes(bak(), good_backup);
+    if (c.load_first) ExpectBytes(Call("db_load"), Image(50, 1));
+    ExpectNull(Save(Image(60, 3)));
+    EXPECT_EQ(ReadBytes(bak()), good_backup);
+    ExpectBytes(Call("db_load"), Image(60, 3));
+    // The file it wrote is known good: the next save keeps it as the backup.
+    const Bytes written = ReadBytes(db());
+    ExpectNull(Save(Image(60, 4)));
+    EXPECT_EQ(ReadBytes(bak()), written);
+    ExpectBytes(Call("db_load"), Image(60, 4));
+    ExpectNull(Save(Image(50, 2)));  // back to the start for the next case
+  }
+}
+
+TEST_F(StoreTest, WhenNeitherFileOpensACompleteTemporaryFileIsLoaded) {
+  ExpectNull(Save(Image(40, 1)));
+  ExpectNull(Save(Image(40, 2)));
+  // An interrupted save's complete new file, beside two damaged ones.
+  fs::copy_file(db(), data_dir_ / "qantel.db.tmp");
+  WriteBytes(db(), {1, 2, 3});
+  WriteBytes(bak(), {4, 5, 6});
+  Reopen();
+  ExpectBytes(Call("db_load"), Image(40, 2));
+  // It is the backup now, so the next save cannot overwrite it half-way.
+  EXPECT_FALSE(fs::exists(data_dir_ / "qantel.db.tmp"));
+  ExpectBytes(Reply::Bytes(*OpenSealed(*LoadOrCreateKey(data_dir_), kDatabaseLabel,
+                                       ReadBytes(bak()))),
+              Image(40, 2));
+  ExpectNull(Save(Image(40, 3)));
+  ExpectBytes(Call("db_load"), Image(40, 3));
+
+  // A partial temporary file is not an image: the damaged text stays.
+  fs::remove(bak());
+  WriteBytes(db(), {1, 2, 3});
+  WriteBytes(data_dir_ / "qantel.db.tmp", Bytes(100, 0));
+  ExpectError(Call("db_load"), kDamaged);
+}
+
 TEST_F(StoreTest, BackupErrorWinsOverMissingOrDamagedMain) {
   ExpectNull(Save(Image(10, 1)));
   ExpectNull(Save(Image(10, 2)));
@@ -234,6 +286,20 @@ TEST_F(StoreTest, RetentionKeepsTheSevenNewestDaysAndIgnoresOtherFiles) {
   ExpectBytes(SnapLoad("2031-01-01"), Image(5, 0));
 }
 
+TEST_F(StoreTest, RetentionNeverRemovesTheSnapshotJustWritten) {
+  // A week written while the clock was years ahead, then the real days.
+  for (int d = 1; d <= 7; ++d) {
+    ExpectNull(SnapSave("2031-01-0" + std::to_string(d), Image(5, d)));
+  }
+  ExpectNull(SnapSave("2025-03-01", Image(5, 10)));
+  ExpectNull(SnapSave("2025-03-02", Image(5, 11)));
+  auto days = Call("snap_list").json;
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_EQ(days.back(), "2025-03-02");
+  ExpectBytes(SnapLoad("2025-03-02"), Image(5, 11));
+  EXPECT_FALSE(fs::exists(snap("2031-01-01")));
+}
+
 TEST_F(StoreTest, DayShapesAndHeaders) {
   struct Case {
     std::string day;
@@ -273,6 +339,34 @@ TEST_F(StoreTest, SnapshotFolderFailuresAreIoTexts) {
   ExpectError(SnapSave("2025-03-01", {1}), "io: Not a directory (os error 20)");
 }
 
+TEST(StoreFullDiskTest, FailedWritesRemoveTheirTemporaryFilesAndKeepTheOldOnes) {
+  qantel::testing::SmallTmpfs disk(1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  TempDir config;
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  fs::path data = disk.path() / "data";
+  auto store = OpenStore(data);
+  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE((*store)->SaveDatabase(Image(300000, 1)));
+  const Bytes before = ReadBytes(data / "qantel.db.enc");
+
+  const std::string full = "io: No space left on device (os error 28)";
+  Status snapped = (*store)->SaveSnapshot("2025-03-01", Image(900000, 2));
+  ASSERT_FALSE(snapped);
+  EXPECT_EQ(snapped.error(), full);
+  EXPECT_TRUE(fs::is_empty(data / "snapshots"));  // no partial "2025-03-01.tmp"
+  Status saved = (*store)->SaveDatabase(Image(900000, 3));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), full);
+  EXPECT_FALSE(fs::exists(data / "qantel.db.tmp"));
+  EXPECT_EQ(ReadBytes(data / "qantel.db.enc"), before);
+
+  // The room the partial files took is free again for the next writes.
+  ASSERT_TRUE((*store)->SaveSnapshot("2025-03-01", Image(200000, 4)));
+  EXPECT_EQ((*store)->LoadSnapshot("2025-03-01").value(), Image(200000, 4));
+  EXPECT_EQ((*store)->LoadDatabase().value(), Image(300000, 1));
+}
+
 // Start-up key failures: the key file is never replaced.
 class DatabaseKeyTest : public ::testing::Test {
  protected:
@@ -307,6 +401,17 @@ TEST_F(DatabaseKeyTest, KeyOfAnotherUserIsDamaged) {
   TempDir other_user;
   setenv("XDG_CONFIG_HOME", other_user.path().c_str(), 1);
   ExpectRefused(kDamaged);
+}
+
+TEST_F(DatabaseKeyTest, StartUpTightensAnOpenPerUserSecret) {
+  ASSERT_TRUE(OpenStore(data_.path()));
+  auto secret = platform::UserSecretPath().value();
+  fs::permissions(secret, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+  fs::permissions(secret.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  ASSERT_TRUE(OpenStore(data_.path()));
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(secret.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(DatabaseKeyTest, UnreadableKeyIsAnIoError) {

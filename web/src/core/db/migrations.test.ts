@@ -35,8 +35,8 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(8);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+    expect(CURRENT_SCHEMA_VERSION).toBe(9);
+    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "expenses",
       "held_carts", "invoice_items", "invoice_payments", "invoices", "products", "purchase_items",
@@ -49,8 +49,10 @@ describe("migrations", () => {
       "idx_products_name_ar", "idx_purchase_items_expiry", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
-      "audit_log_no_delete", "audit_log_no_update", "invoice_items_immutable", "invoice_items_no_delete",
-      "invoices_immutable", "invoices_no_delete", "shifts_closed_immutable", "shifts_no_delete", "shifts_one_open",
+      "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "invoice_items_immutable",
+      "invoice_items_no_delete", "invoice_items_no_replace", "invoice_payments_immutable", "invoice_payments_no_delete",
+      "invoice_payments_no_replace", "invoices_immutable", "invoices_no_delete", "invoices_no_replace",
+      "shifts_closed_immutable", "shifts_keep_id", "shifts_no_delete", "shifts_no_replace", "shifts_one_open",
     ]);
     expect(await db.all("SELECT user_id, action, entity, entity_id, diff FROM audit_log")).toEqual([
       { user_id: null, action: "reset", entity: "balances", entity_id: null, diff: '{"reason":"credit removed"}' },
@@ -63,7 +65,7 @@ describe("migrations", () => {
     const db = await openDatabase({ data: await imageAt(k) });
     expect(await versions(db)).toEqual(MIGRATIONS.slice(0, k).map((m) => m.version));
     expect(await runMigrations(db)).toBe(CURRENT_SCHEMA_VERSION);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
     const columns = await db.all<{ name: string }>("SELECT name FROM pragma_table_info('products')");
     expect(columns.map((c) => c.name)).toContain("image");
     // migration 8 ran exactly once, whatever the starting version
@@ -90,17 +92,17 @@ describe("migrations", () => {
     // an up-to-date database is left alone
     const image = await db.snapshot();
     const again = await openDatabase({ data: image });
-    expect(await runMigrations(again)).toBe(8);
+    expect(await runMigrations(again)).toBe(9);
     expect((await again.get<{ n: number }>("SELECT COUNT(*) AS n FROM audit_log"))?.n).toBe(1);
   });
 
   it("add the payments look-up index to a stored image once, and only on the current schema", async () => {
-    const stored = await openDatabase({ data: await imageAt(8) });
+    const stored = await openDatabase({ data: await imageAt(9) });
     await stored.exec("DROP INDEX idx_payments_invoice");
     const image = await stored.snapshot();
 
     const reopened = await openDatabase({ data: image });
-    expect(await runMigrations(reopened)).toBe(8);
+    expect(await runMigrations(reopened)).toBe(9);
     const plan = await reopened.all<{ detail: string }>(
       "EXPLAIN QUERY PLAN SELECT * FROM invoice_payments WHERE invoice_id = ?",
       [1],
@@ -122,7 +124,7 @@ describe("migrations", () => {
     await db.run("INSERT INTO schema_migrations (version) VALUES (12)");
     const newer = await openDatabase({ data: await db.snapshot() });
     expect(await runMigrations(newer)).toBe(12);
-    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 12]);
+    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 12]);
   });
 
   it("roll a failing migration back and keep the earlier ones", async () => {

@@ -1,6 +1,7 @@
 // The numbered schema migrations and their runner. A migration, once
 // released, is never edited: a change of schema is a new migration.
 import type { Database } from "./types";
+import { ensureGuardTriggers } from "./guard_triggers";
 import { ensureLookupIndexes } from "./lookup_indexes";
 
 const NOW = "(strftime('%Y-%m-%dT%H:%M:%fZ','now'))";
@@ -282,6 +283,12 @@ INSERT INTO audit_log (user_id, action, entity, entity_id, diff)
   VALUES (NULL, 'reset', 'balances', NULL, '{"reason":"credit removed"}');
 `;
 
+// A return line names the sale line it came from, so that the return that
+// empties a line can take exactly what the earlier returns left of it.
+const RETURN_SOURCE_LINE = `
+ALTER TABLE invoice_items ADD COLUMN sale_item_id INTEGER REFERENCES invoice_items(id);
+`;
+
 export interface Migration {
   version: number;
   sql: string;
@@ -296,6 +303,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 6, sql: WARRANTY },
   { version: 7, sql: PRODUCT_IMAGE },
   { version: 8, sql: CREDIT_REMOVED },
+  { version: 9, sql: RETURN_SOURCE_LINE },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;
@@ -319,6 +327,9 @@ export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_
     });
     current = migration.version;
   }
-  if (current === CURRENT_SCHEMA_VERSION) await ensureLookupIndexes(db);
+  if (current === CURRENT_SCHEMA_VERSION) {
+    await ensureLookupIndexes(db);
+    await ensureGuardTriggers(db);
+  }
   return current;
 }

@@ -52,6 +52,23 @@ async function recordRestore(db: Database, now: Date): Promise<void> {
   removeMarker(RESTORED_BY_KEY);
 }
 
+/**
+ * Opens and migrates the image on a scratch handle, as the next start will:
+ * an image that cannot be opened or brought up to date is refused before
+ * the live database is replaced.
+ */
+async function ensureOpens(image: Uint8Array): Promise<void> {
+  let scratch: Database | undefined;
+  try {
+    scratch = await openDatabase({ data: image });
+    await runMigrations(scratch);
+  } catch {
+    throw new AppError("backup_invalid");
+  } finally {
+    await scratch?.close().catch(() => undefined);
+  }
+}
+
 export class ApplicationStore {
   private opened: Promise<Opened> | undefined;
   private readonly clock: () => Date;
@@ -102,6 +119,7 @@ export class ApplicationStore {
   async restore(image: Uint8Array, actor: Actor): Promise<void> {
     requirePermission(actor, "backup");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
+    await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);
     await current?.autosave.retire();
     try {

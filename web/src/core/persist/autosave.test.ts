@@ -40,6 +40,29 @@ describe("autosave", () => {
     ]);
   });
 
+  it("saves a steady stream of writes at most 2 s after each change, not never", async () => {
+    const backend = new MemoryBackend();
+    const autosave = new Autosave(backend);
+    const source = countingSource();
+    autosave.attach(source);
+    const started: number[] = [];
+    const t0 = Date.now();
+    source.snapshot.mockImplementation(async () => {
+      started.push(Date.now() - t0);
+      return Uint8Array.of(started.length);
+    });
+    // A few LAN devices: a write every 100 ms for 5 s.
+    for (let t = 0; t < 5000; t += 100) {
+      autosave.notify();
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(started).toEqual([2000, 4000]);
+    // The stream stops: the rest is saved 150 ms after the last write.
+    await vi.advanceTimersByTimeAsync(150);
+    await autosave.idle();
+    expect(started).toEqual([2000, 4000, 5050]);
+  });
+
   it("runs jobs strictly one after another", async () => {
     const backend = new MemoryBackend();
     const gate = deferred();

@@ -5,6 +5,8 @@ import { businessDay } from "../units";
 import type { PersistBackend } from "./backend";
 
 export const AUTOSAVE_DELAY_MS = 150;
+/** However busy the shop, a change is saved at most this long after it was made. */
+export const AUTOSAVE_MAX_WAIT_MS = 2000;
 
 /** What a save job needs of the database handle. */
 export interface ImageSource {
@@ -14,6 +16,7 @@ export interface ImageSource {
 export interface AutosaveOptions {
   clock?: () => Date;
   delayMs?: number;
+  maxWaitMs?: number;
   /** Where failed saves are reported (the developer console by default). */
   log?: (message: string, error: unknown) => void;
 }
@@ -21,10 +24,13 @@ export interface AutosaveOptions {
 export class Autosave {
   private source: ImageSource | undefined;
   private timer: ReturnType<typeof setTimeout> | undefined;
+  /** When the oldest change not yet queued for saving was made. */
+  private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
   private readonly clock: () => Date;
   private readonly delayMs: number;
+  private readonly maxWaitMs: number;
   private readonly log: (message: string, error: unknown) => void;
 
   constructor(
@@ -33,6 +39,7 @@ export class Autosave {
   ) {
     this.clock = options.clock ?? (() => new Date());
     this.delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
+    this.maxWaitMs = options.maxWaitMs ?? AUTOSAVE_MAX_WAIT_MS;
     this.log = options.log ?? ((message, error) => console.error(message, error));
   }
 
@@ -45,14 +52,20 @@ export class Autosave {
     this.source = undefined;
   }
 
-  /** The handle's onWrite: (re)starts the timer, so a burst of writes makes one save. */
+  /**
+   * The handle's onWrite: (re)starts the timer, so a burst of writes makes one
+   * save; a steady stream of writes is still saved once the oldest waited 2 s.
+   */
   readonly notify = (): void => {
     if (this.retired) return;
     if (this.timer !== undefined) clearTimeout(this.timer);
+    const now = Date.now();
+    this.pendingSince ??= now;
+    const wait = Math.max(0, Math.min(this.delayMs, this.pendingSince + this.maxWaitMs - now));
     this.timer = setTimeout(() => {
       this.timer = undefined;
       this.enqueue();
-    }, this.delayMs);
+    }, wait);
   };
 
   /** Queues a save at once, without waiting for the timer (the page is going away). */
@@ -69,6 +82,7 @@ export class Autosave {
     this.retired = true;
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = undefined;
+    this.pendingSince = undefined;
     return this.queue;
   }
 
@@ -87,6 +101,7 @@ export class Autosave {
   }
 
   private enqueue(): Promise<void> {
+    this.pendingSince = undefined;
     if (this.retired) return this.queue;
     this.queue = this.queue.then(() => this.runJob());
     return this.queue;

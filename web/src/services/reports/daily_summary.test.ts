@@ -190,13 +190,17 @@ describe("the daily summary", () => {
       const stop = startDailySummary(source, { base: service.base, intervalMs: 20 });
       await waitFor(() => service.received.length === 1);
       service.status = 200;
-      vi.advanceTimersByTime(20);
-      await waitFor(async () => (await dailySent()) === "2025-03-01");
+      // Each tick tries again, unless the failed send is still finishing.
+      await waitFor(async () => {
+        vi.advanceTimersByTime(20);
+        return (await dailySent()) === "2025-03-01";
+      });
       stop();
       shop.now = new Date("2025-03-02T20:00:00.000Z"); // a new day is due, but the timer is gone
       vi.advanceTimersByTime(200);
       expect(vi.getTimerCount()).toBe(0);
-      expect(daysPosted()).toEqual(["2025-03-01", "2025-03-01"]);
+      expect(daysPosted().at(-1)).toBe("2025-03-01");
+      expect(daysPosted().every((day) => day === "2025-03-01")).toBe(true);
     });
 
     it("starts no timer without a configured service", async () => {

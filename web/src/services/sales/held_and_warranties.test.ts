@@ -38,6 +38,17 @@ describe("warranties", () => {
     return shop.call("checkout", { lines: [{ productId, qty }], customerId, payments: [{ method: "cash", amount: 10_000_000 }] });
   }
 
+  it("takes a return off the line it came from, not off every line of the product", async () => {
+    const phone = await shop.product({ name: "Phone", warranty_months: 12 });
+    const sale = await shop.call("checkout", {
+      lines: [{ productId: phone.id, qty: 1000, discount: 100 }, { productId: phone.id, qty: 1000 }],
+      payments: [{ method: "cash", amount: 10_000_000 }],
+    });
+    await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: phone.id, qty: 1000 }], refundMethod: "cash" });
+    const rows = await shop.call("warranties", {});
+    expect(rows.map((r) => [r.id, r.qty])).toEqual([[sale.items[1].id, 1000]]);
+  });
+
   it("runs until the same day months later, clamped to the month's end", async () => {
     const phone = await shop.product({ name: "Phone", warranty_months: 12 });
     const { lastId: customer } = await shop.db.run("INSERT INTO customers (name, phone) VALUES ('Salim', '+968 9123 4567')");

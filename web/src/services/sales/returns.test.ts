@@ -115,6 +115,62 @@ describe("createReturn", () => {
     expect(second.total + third.total).toBe(sale.total);
   });
 
+  it.each([
+    { name: "three returns of one of three", unit: "pcs", price: 333, vat: 500, qty: 3000, discount: 100, backs: [1000, 1000, 1000] },
+    { name: "four returns of a thousandth of a 2-baisa line", unit: "kg", price: 500, vat: 0, qty: 4, discount: 0, backs: [1, 1, 1, 1] },
+    { name: "two of three, then the last", unit: "pcs", price: 1001, vat: 500, qty: 3000, discount: 1, backs: [2000, 1000] },
+    { name: "a 1-baisa line", unit: "pcs", price: 1, vat: 0, qty: 1000, discount: 0, backs: [1000] },
+  ])("adds the returns of a line up to the line exactly: $name", async ({ unit, price, vat, qty, discount, backs }) => {
+    const p = await shop.product({ unit, price_sell: price, vat_rate: vat });
+    const sale = await sell([{ productId: p.id, qty, discount }]);
+    const returns = [];
+    for (const back of backs) {
+      returns.push(await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: back }], refundMethod: "cash" }));
+    }
+    const items = returns.flatMap((r) => r.items);
+    for (const key of ["discount", "line_total", "vat_amount"] as const) {
+      expect([key, items.reduce((sum, it) => sum + it[key], 0)]).toEqual([key, sale.items[0][key]]);
+      expect(items.every((it) => it[key] >= 0)).toBe(true);
+    }
+    expect(returns.reduce((sum, r) => sum + r.total, 0)).toBe(sale.total);
+    // Every refund, down to one baisa, is paid out and recorded.
+    for (const r of returns) {
+      expect(r.payments).toEqual(r.total > 0 ? [{ method: "cash", amount: r.total, reference: null }] : []);
+      expect(await shop.all("SELECT method, amount FROM invoice_payments WHERE invoice_id = ?", [r.id])).toEqual(
+        r.total > 0 ? [{ method: "cash", amount: r.total }] : [],
+      );
+    }
+  });
+
+  it.each(["written by this version", "written before return lines named their sale line"])(
+    "refunds what is left after returning one line, the other, voiding the first and returning the rest: %s",
+    async (kind) => {
+      const p = await shop.product({ price_sell: 1000 });
+      const sale = await sell([
+        { productId: p.id, qty: 1000, discount: 400 },
+        { productId: p.id, qty: 2000 },
+      ]);
+      const back = (qty: number) =>
+        shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty }], refundMethod: "cash" });
+      const legacy = (qty: number, discount: number, lineTotal: number) =>
+        shop.addInvoice({
+          kind: "return",
+          originalId: sale.id,
+          user: shop.manager,
+          at: "2025-03-01T09:00:00.000Z",
+          total: lineTotal,
+          discount,
+          lines: [{ productId: p.id, qty, unitPrice: 1000, discount, lineTotal }],
+        });
+      const first = kind.startsWith("written by") ? (await back(1000)).id : await legacy(1000, 400, 600);
+      const second = kind.startsWith("written by") ? (await back(2000)).total : (await legacy(2000, 0, 2000), 2000);
+      await shop.call("voidInvoice", { id: first, reason: "mistake" });
+      const rest = await back(1000);
+      expect(rest.items.map((i) => [i.qty, i.discount, i.line_total])).toEqual([[1000, 400, 600]]);
+      expect(second + rest.total).toBe(sale.total);
+    },
+  );
+
   it("lets repeated returns take back what was sold, then refuses with max 0", async () => {
     const p = await shop.product();
     const sale = await sell([{ productId: p.id, qty: 2000 }]);
@@ -198,14 +254,21 @@ describe("voidInvoice", () => {
     expect(await stockOf(p.id)).toBe(5000);
   });
 
-  it("gives back an old credit payment to the customer's balance", async () => {
-    const p = await shop.product();
-    const { lastId: customer } = await shop.db.run("INSERT INTO customers (name, balance) VALUES ('Salim', 700)");
-    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 1000 }], customerId: customer, payments: cash(1000) });
-    // A credit payment as recorded before credit sales were removed.
-    await shop.db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, 'credit', 700)", [sale.id]);
-    await shop.call("voidInvoice", { id: sale.id, reason: "old debt" });
-    expect((await shop.db.get("SELECT balance FROM customers WHERE id = ?", [customer]))!.balance).toBe(0);
+  it.each([
+    { name: "a credit sale from before the balances were reset", kind: "sale", at: "2025-03-01T08:00:00.000Z", after: 0 },
+    { name: "a credit-refunded return from before the reset", kind: "return", at: "2025-03-01T08:00:00.000Z", after: 0 },
+    { name: "a credit sale recorded since the reset", kind: "sale", at: "2999-01-01T08:00:00.000Z", after: -600 },
+    { name: "a credit-refunded return recorded since the reset", kind: "return", at: "2999-01-01T08:00:00.000Z", after: 600 },
+  ] as const)("voiding $name moves the balance by $after", async ({ kind, at, after }) => {
+    const p = await shop.addProduct();
+    const { lastId: customer } = await shop.db.run("INSERT INTO customers (name) VALUES ('Salim')");
+    const sale = await shop.addInvoice({ user: shop.manager, at, total: 600, customerId: customer, lines: [{ productId: p, qty: 1000, unitPrice: 600 }], payments: [{ method: "credit", amount: 600 }] });
+    const target =
+      kind === "sale"
+        ? sale
+        : await shop.addInvoice({ kind: "return", originalId: sale, user: shop.manager, at, total: 600, customerId: customer, lines: [{ productId: p, qty: 1000, unitPrice: 600 }], payments: [{ method: "credit", amount: 600 }] });
+    await shop.call("voidInvoice", { id: target, reason: "old debt" });
+    expect((await shop.one("SELECT balance FROM customers WHERE id = ?", [customer])).balance).toBe(after);
   });
 
   it.each([

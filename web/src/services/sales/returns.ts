@@ -2,7 +2,7 @@
 import type { Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
-import { businessDay, timestamp } from "../../core/units";
+import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { trimmedOrNull } from "./checkout";
 import { getInvoice, readInvoice, type FullInvoice, type InvoiceItemRow, type InvoicePayment } from "./invoices";
@@ -31,41 +31,88 @@ export function prorate(value: number, part: number, whole: number): number {
   return Number((2n * v * p + w) / (2n * w));
 }
 
-/** Whether a return item was taken from this sale item: its amounts are the item's, prorated. */
+/** What a sale line still holds after the completed returns: quantity and amounts. */
+interface LineLeft {
+  qty: number;
+  discount: number;
+  line_total: number;
+  vat_amount: number;
+}
+
+type ReturnItemRow = InvoiceItemRow & { sale_item_id: number | null };
+
+const AMOUNTS = ["discount", "line_total", "vat_amount"] as const;
+
+/** Whether a return line written before lines named their source came from this sale line: its amounts are the line's, prorated. */
 function cameFrom(item: InvoiceItemRow, back: InvoiceItemRow, room: number): boolean {
   return (
     back.product_id === item.product_id &&
     back.qty <= room &&
-    back.discount === prorate(item.discount, back.qty, item.qty) &&
-    back.line_total === prorate(item.line_total, back.qty, item.qty) &&
-    back.vat_amount === prorate(item.vat_amount, back.qty, item.qty)
+    AMOUNTS.every((key) => back[key] === prorate(item[key], back.qty, item.qty))
   );
 }
 
+/** Takes `qty` with `amounts` off a line's state; a line emptied keeps no amounts. */
+function takeFrom(left: LineLeft, qty: number, amounts: Pick<LineLeft, (typeof AMOUNTS)[number]>): void {
+  left.qty -= qty;
+  for (const key of AMOUNTS) left[key] = left.qty === 0 ? 0 : left[key] - amounts[key];
+}
+
 /**
- * What each sale line still holds after the completed returns. A return item
- * does not name its sale line, so it is matched by its prorated amounts (lines
- * of one product differ only in their discounts); failing a match it uses up
- * the product's lines in line order. A later return then prices the lines that
- * are really left, never one twice, also after an earlier return was voided.
+ * What each sale line still holds after the completed returns. A return line
+ * names its sale line; one written before that is matched by its prorated
+ * amounts (lines of one product differ only in their discounts) and, failing
+ * a match, uses up the product's lines in line order. A later return then
+ * prices the lines that are really left, never one twice, also after an
+ * earlier return was voided.
  */
-async function unreturnedPerItem(q: Query, sale: FullInvoice): Promise<Map<number, number>> {
-  const left = new Map(sale.items.map((item) => [item.id, item.qty]));
-  const returned = await q.all<InvoiceItemRow>(
+export async function lineStates(q: Query, sale: FullInvoice): Promise<Map<number, LineLeft>> {
+  const left = new Map<number, LineLeft>(
+    sale.items.map((item) => [
+      item.id,
+      { qty: item.qty, discount: item.discount, line_total: item.line_total, vat_amount: item.vat_amount },
+    ]),
+  );
+  const returned = await q.all<ReturnItemRow>(
     "SELECT ri.* FROM invoices r JOIN invoice_items ri ON ri.invoice_id = r.id " +
       "WHERE r.original_invoice_id = ? AND r.kind = 'return' AND r.status = 'completed' ORDER BY ri.id",
     [sale.id],
   );
   for (const back of returned) {
-    const source = sale.items.find((item) => cameFrom(item, back, left.get(item.id)!));
+    const named = back.sale_item_id === null ? undefined : left.get(back.sale_item_id);
+    const source = named
+      ? sale.items.find((item) => item.id === back.sale_item_id)
+      : sale.items.find((item) => cameFrom(item, back, left.get(item.id)!.qty));
+    if (source) {
+      const state = left.get(source.id)!;
+      takeFrom(state, Math.min(back.qty, state.qty), back);
+      continue;
+    }
     let rest = back.qty;
-    for (const item of source ? [source] : sale.items.filter((i) => i.product_id === back.product_id)) {
-      const used = Math.min(rest, left.get(item.id)!);
-      left.set(item.id, left.get(item.id)! - used);
+    for (const item of sale.items.filter((i) => i.product_id === back.product_id)) {
+      const state = left.get(item.id)!;
+      const used = Math.min(rest, state.qty);
+      if (used === 0) continue;
+      takeFrom(state, used, amountsOf(item, state, used));
       rest -= used;
     }
   }
   return left;
+}
+
+/**
+ * The amounts of `take` taken back from a sale line: its share of the line,
+ * never more than is left; the return that empties the line takes exactly
+ * what is left, so the returns of a line always add up to the line.
+ */
+function amountsOf(item: InvoiceItemRow, left: LineLeft, take: number): Pick<LineLeft, (typeof AMOUNTS)[number]> {
+  if (take === left.qty) return { discount: left.discount, line_total: left.line_total, vat_amount: left.vat_amount };
+  const share = (key: (typeof AMOUNTS)[number]) => Math.max(0, Math.min(prorate(item[key], take, item.qty), left[key]));
+  return { discount: share("discount"), line_total: share("line_total"), vat_amount: share("vat_amount") };
+}
+
+async function unitOf(q: Query, productId: number): Promise<string | undefined> {
+  return (await q.get<{ unit: string }>("SELECT unit FROM products WHERE id = ?", [productId]))?.unit;
 }
 
 export interface ReturnRequest {
@@ -83,21 +130,25 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   if (requested.length === 0) throw new AppError("cart_empty");
 
   const remaining = new Map(await returnable(q, sale.id));
-  const itemLeft = await unreturnedPerItem(q, sale);
-  const items: (Omit<InvoiceItemRow, "id" | "invoice_id">)[] = [];
+  const itemLeft = await lineStates(q, sale);
+  const items: (Omit<ReturnItemRow, "id" | "invoice_id">)[] = [];
   for (const entry of requested) {
     const { productId, qty } = (typeof entry === "object" && entry !== null ? entry : {}) as Record<string, unknown>;
     if (!Number.isSafeInteger(qty) || (qty as number) <= 0) throw new AppError("qty_invalid");
     const max = remaining.get(productId as number) ?? 0;
     if ((qty as number) > max) throw new AppError("return_exceeds", { max });
+    // Counted units come back whole, but what is left of a line sold by measure can always come back.
+    if (qty !== max && !isQtyForUnit(qty, await unitOf(q, productId as number))) throw new AppError("qty_invalid");
     remaining.set(productId as number, max - (qty as number));
 
     let left = qty as number;
     for (const item of sale.items) {
       if (left <= 0) break;
-      if (item.product_id !== productId || itemLeft.get(item.id)! <= 0) continue;
-      const take = Math.min(left, itemLeft.get(item.id)!);
-      itemLeft.set(item.id, itemLeft.get(item.id)! - take);
+      const state = itemLeft.get(item.id)!;
+      if (item.product_id !== productId || state.qty <= 0) continue;
+      const take = Math.min(left, state.qty);
+      const amounts = amountsOf(item, state, take);
+      takeFrom(state, take, amounts);
       left -= take;
       items.push({
         product_id: item.product_id,
@@ -105,11 +156,10 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
         qty: take,
         unit_price: item.unit_price,
         unit_cost: item.unit_cost,
-        discount: prorate(item.discount, take, item.qty),
+        ...amounts,
         vat_rate: item.vat_rate,
-        vat_amount: prorate(item.vat_amount, take, item.qty),
-        line_total: prorate(item.line_total, take, item.qty),
         warranty_months: 0,
+        sale_item_id: item.id,
       });
     }
   }
@@ -130,8 +180,20 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   for (const it of items) {
     await q.run(
       "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, " +
-        "vat_amount, line_total, warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-      [returnId, it.product_id, it.name, it.qty, it.unit_price, it.unit_cost, it.discount, it.vat_rate, it.vat_amount, it.line_total],
+        "vat_amount, line_total, warranty_months, sale_item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      [
+        returnId,
+        it.product_id,
+        it.name,
+        it.qty,
+        it.unit_price,
+        it.unit_cost,
+        it.discount,
+        it.vat_rate,
+        it.vat_amount,
+        it.line_total,
+        it.sale_item_id,
+      ],
     );
     await recordStockMovement(q, {
       productId: it.product_id,

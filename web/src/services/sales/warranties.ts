@@ -1,6 +1,8 @@
 // Warranties that sold lines still carry, less what was returned.
 import type { Query } from "../../core/db";
 import { addMonths, businessDay, daysBetween } from "../../core/units";
+import { getInvoice } from "./invoices";
+import { lineStates } from "./returns";
 
 export interface WarrantyRow {
   id: number;
@@ -25,20 +27,25 @@ export async function warranties(
 ): Promise<WarrantyRow[]> {
   const text = (typeof filter.search === "string" ? filter.search.trim() : "").slice(0, 60);
   const pattern = `%${text}%`;
-  const lines = await q.all<WarrantyLine>(
+  const lines = await q.all<WarrantyLine & { has_returns: number }>(
     "SELECT it.id, i.id AS invoice_id, i.number, i.created_at, it.name, it.warranty_months AS months, " +
-      "c.name AS customer, c.phone, it.qty - COALESCE((" +
-      "SELECT SUM(ri.qty) FROM invoices r JOIN invoice_items ri ON ri.invoice_id = r.id " +
-      "WHERE r.original_invoice_id = i.id AND r.kind = 'return' AND r.status = 'completed' " +
-      "AND ri.product_id = it.product_id), 0) AS qty " +
+      "c.name AS customer, c.phone, it.qty, EXISTS (SELECT 1 FROM invoices r WHERE r.original_invoice_id = i.id " +
+      "AND r.kind = 'return' AND r.status = 'completed') AS has_returns " +
       "FROM invoice_items it JOIN invoices i ON i.id = it.invoice_id LEFT JOIN customers c ON c.id = i.customer_id " +
       "WHERE i.kind = 'sale' AND i.status = 'completed' AND it.warranty_months > 0 " +
       "AND (? = '' OR i.number LIKE ? OR it.name LIKE ? OR c.name LIKE ? OR c.phone LIKE ?) " +
       "ORDER BY i.created_at DESC, i.id DESC, it.id LIMIT 1000",
     [text, pattern, pattern, pattern, pattern],
   );
+  // Returns take their quantities line by line, as the returnable quantities do.
+  const unreturned = new Map<number, number>();
+  for (const invoiceId of new Set(lines.filter((l) => l.has_returns).map((l) => l.invoice_id))) {
+    const sale = await getInvoice(q, invoiceId);
+    for (const [itemId, state] of await lineStates(q, sale!)) unreturned.set(itemId, state.qty);
+  }
   const rows: WarrantyRow[] = [];
-  for (const { created_at, ...line } of lines) {
+  for (const { created_at, has_returns, ...found } of lines) {
+    const line = { ...found, qty: has_returns ? (unreturned.get(found.id) ?? 0) : found.qty };
     if (line.qty <= 0) continue;
     const sold = businessDay(new Date(created_at));
     const until = addMonths(sold, line.months);

@@ -1,0 +1,43 @@
+// The store's file operations, behind one small interface so that tests can
+// put a power cut between any two of them. The real one is the default.
+// Every call answers 0 or an errno.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace qantel::store {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens path for writing, creating it owner-only (0600) and never through
+  // a symbolic link; truncate empties an existing file.
+  virtual int OpenForWrite(const std::filesystem::path& path, bool truncate, int& fd) = 0;
+  // Appends all of bytes, retrying interrupted and partial writes.
+  virtual int Write(int fd, std::span<const std::uint8_t> bytes) = 0;
+  virtual int Truncate(int fd) = 0;
+  // Flushes the file's data to the disk.
+  virtual int Sync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+  // Replaces to, if it exists.
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Fails with EEXIST when to exists.
+  virtual int Link(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual int Unlink(const std::filesystem::path& path) = 0;
+  // Flushes the folder's entries: without it a rename, link or unlink in it
+  // may not survive a power cut.
+  virtual int SyncFolder(const std::filesystem::path& folder) = 0;
+
+  // Asks the disk to start writing the given bytes of the file without
+  // waiting, so that writing overlaps the work that produces the next ones.
+  // A hint only: it makes nothing durable.
+  virtual void StartWriteback(int fd, std::uint64_t offset, std::uint64_t length) {}
+};
+
+// The operating system's files.
+FileSystem& RealFileSystem();
+
+}  // namespace qantel::store

@@ -1,5 +1,7 @@
 // The dashboard and the reports screen in Chromium against the built pages,
 // on a shop with a few days of documents: every figure is the core's.
+import { readFileSync } from "node:fs";
+import ExcelJS from "exceljs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
@@ -142,6 +144,29 @@ describe("reports", () => {
       await expect.poll(() => page.evaluate(() => (window as unknown as { printed: string[] }).printed)).toHaveLength(1);
       const [rule] = await page.evaluate(() => (window as unknown as { printed: string[] }).printed);
       expect(rule.toLowerCase()).toContain("size: a4; margin: 12mm");
+    });
+  });
+
+  it("the export is a workbook of the range's figures, right to left in Arabic", async () => {
+    const t = ar;
+    await signedIn("ar", async (page) => {
+      await page.locator(".nav-item", { hasText: t.nav.reports }).click();
+      await page.getByRole("button", { name: t.common.this_week, exact: true }).click();
+      const from = new Date(Date.parse(`${shop.today}T00:00:00Z`) - 6 * 86_400_000).toISOString().slice(0, 10);
+      const core = await shop.reports(from, shop.today);
+      await card(page, t.reports.net_sales).waitFor();
+      const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: t.common.export }).click()]);
+      expect(download.suggestedFilename()).toBe(`qantel-report-${from}_${shop.today}.xlsx`);
+      const workbook = new ExcelJS.Workbook();
+      await workbook.xlsx.load(readFileSync(await download.path()) as never);
+      expect(workbook.worksheets.map((w) => w.name)).toEqual(
+        [t.reports.summary, t.reports.profit, t.reports.daily, t.reports.top, t.reports.stock, t.reports.vat].map((n) => n.slice(0, 31)),
+      );
+      expect(workbook.worksheets.every((w) => w.views[0]?.rightToLeft === true)).toBe(true);
+      const summary = workbook.worksheets[0];
+      const row = (label: string) => summary.getColumn(1).values.indexOf(label);
+      expect(summary.getRow(row(t.reports.net_sales)).getCell(2).value).toBe(core.summary.netSales / 1000);
+      expect(workbook.worksheets[2].rowCount).toBe(core.daily.length + 1);
     });
   });
 });

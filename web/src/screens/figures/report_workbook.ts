@@ -1,26 +1,14 @@
 // The report workbook: one sheet per figure table, headers in the interface language.
 import type { ReportData } from "./figures_types";
 
-export type CellKind = "plain" | "money" | "qty" | "bp";
-
-export interface SheetColumn {
-  header: string;
-  key: string;
-  kind?: CellKind;
-  width?: number;
-}
-
-export interface SheetDescription {
-  name: string;
-  columns: SheetColumn[];
-  rows: Record<string, string | number>[];
-}
+import type { SheetColumn, SheetDescription } from "../../spreadsheet";
 
 export function reportFileName(fromDay: string, toDay: string): string {
   return `qantel-report-${fromDay}_${toDay}.xlsx`;
 }
 
-export function reportSheets(data: ReportData, t: (key: string) => string, withProfit: boolean): SheetDescription[] {
+/** All sheets right to left when the interface is Arabic. */
+export function reportSheets(data: ReportData, t: (key: string) => string, withProfit: boolean, rtl: boolean): SheetDescription[] {
   const s = data.summary;
   const details = (width: number): SheetColumn[] => [
     { header: t("common.details"), key: "k", width },
@@ -98,5 +86,5 @@ export function reportSheets(data: ReportData, t: (key: string) => string, withP
       rows: data.vat.map((r) => ({ ...r })),
     },
   );
-  return sheets;
+  return sheets.map((sheet) => ({ ...sheet, rtl }));
 }

@@ -267,6 +267,7 @@ export const ar: Catalogue = {
     refund_method: "طريقة الاسترداد",
     returnable: "المتاح للإرجاع",
     search: "ابحث برقم الفاتورة",
+    list_capped: "تظهر أول {{count}} فاتورة. اكتب رقماً أو اختر فترة أقصر لتجد الباقي.",
   },
   reports: {
     summary: "الملخص",

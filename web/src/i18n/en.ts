@@ -265,6 +265,7 @@ export const en = {
     refund_method: "Refund method",
     returnable: "Returnable",
     search: "Search by invoice number",
+    list_capped: "Showing the first {{count}} invoices. Type a number or pick a shorter period to find the rest.",
   },
   reports: {
     summary: "Summary",

@@ -10,6 +10,9 @@ import { periodOf } from "./period";
 import { ReturnDialog, VoidDialog } from "./invoice_dialogs";
 import "./documents.css";
 
+/** The most invoices one list holds (the core's default limit). */
+const INVOICE_LIST_CAP = 500;
+
 type InvoiceRow = Awaited<ReturnType<Api["listInvoices"]>>[number];
 type FullInvoice = NonNullable<Awaited<ReturnType<Api["getInvoice"]>>>;
 
@@ -94,6 +97,7 @@ export function InvoicesPage(_props: ScreenProps) {
         />
       </section>
       <Table columns={columns} rows={rows} rowKey={(r) => r.id} onRowClick={(r) => void open(r.id)} />
+      {rows.length >= INVOICE_LIST_CAP && <p className="hint">{t("invoices.list_capped", { count: INVOICE_LIST_CAP })}</p>}
 
       {shown && !dialog && !returned && (
         <ReceiptModal invoice={shown} title={<Ltr>{shown.number}</Ltr>} onClose={() => setShown(null)} extraButtons={footerButtons(shown)} />

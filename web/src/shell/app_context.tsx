@@ -1,7 +1,7 @@
 // What every screen reads after sign-in, the operation runner and the data loader.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type DependencyList } from "react";
 import type { Actor } from "../core/base/roles";
-import type { Api, Settings } from "../api";
+import type { Api, LocalTools, Settings } from "../api";
 import type { Lang } from "../i18n";
 import type { Permission } from "../core/base";
 import type { LanControls } from "./lan_controls";
@@ -12,6 +12,8 @@ export type { Settings };
 
 export interface AppContextValue {
   api: Api;
+  /** Backups, restores and snapshots; main station only. */
+  local?: LocalTools;
   clock: () => Date;
   user: Actor;
   settings: Settings;

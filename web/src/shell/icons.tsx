@@ -23,11 +23,12 @@ const PATHS: Record<string, ReactNode> = {
   upload: <path d="M12 16V4M7 9l5-5 5 5M4 16v4h16v-4" />,
   copy: <path d="M9 9h11v11H9zM5 15H4V4h11v1" />,
   external: <path d="M14 4h6v6M20 4l-9 9M18 14v6H4V6h6" />,
+  undo: <path d="M9 14L4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11" />,
   printer: <path d="M7 9V3h10v6M7 17H4v-8h16v8h-3M7 14h10v7H7z" />,
 };
 
 // Arrows that point along the reading direction.
-const FLIPPED = new Set(["logout"]);
+const FLIPPED = new Set(["logout", "undo"]);
 
 export type IconName = keyof typeof PATHS;
 

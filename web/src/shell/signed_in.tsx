@@ -78,6 +78,7 @@ export function SignedIn({
     () =>
       settings && {
         api,
+        local: station.localTools?.(user),
         clock: station.clock,
         user,
         settings,

@@ -6,7 +6,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ar } from "../i18n/ar";
 import { HelpProvider } from "../shell/help";
 import { LanguageProvider } from "../shell/language";
+import { SCREENS } from "../app/screens";
 import { LanDevice } from "../shell/lan_device";
+import { ScreenTableContext } from "../shell/screen_table";
 import { ToastProvider } from "../shell/toast_host";
 import { DEVICE_TOKEN_KEY, DeviceClient } from "./device_client";
 import { revokeDevice } from "./lan_service";
@@ -47,7 +49,9 @@ describe("the shell on a LAN device", () => {
       <LanguageProvider>
         <ToastProvider>
           <HelpProvider>
-            <LanDevice lan={client} />
+            <ScreenTableContext.Provider value={SCREENS}>
+              <LanDevice lan={client} />
+            </ScreenTableContext.Provider>
           </HelpProvider>
         </ToastProvider>
       </LanguageProvider>,

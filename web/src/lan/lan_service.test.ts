@@ -215,7 +215,7 @@ describe("devices", () => {
 });
 
 describe("autosave under a LAN flood", () => {
-  it("still saves within about 2 s while devices call boot without pause", async () => {
+  it("saves a change within about 2 s while devices call boot without pause", async () => {
     const backend = new MemoryBackend();
     backend.live = await st.db.snapshot();
     const saves: number[] = [];
@@ -232,6 +232,8 @@ describe("autosave under a LAN flood", () => {
 
     const start = Date.now();
     const end = start + 4_000;
+    // One change, then nothing but reads: the reads must not keep postponing its save.
+    await db.tx((q) => q.run("INSERT INTO app_state (key, value) VALUES ('flood_test', '1')"));
     let answered = 0;
     await Promise.all(
       devices.map(async ({ device, session }) => {

@@ -166,6 +166,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
                   ? t("settings.snapshot_warn", { day: formatDate(pending.day, lang) })
                   : t("settings.restore_replaces")}
               </p>
+              <p>{t("settings.restore_devices")}</p>
             </>
           }
           extra={

@@ -4,7 +4,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { openHostSession, productBinary, reportingScript, testHostBinary, type HostSession } from "./lib/host";
+import { openHostSession, productBinary, reportingScript, startFailureDialogs, testHostBinary, type HostSession } from "./lib/host";
 
 function windowState(id: string, env: NodeJS.ProcessEnv): string {
   return spawnSync("xprop", ["-id", id, "_NET_WM_STATE"], { env, encoding: "utf8", timeout: 10000 }).stdout;
@@ -83,11 +83,7 @@ describe("host start-up", () => {
     host.screenshot("host-second-launch");
   });
 
-  // The native dialog of a failed start: titled "Qantel", never the main window's title.
-  const dialogWindows = (env: NodeJS.ProcessEnv) =>
-    spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })
-      .stdout.split("\n")
-      .filter(Boolean);
+  const dialogWindows = startFailureDialogs;
 
   it.each([
     [

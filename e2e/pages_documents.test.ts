@@ -107,6 +107,56 @@ describe("invoices", () => {
   });
 });
 
+describe("purchases", () => {
+  it("a line of 2 at 0.375 adds 0.750, a cost of abc blocks saving, the same product twice stays one line", async () => {
+    const t = en;
+    await open("en", async (page) => {
+      await go(page, t.nav.purchases);
+      await page.getByRole("button", { name: `+ ${t.purchases.new}` }).click();
+      const dialog = page.getByRole("dialog");
+      const search = dialog.getByRole("combobox", { name: t.purchases.add_line });
+      const pick = async () => {
+        await search.fill("Cable");
+        await dialog.getByRole("option", { name: /Cable/ }).click();
+      };
+      await pick();
+      await dialog.getByLabel(`${t.common.qty} · Cable`).waitFor();
+      await pick();
+      await expect.poll(() => dialog.locator("tbody tr").count()).toBe(1);
+      await dialog.getByLabel(`${t.common.qty} · Cable`).fill("2");
+      await dialog.getByLabel(`${t.purchases.unit_cost} · Cable`).fill("0.375");
+      await expect.poll(() => dialog.locator(".doc-total").innerText()).toContain("0.750");
+      await dialog.getByLabel(`${t.purchases.unit_cost} · Cable`).fill("abc");
+      await dialog.getByRole("button", { name: t.common.save }).click();
+      await expect.poll(() => dialog.locator(".form-error").innerText()).toBe(t.errors.price_invalid);
+      await dialog.getByLabel(`${t.purchases.unit_cost} · Cable`).fill("0.375");
+      await page.screenshot({ path: screenshotPath("purchase-dialog-en") });
+      await dialog.getByRole("button", { name: t.common.save }).click();
+      await toast(page, t.common.saved);
+      await expect.poll(() => rows(page).count()).toBe(1);
+      await page.screenshot({ path: screenshotPath("purchases-en"), fullPage: true });
+
+      // The stock took the purchase, and the purchase is paid in full.
+      await expect
+        .poll(async () => {
+          const db = await savedDatabase(page);
+          try {
+            return await db.get<{ total: number; paid: number }>("SELECT total, paid FROM purchases");
+          } finally {
+            await db.close();
+          }
+        })
+        .toEqual({ total: 750, paid: 750 });
+      const db = await savedDatabase(page);
+      try {
+        expect((await db.get<{ stock_qty: number }>("SELECT stock_qty FROM products WHERE name = 'Cable'"))!.stock_qty).toBe(51_000);
+      } finally {
+        await db.close();
+      }
+    });
+  });
+});
+
 describe.each(["ar", "en"] as const)("screens in %s", (lang) => {
   it("expenses keep a category no longer listed; warranties filter by status; a disabled customer leaves the list", async () => {
     const t = texts[lang] as typeof en;

@@ -325,3 +325,22 @@ export function reportingScript(body: string): string {
   else start();
 })();`;
 }
+
+/** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
+export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {
+  return spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })
+    .stdout.split("\n")
+    .filter(Boolean);
+}
+
+/** Waits for a failed start's dialog and closes it, as the person in front of it would. */
+export async function closeStartFailureDialog(env: NodeJS.ProcessEnv, timeoutMs = 20000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  let dialogs = startFailureDialogs(env);
+  while (dialogs.length === 0) {
+    if (Date.now() > deadline) throw new Error("no start failure dialog appeared");
+    await new Promise((r) => setTimeout(r, 100));
+    dialogs = startFailureDialogs(env);
+  }
+  spawnSync("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"], { env, timeout: 10000 });
+}

@@ -67,6 +67,8 @@ export const makePairingCode = `
   document.querySelector("form.auth-form").requestSubmit();
   await until("the layout", () => document.querySelector(".sidebar"));
   [...document.querySelectorAll(".nav-item")].find((b) => b.textContent.includes(${JSON.stringify(ar.nav.settings)})).click();
+  (await until("the devices tab", () =>
+    [...document.querySelectorAll("[role=tab]")].find((b) => b.textContent === ${JSON.stringify(ar.settings.devices)}))).click();
   const newCode = async () => {
     const add = await until("the pairing button", () =>
       [...document.querySelectorAll("button")].find((b) => b.textContent.includes(${JSON.stringify(ar.lan.add_device)})));

@@ -84,6 +84,15 @@ describe("print", () => {
     expect(dialog).not.toHaveBeenCalled();
   });
 
+  it("still prints from a hidden page, which draws no frames", async () => {
+    showArea();
+    storePrinterChoice("receipt", "Thermal 80");
+    const invoke = installHost(async () => null);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    await print("receipt", 80);
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
   it("keeps a given height", async () => {
     showArea();
     storePrinterChoice("warranty", "Office");

@@ -56,9 +56,20 @@ export function printRoot(): HTMLElement {
   return root;
 }
 
+/** Two display frames, so that a document just put in the print area is drawn. A hidden page draws no frames: then a moment instead. */
 function nextFrames(count: number): Promise<void> {
   return new Promise((resolve) => {
-    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    const step = (left: number) => {
+      if (left === 0) return resolve();
+      let done = false;
+      const next = () => {
+        if (done) return;
+        done = true;
+        step(left - 1);
+      };
+      requestAnimationFrame(next);
+      setTimeout(next, 100);
+    };
     step(count);
   });
 }

@@ -18,6 +18,8 @@ interface Harness {
   settings: Record<string, unknown>;
   printers: { receipt: string; warranty: string };
   lang?: "ar" | "en";
+  /** Closes the receipt view as soon as the host has the job printed on open, and reports then. */
+  closeWhilePrinting?: boolean;
 }
 
 const config = (window as unknown as { __printHarness: Harness }).__printHarness;
@@ -49,7 +51,30 @@ async function run() {
   } as unknown as AppContextValue;
   const host = document.createElement("div");
   document.body.appendChild(host);
-  createRoot(host).render(
+  const view = createRoot(host);
+  if (config.closeWhilePrinting) {
+    const closed = new Promise<void>((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!document.body.classList.contains("print-holding")) return;
+        watch.disconnect();
+        view.unmount();
+        resolve();
+      });
+      watch.observe(document.body, { attributes: true, attributeFilter: ["class"] });
+    });
+    view.render(
+      <LanguageProvider>
+        <AppContext.Provider value={app}>
+          <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
+        </AppContext.Provider>
+      </LanguageProvider>,
+    );
+    await closed;
+    const printRootAfterClose = document.getElementById("print-root")!.textContent;
+    await until("the job handed over", () => !document.body.classList.contains("print-holding"));
+    return { printRootAfterClose };
+  }
+  view.render(
     <LanguageProvider>
       <AppContext.Provider value={app}>
         <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />

@@ -52,6 +52,14 @@ async function run() {
   const host = document.createElement("div");
   document.body.appendChild(host);
   const view = createRoot(host);
+  const open = () =>
+    view.render(
+      <LanguageProvider>
+        <AppContext.Provider value={app}>
+          <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
+        </AppContext.Provider>
+      </LanguageProvider>,
+    );
   if (config.closeWhilePrinting) {
     const closed = new Promise<void>((resolve) => {
       const watch = new MutationObserver(() => {
@@ -62,25 +70,13 @@ async function run() {
       });
       watch.observe(document.body, { attributes: true, attributeFilter: ["class"] });
     });
-    view.render(
-      <LanguageProvider>
-        <AppContext.Provider value={app}>
-          <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
-        </AppContext.Provider>
-      </LanguageProvider>,
-    );
+    open();
     await closed;
     const printRootAfterClose = document.getElementById("print-root")!.textContent;
     await until("the job handed over", () => !document.body.classList.contains("print-holding"));
     return { printRootAfterClose };
   }
-  view.render(
-    <LanguageProvider>
-      <AppContext.Provider value={app}>
-        <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
-      </AppContext.Provider>
-    </LanguageProvider>,
-  );
+  open();
   const ar = (config.lang ?? "ar") === "ar";
   const button = (name: string) =>
     [...host.ownerDocument.querySelectorAll<HTMLButtonElement>(".dialog-foot button")].find((b) => b.textContent?.trim() === name);

@@ -52,6 +52,12 @@ describe("the receipt view in a browser", () => {
     expect(certificate.text).toContain(lang === "ar" ? "شهادة ضمان" : "Warranty certificate");
     expect(certificate.size).toContain("size: 148mm 210mm;");
     await page.screenshot({ path: screenshotPath(`receipt-view-chromium-${lang}`) });
+    // For print, only the print root shows: the application and the dialog are hidden.
+    await page.emulateMedia({ media: "print" });
+    const shown = await page.evaluate(() =>
+      [...document.body.children].filter((e) => getComputedStyle(e).display !== "none").map((e) => e.id || e.tagName),
+    );
+    expect(shown).toEqual(["print-root"]);
     await page.close();
   });
 });

@@ -21,6 +21,18 @@ function toPng(pdf: string, name: string): string {
   return `${target}.png`;
 }
 
+/** How many pixels of the PDF's page print dark, at 50 dpi in grey. */
+function darkPixels(pdf: string): number {
+  const r = spawnSync("pdftoppm", ["-gray", "-r", "50", "-singlefile", pdf], { maxBuffer: 64 << 20 });
+  const pgm = r.stdout as Buffer;
+  // "P5\n<width> <height>\n255\n" then one byte a pixel.
+  const header = pgm.toString("latin1", 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error("pdftoppm gave no grey image");
+  let dark = 0;
+  for (let i = header[0].length; i < pgm.length; i++) if (pgm[i] < 128) dark++;
+  return dark;
+}
+
 describe.runIf(runs)("a sale's receipt and warranty printed by the host", () => {
   let cups: Cups;
   let session: HostSession;
@@ -42,6 +54,8 @@ describe.runIf(runs)("a sale's receipt and warranty printed by the host", () => 
       throw new Error(`${error}\n${host.stderr().slice(-4000)}`);
     });
     session.screenshot("receipt-view-host-ar");
+    // The jobs are with CUPS now; one host at a time runs in a session.
+    await host.stop();
   }, 240000);
 
   afterAll(async () => {
@@ -64,6 +78,23 @@ describe.runIf(runs)("a sale's receipt and warranty printed by the host", () => 
     // The cash row shows what the customer handed over; the change row what went back.
     expect(text).toContain("100.000");
     expect(text).toContain(((sale.invoice.change_given / 1000).toFixed(3)));
+  });
+
+  it("prints the whole receipt even when the receipt view closes while the host has the job", async () => {
+    const closing = cups.addPdfQueue();
+    const host = await session.launch({
+      env: { CUPS_SERVER: cups.server },
+      script: printHarnessScript({ ...sale, closeWhilePrinting: true, printers: { receipt: closing.name, warranty: closing.name } }),
+    });
+    const closed = await host.waitForReport(undefined, 60000);
+    expect(closed).toEqual({ ok: true, result: { printRootAfterClose: "" } });
+    const [pdf] = await closing.waitForPdfs(1);
+    const [first] = receipts.pdfs();
+    // The same receipt as the one printed with its view open: as much ink on the page.
+    const ink = darkPixels(pdf);
+    expect(ink).toBeGreaterThan(darkPixels(first) * 0.9);
+    expect(ink).toBeLessThan(darkPixels(first) * 1.1);
+    await host.stop();
   });
 
   it("prints the warranty certificate on A5 with only what returns left covered, then shows the receipt again", async () => {

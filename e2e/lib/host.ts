@@ -139,6 +139,7 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   // Whole lines only: a long report may arrive in several pieces.
   const reports = () =>
     out
+      .slice(0, out.lastIndexOf("\n") + 1)
       .split("\n")
       // The last piece is a line still arriving (a long report comes in chunks).
       .slice(0, -1)

@@ -18,6 +18,8 @@ interface Harness {
   settings: Record<string, unknown>;
   printers: { receipt: string; warranty: string };
   lang?: "ar" | "en";
+  /** Closes the receipt view as soon as the host has the job printed on open, and reports then. */
+  closeWhilePrinting?: boolean;
 }
 
 const config = (window as unknown as { __printHarness: Harness }).__printHarness;
@@ -49,13 +51,32 @@ async function run() {
   } as unknown as AppContextValue;
   const host = document.createElement("div");
   document.body.appendChild(host);
-  createRoot(host).render(
-    <LanguageProvider>
-      <AppContext.Provider value={app}>
-        <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
-      </AppContext.Provider>
-    </LanguageProvider>,
-  );
+  const view = createRoot(host);
+  const open = () =>
+    view.render(
+      <LanguageProvider>
+        <AppContext.Provider value={app}>
+          <ReceiptModal invoice={config.invoice} onClose={() => {}} printOnOpen />
+        </AppContext.Provider>
+      </LanguageProvider>,
+    );
+  if (config.closeWhilePrinting) {
+    const closed = new Promise<void>((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!document.body.classList.contains("print-holding")) return;
+        watch.disconnect();
+        view.unmount();
+        resolve();
+      });
+      watch.observe(document.body, { attributes: true, attributeFilter: ["class"] });
+    });
+    open();
+    await closed;
+    const printRootAfterClose = document.getElementById("print-root")!.textContent;
+    await until("the job handed over", () => !document.body.classList.contains("print-holding"));
+    return { printRootAfterClose };
+  }
+  open();
   const ar = (config.lang ?? "ar") === "ar";
   const button = (name: string) =>
     [...host.ownerDocument.querySelectorAll<HTMLButtonElement>(".dialog-foot button")].find((b) => b.textContent?.trim() === name);

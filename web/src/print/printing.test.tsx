@@ -26,6 +26,8 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  document.getElementById("print-hold")?.remove();
+  document.body.classList.remove("print-holding");
   delete (globalThis as { hostBridge?: unknown }).hostBridge;
   vi.restoreAllMocks();
 });
@@ -82,6 +84,40 @@ describe("print", () => {
       ["print_to", { printer: "Thermal 80", widthMm: 80, heightMm: 88 }],
     ]);
     expect(dialog).not.toHaveBeenCalled();
+  });
+
+  it("still prints from a hidden page, which draws no frames", async () => {
+    showArea();
+    storePrinterChoice("receipt", "Thermal 80");
+    const invoke = installHost(async () => null);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    await print("receipt", 80);
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the document on the printed page while the host prints, even when its view has closed", async () => {
+    storePrinterChoice("receipt", "Thermal 80");
+    const view = render(
+      <PrintArea page="80mm auto">
+        <div>INV-1 receipt</div>
+      </PrintArea>,
+    );
+    // What a print would show while the host has the job: the body's mark and the copy it points to.
+    let printed: { holding: boolean; text: string | undefined } | undefined;
+    installHost(async () => {
+      view.unmount();
+      printed = {
+        holding: document.body.classList.contains("print-holding"),
+        text: document.getElementById("print-hold")?.textContent,
+      };
+      return null;
+    });
+    await print("receipt", 80);
+    expect(printed).toEqual({ holding: true, text: expect.stringContaining("INV-1 receipt") });
+    expect(printed!.text).toMatch(/size: 80mm \d+mm; margin: 0;/);
+    // Handed over: the copy is gone.
+    expect(document.getElementById("print-hold")).toBeNull();
+    expect(document.body.classList.contains("print-holding")).toBe(false);
   });
 
   it("keeps a given height", async () => {

@@ -3,16 +3,13 @@
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { openBenchShop } from "./lib/bench_shop";
+import { printFigures } from "./lib/timing";
 
 const PRODUCTS = 50_000;
 const INVOICES = 200_000;
 const RUNS = 300;
 
-function figures(label: string, times: number[]): void {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (f: number) => sorted[Math.min(sorted.length - 1, Math.floor(f * sorted.length))];
-  console.log(`${label.padEnd(46)} median ${at(0.5).toFixed(2)} ms   p95 ${at(0.95).toFixed(2)} ms   (${times.length} runs)`);
-}
+const figures = (label: string, times: number[]) => printFigures(label, times);
 
 async function time(label: string, run: (i: number) => Promise<unknown>, runs = RUNS): Promise<void> {
   for (let i = 0; i < 5; i++) await run(i); // warm-up

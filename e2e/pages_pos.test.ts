@@ -273,6 +273,30 @@ const cases: Case[] = [
     { clock: true },
   ],
   [
+    "a sale of a product at its alert level warns of low stock",
+    async ({ page, t }) => {
+      await scan(page, CODES.cheese);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.getByText(t.pos.low_stock_warn.replace("{{names}}", "جبن")).waitFor();
+    },
+  ],
+  [
+    "a customer added from the picker is attached, and ✕ returns to walk-in",
+    async ({ page, t }) => {
+      await page.getByRole("button", { name: t.pos.pick_customer }).click();
+      await page.getByRole("button", { name: `+ ${t.parties.add_customer}` }).click();
+      await page.getByRole("dialog").getByLabel(t.common.name, { exact: true }).fill("  Salma  ");
+      await page.getByRole("dialog").getByLabel(t.common.phone, { exact: true }).fill("9123 4567");
+      await page.getByRole("button", { name: t.common.save }).click();
+      const box = page.getByRole("region", { name: t.pos.customer });
+      await expect.poll(() => box.locator("strong").innerText()).toBe("Salma");
+      await box.getByRole("button", { name: t.pos.walk_in }).click();
+      await expect.poll(() => box.locator("strong").innerText()).toBe(t.pos.walk_in);
+    },
+    { user: MANAGER },
+  ],
+  [
     "a scan while the receipt is open starts the next cart",
     async ({ page, t }) => {
       await scan(page, CODES.bag);

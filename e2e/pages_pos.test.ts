@@ -273,6 +273,31 @@ const cases: Case[] = [
     { clock: true },
   ],
   [
+    "suggestions: arrows move the highlight, Enter picks it, a press picks without taking the focus, Escape clears",
+    async ({ page, t }) => {
+      const box = page.getByRole("combobox");
+      const options = page.getByRole("option");
+      await box.fill("يب");
+      await expect.poll(() => options.allInnerTexts()).toEqual([expect.stringContaining("حقيبة"), expect.stringContaining("كيبل")]);
+      await box.press("ArrowDown");
+      await box.press("Enter");
+      await expect.poll(() => qtyOf(page, t, "كيبل").inputValue()).toBe("1");
+      expect(await box.inputValue()).toBe("");
+      await box.fill("يب");
+      await options.first().click();
+      await expect.poll(() => qtyOf(page, t, "حقيبة").inputValue()).toBe("1");
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("role"))).toBe("combobox");
+      await box.fill("يب");
+      await options.first().waitFor();
+      await box.press("Escape");
+      expect(await box.inputValue()).toBe("");
+      expect(await options.count()).toBe(0);
+      await box.fill("nothing-here");
+      await box.press("Enter");
+      await page.getByText(`${t.pos.not_found}: nothing-here`).waitFor();
+    },
+  ],
+  [
     "a sale of a product at its alert level warns of low stock",
     async ({ page, t }) => {
       await scan(page, CODES.cheese);

@@ -152,17 +152,17 @@ async function measureAll(page: Page): Promise<void> {
 
   // The tiles of "all" (300 products), coming from a category chip.
   const tiles: number[] = [];
-  const firstOfAll = await page.evaluate(() => document.querySelector(".tiles .tile")!.textContent ?? "");
+  const firstOfAll = await page.evaluate(() => document.querySelector(".tiles:not([hidden]) .tile")!.textContent ?? "");
   for (let i = 0; i < 30; i++) {
     await page.locator(".chips .chip").nth(2 + (i % 50)).click();
     await page.waitForFunction(
-      (first) => !document.querySelector(".tiles[aria-busy]") && document.querySelector(".tiles .tile")?.textContent !== first,
+      (first) => !document.querySelector(".tiles:not([hidden])[aria-busy]") && document.querySelector(".tiles:not([hidden]) .tile")?.textContent !== first,
       firstOfAll,
     );
     tiles.push(
       await page.evaluate((first) => {
         const all = document.querySelector<HTMLButtonElement>(".chips .chip")!;
-        const tiles = () => document.querySelectorAll(".tiles .tile");
+        const tiles = () => document.querySelectorAll(".tiles:not([hidden]) .tile");
         return (window as any).__measure(
           () => all.click(),
           () => tiles().length === 300 && tiles()[0].textContent === first,

@@ -8,6 +8,7 @@ import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
 import { storeBrowserDatabase } from "../e2e/lib/shop_fixture";
+import { NAME_WORDS_SQL } from "./lib/bench_shop";
 import { printFigures } from "./lib/timing";
 
 const PRODUCTS = 100_000;
@@ -24,12 +25,7 @@ async function shopImage(): Promise<Uint8Array> {
   const manager = await setupFirstManager(db, clock, { ...USER, shopName: "Bench" });
   await db.tx(async (q) => {
     await q.exec(`
-      CREATE TEMP TABLE words (n INTEGER PRIMARY KEY, w TEXT, ar TEXT);
-      INSERT INTO words (n, w, ar) VALUES
-        (0,'Milk','حليب'),(1,'Bread','خبز'),(2,'Rice','أرز'),(3,'Tea','شاي'),(4,'Coffee','قهوة'),
-        (5,'Sugar','سكر'),(6,'Water','ماء'),(7,'Juice','عصير'),(8,'Soap','صابون'),(9,'Cable','سلك'),
-        (10,'Charger','شاحن'),(11,'Dates','تمر'),(12,'Oil','زيت'),(13,'Salt','ملح'),(14,'Honey','عسل'),
-        (15,'Flour','طحين');
+      ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${CATEGORIES})
       INSERT INTO categories (name, name_ar) SELECT printf('Category %03d', i), printf('فئة %03d', i) FROM n;
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})

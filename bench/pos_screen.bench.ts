@@ -7,17 +7,16 @@ import { makeApi } from "../web/src/api";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
+import { storeBrowserDatabase } from "../e2e/lib/shop_fixture";
+import { NAME_WORDS_SQL } from "./lib/bench_shop";
+import { printFigures } from "./lib/timing";
 
 const PRODUCTS = 100_000;
 const CATEGORIES = 200;
 const USER = { username: "bench", password: "bench-pass-1", display_name: "Bench" };
 const DEBOUNCE_MS = 120;
 
-function figures(label: string, times: number[]): void {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (f: number) => sorted[Math.min(sorted.length - 1, Math.floor(f * sorted.length))];
-  console.log(`${label.padEnd(52)} median ${at(0.5).toFixed(1)} ms   p95 ${at(0.95).toFixed(1)} ms   (${times.length} runs)`);
-}
+const figures = (label: string, times: number[]) => printFigures(label, times, 52, 1);
 
 async function shopImage(): Promise<Uint8Array> {
   const db = await openDatabase();
@@ -26,12 +25,7 @@ async function shopImage(): Promise<Uint8Array> {
   const manager = await setupFirstManager(db, clock, { ...USER, shopName: "Bench" });
   await db.tx(async (q) => {
     await q.exec(`
-      CREATE TEMP TABLE words (n INTEGER PRIMARY KEY, w TEXT, ar TEXT);
-      INSERT INTO words (n, w, ar) VALUES
-        (0,'Milk','حليب'),(1,'Bread','خبز'),(2,'Rice','أرز'),(3,'Tea','شاي'),(4,'Coffee','قهوة'),
-        (5,'Sugar','سكر'),(6,'Water','ماء'),(7,'Juice','عصير'),(8,'Soap','صابون'),(9,'Cable','سلك'),
-        (10,'Charger','شاحن'),(11,'Dates','تمر'),(12,'Oil','زيت'),(13,'Salt','ملح'),(14,'Honey','عسل'),
-        (15,'Flour','طحين');
+      ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${CATEGORIES})
       INSERT INTO categories (name, name_ar) SELECT printf('Category %03d', i), printf('فئة %03d', i) FROM n;
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
@@ -75,24 +69,12 @@ async function main(): Promise<void> {
   const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.route("**/__bench_image", (route) => route.fulfill({ body: Buffer.from(image), contentType: "application/octet-stream" }));
     await page.goto(`${preview.url}/favicon.png`);
-    await page.evaluate(async () => {
-      const bytes = new Uint8Array(await (await fetch("/__bench_image")).arrayBuffer());
+    await page.evaluate(() => {
       localStorage.setItem("qantel.lang", "en");
       localStorage.setItem("qantel.help", "0");
-      await new Promise<void>((resolve, reject) => {
-        const req = indexedDB.open("qantel", 1);
-        req.onupgradeneeded = () => req.result.createObjectStore("kv");
-        req.onerror = () => reject(req.error);
-        req.onsuccess = () => {
-          const tx = req.result.transaction("kv", "readwrite");
-          tx.objectStore("kv").put(bytes, "db");
-          tx.oncomplete = () => (req.result.close(), resolve());
-          tx.onerror = () => reject(tx.error);
-        };
-      });
     });
+    await storeBrowserDatabase(page, image);
     await page.goto(preview.url);
     await page.locator("input[name=username]").fill(USER.username, { timeout: 120_000 });
     await page.locator("input[name=password]").fill(USER.password);
@@ -166,22 +148,22 @@ async function measureAll(page: Page): Promise<void> {
 
   // The tiles of "all" (300 products), coming from a category chip.
   const tiles: number[] = [];
-  const firstOfAll = await page.locator(".tiles .tile").first().innerText();
+  const firstOfAll = await page.evaluate(() => document.querySelector(".tiles:not([hidden]) .tile")!.textContent ?? "");
   for (let i = 0; i < 30; i++) {
     await page.locator(".chips .chip").nth(2 + (i % 50)).click();
     await page.waitForFunction(
-      (first) => !document.querySelector(".tiles[aria-busy]") && document.querySelector(".tiles .tile")?.textContent !== first,
-      firstOfAll.replace(/\n/g, ""),
+      (first) => !document.querySelector(".tiles:not([hidden])[aria-busy]") && document.querySelector(".tiles:not([hidden]) .tile")?.textContent !== first,
+      firstOfAll,
     );
     tiles.push(
       await page.evaluate((first) => {
         const all = document.querySelector<HTMLButtonElement>(".chips .chip")!;
-        const tiles = () => document.querySelectorAll(".tiles .tile");
+        const tiles = () => document.querySelectorAll(".tiles:not([hidden]) .tile");
         return (window as any).__measure(
           () => all.click(),
           () => tiles().length === 300 && tiles()[0].textContent === first,
         );
-      }, firstOfAll.replace(/\n/g, "")),
+      }, firstOfAll),
     );
   }
   figures('tiles for "all" (300 tiles) drawn', tiles.slice(3));

@@ -273,6 +273,55 @@ const cases: Case[] = [
     { clock: true },
   ],
   [
+    "suggestions: arrows move the highlight, Enter picks it, a press picks without taking the focus, Escape clears",
+    async ({ page, t }) => {
+      const box = page.getByRole("combobox");
+      const options = page.getByRole("option");
+      await box.fill("يب");
+      await expect.poll(() => options.allInnerTexts()).toEqual([expect.stringContaining("حقيبة"), expect.stringContaining("كيبل")]);
+      await box.press("ArrowDown");
+      await box.press("Enter");
+      await expect.poll(() => qtyOf(page, t, "كيبل").inputValue()).toBe("1");
+      expect(await box.inputValue()).toBe("");
+      await box.fill("يب");
+      await options.first().click();
+      await expect.poll(() => qtyOf(page, t, "حقيبة").inputValue()).toBe("1");
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("role"))).toBe("combobox");
+      await box.fill("يب");
+      await options.first().waitFor();
+      await box.press("Escape");
+      expect(await box.inputValue()).toBe("");
+      expect(await options.count()).toBe(0);
+      await box.fill("nothing-here");
+      await box.press("Enter");
+      await page.getByText(`${t.pos.not_found}: nothing-here`).waitFor();
+    },
+  ],
+  [
+    "a sale of a product at its alert level warns of low stock",
+    async ({ page, t }) => {
+      await scan(page, CODES.cheese);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.getByText(t.pos.low_stock_warn.replace("{{names}}", "جبن")).waitFor();
+    },
+  ],
+  [
+    "a customer added from the picker is attached, and ✕ returns to walk-in",
+    async ({ page, t }) => {
+      await page.getByRole("button", { name: t.pos.pick_customer }).click();
+      await page.getByRole("button", { name: `+ ${t.parties.add_customer}` }).click();
+      await page.getByRole("dialog").getByLabel(t.common.name, { exact: true }).fill("  Salma  ");
+      await page.getByRole("dialog").getByLabel(t.common.phone, { exact: true }).fill("9123 4567");
+      await page.getByRole("button", { name: t.common.save }).click();
+      const box = page.getByRole("region", { name: t.pos.customer });
+      await expect.poll(() => box.locator("strong").innerText()).toBe("Salma");
+      await box.getByRole("button", { name: t.pos.walk_in }).click();
+      await expect.poll(() => box.locator("strong").innerText()).toBe(t.pos.walk_in);
+    },
+    { user: MANAGER },
+  ],
+  [
     "a scan while the receipt is open starts the next cart",
     async ({ page, t }) => {
       await scan(page, CODES.bag);

@@ -17,13 +17,14 @@ import { CloseShiftDialog } from "../shift/close_shift_dialog";
 import { OpenShiftView } from "../shift/open_shift_view";
 import { ZReportDialog } from "../shift/z_report_dialog";
 import { useBusy } from "./busy";
-import { addProduct, cartFromPayload, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
+import { addProduct, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
 import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
 import { SaleSender } from "./checkout_flow";
 import { ConfirmBox } from "./confirm_box";
 import { CustomerBox } from "./customer_picker";
 import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
+import { recallHeld } from "./held_flow";
 import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
@@ -149,20 +150,11 @@ export function PosScreen(_props: ScreenProps) {
       setDialog(null);
     });
 
-  // Take the held cart first; park the current one only after that; if parking fails, put the taken one back.
   const takeHeld = (row: HeldCartRow) =>
     once(async () => {
-      const taken = await run((a) => a.takeHeld(row.id));
-      if (taken === undefined) return;
-      const current = cartOf(user.id);
-      if (current.lines.length > 0) {
-        const parked = await run((a) => a.holdCart({ label: autoHoldLabel(t("pos.cart"), clock()), cart: current }));
-        if (parked === undefined) {
-          await run((a) => a.holdCart({ label: row.label, cart: taken }));
-          return;
-        }
-      }
-      setCart(await reprice(cartFromPayload(taken)));
+      const taken = await run((a) => recallHeld(a, row, cartOf(user.id), autoHoldLabel(t("pos.cart"), clock())));
+      if (!taken) return;
+      setCart(await reprice(taken));
       setDialog(null);
     });
 

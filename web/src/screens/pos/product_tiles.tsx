@@ -1,5 +1,5 @@
 // Picture tiles under category chips; a tap adds the product to the cart.
-import { memo, useMemo, useRef, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import { formatMoney, formatQty } from "../../core/units";
 import type { ProductRow } from "../../services/catalog";
 import { useApp, useData } from "../../shell/app_context";
@@ -58,29 +58,25 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
     [api, version],
     false,
   );
-  const filter =
-    chip.kind === "all" ? {} : chip.kind === "services" ? { unit: "service" } : { categoryId: chip.id };
+  // Sorted once per answer, so drawing a chip again never sorts.
+  const load = async (filter: object) =>
+    ((await api.listProducts({ ...filter, limit: TILE_LIMIT })) as ProductRow[]).sort((a, b) =>
+      collator.compare(productName(a), productName(b)),
+    );
+  // "All" stays drawn (hidden while another chip is chosen), so going back to it only shows it.
+  const { data: all } = useData<ProductRow[] | null>(() => load({}), [api, version, collator], null);
+  const filter = chip.kind === "services" ? { unit: "service" } : chip.kind === "category" ? { categoryId: chip.id } : null;
   const filterKey = JSON.stringify(filter);
-  // The last answer per chip shows at once when the chip is chosen again; the fresh answer replaces it.
-  const cache = useRef(new Map<string, ProductRow[]>());
-  const { data: answer, loading } = useData<{ key: string; rows: ProductRow[] } | null>(
-    async () => {
-      const rows = (await api.listProducts({ ...filter, limit: TILE_LIMIT })) as ProductRow[];
-      cache.current.set(filterKey, rows);
-      return { key: filterKey, rows };
-    },
-    [api, version, filterKey],
+  const { data: chosen, loading } = useData<{ key: string; rows: ProductRow[] } | null>(
+    async () => (filter ? { key: filterKey, rows: await load(filter) } : null),
+    [api, version, filterKey, collator],
     null,
   );
-  const products = answer?.key === filterKey ? answer.rows : (cache.current.get(filterKey) ?? answer?.rows ?? null);
+  const shown = filter ? (chosen?.key === filterKey ? chosen.rows : null) : all;
 
   const sortedCategories = useMemo(
     () => [...categories].sort((a, b) => collator.compare(productName(a), productName(b))),
     [categories, collator],
-  );
-  const sortedProducts = useMemo(
-    () => (products ? [...products].sort((a, b) => collator.compare(productName(a), productName(b))) : null),
-    [products, collator],
   );
 
   const isOn = (c: Chip) => c.kind === chip.kind && (c.kind !== "category" || (chip.kind === "category" && chip.id === c.id));
@@ -104,10 +100,15 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
         {hasServices && chipButton({ kind: "services" }, t("pos.services"))}
         {sortedCategories.map((c) => chipButton({ kind: "category", id: c.id }, productName(c), categoryColour(c.id)))}
       </div>
-      <div className="tiles" aria-busy={loading || undefined}>
-        {sortedProducts?.length === 0 && <p className="muted">{t("common.no_data")}</p>}
-        {sortedProducts?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}
+      <div className="tiles" hidden={filter !== null} aria-busy={(!filter && all === null) || undefined}>
+        {all?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}
       </div>
+      {filter && (
+        <div className="tiles" aria-busy={loading || undefined}>
+          {shown?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}
+        </div>
+      )}
+      {shown?.length === 0 && <p className="muted">{t("common.no_data")}</p>}
     </section>
   );
 });

@@ -258,6 +258,23 @@ TEST_F(LanListenerTest, WritesTheHeadInItsFixedOrder) {
             "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n");
 }
 
+// A body refused by its length is answered from the head, while the client
+// is still sending it, and the client still reads that answer.
+TEST_F(LanListenerTest, RefusedBodyStillGetsItsAnswer) {
+  StartLan();
+  TestClient client(kLanIp, kLanPort);
+  ASSERT_TRUE(client.Handshake(ca_der_));
+  ASSERT_TRUE(client.Send(
+      "POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 8388609\r\n\r\n"));
+  std::string chunk(65536, ' ');
+  for (int i = 0; i < 48; ++i) {  // 3 MiB of the body
+    if (!client.Send(chunk)) break;
+  }
+  std::string answer = client.ReadAll(5s);
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 413 X");
+  EXPECT_TRUE(page_->messages().empty());
+}
+
 TEST_F(LanListenerTest, RelaysToThePageAndBack) {
   StartLan();
   EXPECT_EQ(info_.urls, std::vector<std::string>{"https://10.77.0.1:47800"});

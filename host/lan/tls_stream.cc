@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::chrono::milliseconds kDrainTime{1000};
-constexpr std::size_t kDrainBytes = 1 << 20;
 
 }  // namespace
 
@@ -124,15 +123,13 @@ void TlsStream::Finish() {
     }
   }
   shutdown(fd_, SHUT_WR);
-  // Bytes the client still sends would make close() reset the connection,
-  // and a reset can discard the answer before the client reads it.
+  // Bytes the client still sends (the rest of a refused body, say) would
+  // make close() reset the connection, and a reset can discard the answer
+  // before the client reads it: read and drop them for a moment.
   Clock::time_point until = Clock::now() + kDrainTime;
-  std::size_t drained = 0;
   char scratch[16384];
-  while (drained < kDrainBytes && Wait(POLLIN, until, !stopped_) == Io::kOk) {
-    ssize_t n = recv(fd_, scratch, sizeof scratch, 0);
-    if (n <= 0) break;
-    drained += static_cast<std::size_t>(n);
+  while (Wait(POLLIN, until, !stopped_) == Io::kOk) {
+    if (recv(fd_, scratch, sizeof scratch, 0) <= 0) break;
   }
   ssl_.reset();
   CloseSocket();

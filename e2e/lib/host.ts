@@ -136,10 +136,10 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   let exit: Exit | undefined;
   exited.then((e) => (exit = e));
 
+  // Whole lines only: a long report may still be arriving.
   const reports = () =>
     out
       .split("\n")
-      // The last piece is a line still arriving (a long report comes in chunks).
       .slice(0, -1)
       .filter((l) => l.startsWith(reportPrefix))
       .map((l) => JSON.parse(l.slice(reportPrefix.length)));

@@ -5,6 +5,7 @@
 // and sells; the sale is in the main station's database and in its sealed
 // file; unpaired on the main station, the tablet returns to pairing at its
 // next request. Needs root (network namespaces).
+import { statSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { chromium, type Browser } from "playwright-core";
 import { openDatabase } from "../web/src/core/db";
@@ -19,7 +20,11 @@ const isRoot = process.getuid?.() === 0;
 /** The main station: a pairing code; on Ctrl+Shift+F12 the tab in English, then "Tablet" unpaired. */
 const mainScript = `(() => { ${pageHelpers}
   const asked = keyPressed("F12");
+  const goOn = keyPressed("F11");
   run(async () => {
+    await until("the sign-in screen", () => field("username") && field("password"));
+    await report({ step: "signin" });
+    await goOn;
     ${makePairingCode}
     await report({ step: "code", code, urls: [...document.querySelectorAll(".lan-url")].map((e) => e.textContent) });
     await asked;
@@ -62,8 +67,11 @@ describe("LAN devices through the real host", () => {
   it.skipIf(!isRoot)(
     "a tablet pairs, signs in as a cashier and sells through the main station, and is shut out once unpaired (needs root)",
     async () => {
-      // LAN starts at start-up because the switch is on.
+      // LAN starts at start-up because the switch is on: the listener answers before anyone signs in.
       const main = await station!.launch(mainScript);
+      expect(await main.waitForReport((r) => r.step === "signin" || r.step === "failed", 60_000)).toEqual({ step: "signin" });
+      await expect.poll(() => statSync(station!.fetchCa()).size, { timeout: 10_000 }).toBeGreaterThan(100);
+      station!.press("F11");
       const made = await main.waitForReport((r) => r.step === "code" || r.step === "failed", 60_000);
       expect(made).toMatchObject({ step: "code", urls: [LAN_ORIGIN] });
       expect(made.code).toMatch(/^[ABCDEFGHJKMNPQRSTUVWXYZ2-9]{8}$/);

@@ -136,6 +136,7 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   let exit: Exit | undefined;
   exited.then((e) => (exit = e));
 
+  // Whole lines only: a long report may still be arriving.
   const reports = () =>
     out
       .split("\n")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # db_save of 1, 10, 100 and 512 MiB images beside this machine's raw
-# AES-256-GCM speed (openssl speed) and a plain write + fsync of the same
-# size. ratio = db_save / (AES-GCM limit + write + fsync); aim: under 1.5 at
-# 100 MiB. Prints figures only; never fails on time.
+# AES-256-GCM speed (openssl speed), a plain write + fsync of the same size,
+# and the two-pass save it replaced (seal all, then write). ratio = db_save /
+# the slower of (AES-GCM limit, write + fsync); aim: about 1 (one streaming
+# pass costs the slower of the two, not their sum). Prints figures only;
+# never fails on time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench-store

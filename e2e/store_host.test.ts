@@ -1,7 +1,8 @@
 // The store and downloads through the real host: the page saves and loads
-// its database image and day snapshots over the bridge, and a key file from
-// another user keeps the host from starting.
-import { existsSync, readFileSync } from "node:fs";
+// its database image and day snapshots over the bridge, a damaged database
+// file never costs the backup, one data folder admits one process, and a
+// key file from another user keeps the host from starting.
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
@@ -100,6 +101,72 @@ describe("store through the real host", () => {
     const sealed = readFileSync(join(session.dataFolder, "qantel.db.enc"));
     expect(sealed.length).toBe(5 * 1024 * 1024 + 3 + 34);
     expect(sealed.subarray(0, 6).toString("latin1")).toBe("QTDB1\n");
+  });
+
+  it("a damaged database file: the page gets the backup, and saving keeps that backup", async () => {
+    session = await openHostSession();
+    const patterns = `
+      const pattern = (size, seed) => {
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i++) bytes[i] = (seed * 31 + i * 7) & 255;
+        return bytes;
+      };
+      const same = (buffer, bytes) => {
+        const back = new Uint8Array(buffer);
+        return back.length === bytes.length && back.every((b, i) => b === bytes[i]);
+      };`;
+    const first = await session.launch({
+      script: reportingScript(`${patterns}
+        await hostBridge.invoke("db_save", pattern(70000, 1));
+        await hostBridge.invoke("db_save", pattern(80000, 2));
+        return "saved";`),
+    });
+    expect(await first.waitForReport(undefined, 60000)).toEqual({ ok: true, result: "saved" });
+    await first.stop();
+
+    const main = join(session.dataFolder, "qantel.db.enc");
+    const backup = join(session.dataFolder, "qantel.db.bak");
+    const damaged = readFileSync(main);
+    damaged[5000] ^= 0x10;
+    writeFileSync(main, damaged);
+    const goodBackup = readFileSync(backup);
+
+    const second = await session.launch({
+      script: reportingScript(`${patterns}
+        const loaded = same(await hostBridge.invoke("db_load"), pattern(70000, 1));
+        await hostBridge.invoke("db_save", pattern(90000, 3));
+        return { loaded, again: same(await hostBridge.invoke("db_load"), pattern(90000, 3)) };`),
+    });
+    expect(await second.waitForReport(undefined, 60000)).toEqual({ ok: true, result: { loaded: true, again: true } });
+    await second.stop();
+    expect(readFileSync(backup).equals(goodBackup)).toBe(true);
+    expect(readFileSync(main).length).toBe(90000 + 34);
+  });
+
+  it("two copies on one data folder without a session bus: the second refuses and opens no window", async () => {
+    session = await openHostSession();
+    const noBus = { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(session.root, "no-bus")}` };
+    const first = await session.launch({
+      env: noBus,
+      script: reportingScript(`await hostBridge.invoke("db_save", new Uint8Array([1, 2, 3])); return "saved";`),
+    });
+    expect(await first.waitForReport(undefined, 60000)).toEqual({ ok: true, result: "saved" });
+    await session.waitForWindow();
+
+    const second = await session.launch({ binary: productBinary, env: noBus });
+    const exit = await second.waitForExit(30000);
+    expect(exit.code).not.toBe(0);
+    expect(exit.code).not.toBeNull();
+    expect(second.stderr()).toContain(
+      `error while running Qantel: another copy of Qantel is using the data folder ${session.dataFolder}`,
+    );
+    expect(session.windows({ visibleOnly: false })).toHaveLength(1);
+    expect(first.child.exitCode).toBeNull();
+
+    // Once the first has ended, the folder is free again.
+    await first.stop();
+    const third = await session.launch({ env: noBus, script: reportingScript("return (await hostBridge.invoke('db_load')).byteLength;") });
+    expect(await third.waitForReport(undefined, 60000)).toEqual({ ok: true, result: 3 });
   });
 
   it("refuses to start with a key file made for another user, and opens no window", async () => {

@@ -96,3 +96,24 @@ export function screenshotPath(name: string): string {
   mkdirSync(SCREENSHOTS, { recursive: true });
   return `${SCREENSHOTS}/${name}.png`;
 }
+
+/**
+ * For a suite of page tests: builds the pages, serves them and launches
+ * Chromium before the suite, and stops both after it.
+ */
+export function pagesInChromium(hooks: { beforeAll: (fn: () => Promise<void>, ms?: number) => void; afterAll: (fn: () => Promise<void>) => void }) {
+  const state: { preview?: Preview; browser?: Browser } = {};
+  hooks.beforeAll(async () => {
+    const outDir = buildPages();
+    state.preview = await startPreview(outDir);
+    state.browser = await launchChromium();
+  }, 240_000);
+  hooks.afterAll(async () => {
+    await state.browser?.close().catch(() => {});
+    await state.preview?.stop();
+  });
+  return {
+    url: () => state.preview!.url,
+    browser: () => state.browser!,
+  };
+}

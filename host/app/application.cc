@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/start_failure_dialog.h"
 #include "app/startup.h"
+#include "devices/page_printer.h"
 #include "platform/folders.h"
 
 namespace qantel::app {
@@ -53,6 +54,7 @@ void OnActivate(GApplication* application, gpointer data) {
   MainWindow main = OpenMainWindow(GTK_APPLICATION(application), *app->scheme,
                                    app->services->modules.data_folder());
   app->window = main.window;
+  if (auto* printer = app->services->modules.Find<devices::PagePrinter>()) printer->Attach(main.view);
   g_object_add_weak_pointer(G_OBJECT(app->window), reinterpret_cast<gpointer*>(&app->window));
 }
 

@@ -1,6 +1,7 @@
 #include "app/host_modules.h"
 
 #include "devices/downloads.h"
+#include "devices/print_commands.h"
 #include "store/damaged_files.h"
 #include "store/store_commands.h"
 
@@ -16,6 +17,7 @@ constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
+    devices::StartPrintModule,
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,
 #endif

@@ -27,6 +27,12 @@ int HexDigit(char c) {
 
 bool IsForbidden(gunichar c) {
   if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+  // Bidirectional controls and invisible characters make a name show as
+  // another ("report\u202Exslx.exe"), or two names look alike.
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+      (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF) {
+    return true;
+  }
   switch (c) {
     case '<': case '>': case ':': case '"': case '/': case '\\': case '|':
     case '?': case '*':
@@ -34,6 +40,16 @@ bool IsForbidden(gunichar c) {
     default:
       return false;
   }
+}
+
+// "stem (n).extension", the stem shortened by whole characters to fit the
+// file system's limit.
+std::string NumberedName(std::string stem, int n, const std::string& extension) {
+  std::string suffix = " (" + std::to_string(n) + ")." + extension;
+  while (!stem.empty() && stem.size() + suffix.size() > kMaxDownloadNameBytes) {
+    stem.resize(g_utf8_find_prev_char(stem.data(), stem.data() + stem.size()) - stem.data());
+  }
+  return stem + suffix;
 }
 
 // 0 or an errno.
@@ -81,6 +97,11 @@ Result<std::string> DecodeDownloadName(std::string_view header_value) {
   if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) {
     return Error{kInvalid};
   }
+  gchar* composed = g_utf8_normalize(name.data(), static_cast<gssize>(name.size()),
+                                     G_NORMALIZE_NFC);
+  if (!composed) return Error{kInvalid};
+  name = composed;
+  g_free(composed);
   std::size_t length = 0;
   for (const char* p = name.data(); p < name.data() + name.size();
        p = g_utf8_next_char(p)) {
@@ -89,7 +110,7 @@ Result<std::string> DecodeDownloadName(std::string_view header_value) {
   }
   auto dot = name.rfind('.');
   if (name.empty() || name[0] == '.' || length > kMaxDownloadNameLength ||
-      dot == std::string::npos) {
+      name.size() > kMaxDownloadNameBytes || dot == std::string::npos) {
     return Error{kInvalid};
   }
   std::string_view extension = std::string_view(name).substr(dot + 1);
@@ -104,9 +125,7 @@ Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
   std::string stem(name.substr(0, dot)), extension(name.substr(dot + 1));
   int last_error = EEXIST;
   for (int n = 1; n <= kMaxNumber; ++n) {
-    auto target = folder / (n == 1 ? std::string(name)
-                                   : stem + " (" + std::to_string(n) + ")." +
-                                         extension);
+    auto target = folder / (n == 1 ? std::string(name) : NumberedName(stem, n, extension));
     int fd = open(target.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {

@@ -15,16 +15,20 @@
 namespace qantel::devices {
 
 inline constexpr std::size_t kMaxDownloadNameLength = 120;  // code points
+// What a file name may take on the file system, in UTF-8 bytes.
+inline constexpr std::size_t kMaxDownloadNameBytes = 255;
 
-// The file name carried in "x-name" as hexadecimal of its UTF-8 bytes, once
-// every rule holds: valid UTF-8, no control or forbidden character, no
-// leading ".", at most 120 code points, extension exactly "xlsx" or
-// "qantelbak". Fails with "invalid".
+// The file name carried in "x-name" as hexadecimal of its UTF-8 bytes, in
+// Unicode NFC (so that names that look the same are one name), once every
+// rule holds: valid UTF-8, no control, forbidden, bidirectional or invisible
+// format character, no leading ".", at most 120 code points and 255 bytes,
+// extension exactly "xlsx" or "qantelbak". Fails with "invalid".
 Result<std::string> DecodeDownloadName(std::string_view header_value);
 
-// Creates folder/name, or the first free "stem (n).extension" for n = 2, 3 …,
-// exclusively (an existing file is never overwritten, even in a race), and
-// writes bytes to it. Errors are the system's text.
+// Creates folder/name, or the first free "stem (n).extension" for n = 2, 3 …
+// (the stem shortened by whole characters where the number would pass 255
+// bytes), exclusively (an existing file is never overwritten, even in a
+// race), and writes bytes to it. Errors are the system's text.
 Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
                                            std::string_view name,
                                            std::span<const std::uint8_t> bytes);

@@ -130,6 +130,18 @@ TEST_F(DownloadsTest, RefusedRequestsAnswerInvalidAndCreateNothing) {
          for (int i = 0; i < 116; ++i) s += "ب";
          return s + ".xlsx";
        }())},
+      {"over 255 bytes in 68 code points", Hex([] {
+         std::string s;
+         for (int i = 0; i < 63; ++i) s += "\U0001F4C8";  // 4 bytes each
+         return s + ".xlsx";
+       }())},
+      {"zero width space", Hex("a\u200Bb.xlsx")},
+      {"right-to-left mark", Hex("\u200Fr.xlsx")},
+      {"right-to-left override", Hex("r\u202Exslx.xlsx")},
+      {"left-to-right embedding", Hex("\u202Ar.xlsx")},
+      {"first strong isolate", Hex("r\u2068.xlsx")},
+      {"pop directional isolate", Hex("r\u2069.xlsx")},
+      {"byte order mark", Hex("\uFEFFr.xlsx")},
       {"odd length", Hex("r.xlsx").substr(1)},
       {"not hexadecimal", "zz" + Hex("r.xlsx")},
       {"not UTF-8", "c3" + Hex("r.xlsx")},
@@ -147,6 +159,36 @@ TEST_F(DownloadsTest, RefusedRequestsAnswerInvalidAndCreateNothing) {
     EXPECT_EQ(reply.error, "invalid");
   }
   EXPECT_TRUE(!fs::exists(downloads()) || fs::is_empty(downloads()));
+}
+
+TEST_F(DownloadsTest, NamesAreStoredComposedSoLookalikesAreOneName) {
+  Reply decomposed = Download("cafe\u0301.xlsx");  // e + combining acute
+  ASSERT_EQ(decomposed.kind, Reply::Kind::kJson) << decomposed.error;
+  EXPECT_EQ(decomposed.json, (downloads() / "caf\u00e9.xlsx").string());
+  Reply composed = Download("caf\u00e9.xlsx");
+  ASSERT_EQ(composed.kind, Reply::Kind::kJson) << composed.error;
+  EXPECT_EQ(composed.json, (downloads() / "caf\u00e9 (2).xlsx").string());
+  // Composition can bring a name under the length rule.
+  std::string long_decomposed;
+  for (int i = 0; i < 60; ++i) long_decomposed += "e\u0301";
+  Reply shortened = Download(long_decomposed + ".xlsx");
+  EXPECT_EQ(shortened.kind, Reply::Kind::kJson) << shortened.error;
+}
+
+TEST_F(DownloadsTest, NumberedNamesStayWithinTheFileSystemsLimit) {
+  std::string stem;
+  for (int i = 0; i < 83; ++i) stem += "\u20AC";  // 3 bytes each: 254 bytes in all
+  const std::string name = stem + ".xlsx";
+  ASSERT_EQ(name.size(), 254u);
+  std::vector<std::string> saved;
+  for (int i = 0; i < 3; ++i) {
+    Reply reply = Download(name);
+    ASSERT_EQ(reply.kind, Reply::Kind::kJson) << reply.error;
+    saved.push_back(fs::path(reply.json.get<std::string>()).filename().string());
+  }
+  const std::string shorter = stem.substr(0, stem.size() - 3);
+  EXPECT_EQ(saved, (std::vector<std::string>{name, shorter + " (2).xlsx", shorter + " (3).xlsx"}));
+  for (const std::string& file : saved) EXPECT_LE(file.size(), 255u);
 }
 
 TEST_F(DownloadsTest, RacingSavesNeverShareOrOverwriteAFile) {

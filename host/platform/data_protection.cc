@@ -164,6 +164,30 @@ Status LoadSecret(Secret& secret, bool create) {
 
 }  // namespace
 
+Status KeepUserSecretPrivate() {
+  auto path = UserSecretPath();
+  if (!path) return Error{path.error()};
+  auto folder = path->parent_path();
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) return Ok{};  // no secret yet
+  if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+    return Error{"the folder " + folder.string() +
+                 " of the user's protection secret is open to other users and cannot be made "
+                 "private: " + OsErrorText(errno)};
+  }
+  // Reading it later reports anything else (a link, a damaged file).
+  int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Ok{};
+  int err = 0;
+  if (fstat(fd, &info) == 0 && (info.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) err = errno;
+  close(fd);
+  if (err != 0) {
+    return Error{"the user's protection secret " + path->string() +
+                 " is readable by other users and cannot be made private: " + OsErrorText(err)};
+  }
+  return Ok{};
+}
+
 Result<std::filesystem::path> UserSecretPath() {
   auto config = ConfigHome();
   if (!config) return Error{config.error()};

@@ -30,6 +30,12 @@ Result<std::vector<std::uint8_t>> Protect(std::span<const std::uint8_t> data,
 Result<std::vector<std::uint8_t>> Unprotect(std::span<const std::uint8_t> blob,
                                             std::string_view entropy);
 
+// At start-up: makes the per-user secret owner-only again (file 0600, its
+// folder 0700) when others could read it or enter its folder. Nothing to do
+// before the secret exists. Fails with a text saying which one cannot be
+// made private, and why.
+Status KeepUserSecretPrivate();
+
 // Where the per-user secret is kept (read from the environment each call).
 Result<std::filesystem::path> UserSecretPath();
 

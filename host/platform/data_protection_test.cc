@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os_error.h"
+#include "common/testing/small_tmpfs.h"
 #include "common/testing/temp_dir.h"
 
 namespace qantel::platform {
@@ -46,6 +47,44 @@ TEST_F(DataProtectionTest, RoundTripsAndKeepsTheSecretPrivate) {
   EXPECT_EQ(file.st_mode & 0777, 0600u);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(file.st_size, 32);
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(DataProtectionTest, StartUpMakesAnOpenSecretPrivateAgain) {
+  ASSERT_TRUE(KeepUserSecretPrivate());  // before the first secret: nothing to do
+  auto secret = UserSecretPath().value();
+  EXPECT_FALSE(std::filesystem::exists(secret.parent_path()));
+
+  auto blob = Protect(kData, kProtectEntropy);
+  ASSERT_TRUE(blob) << blob.error();
+  for (auto [file, folder] : {std::pair<mode_t, mode_t>{0644, 0755}, {0600, 0711}, {0640, 0700}}) {
+    chmod(secret.c_str(), file);
+    chmod(secret.parent_path().c_str(), folder);
+    ASSERT_TRUE(KeepUserSecretPrivate());
+    EXPECT_EQ(ModeOf(secret), 0600u);
+    EXPECT_EQ(ModeOf(secret.parent_path()), 0700u);
+  }
+  EXPECT_EQ(Unprotect(*blob, kProtectEntropy).value(), kData);
+}
+
+TEST(DataProtectionRefusalTest, AnOpenSecretThatCannotBeMadePrivateIsRefused) {
+  qantel::testing::SmallTmpfs disk(1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  setenv("XDG_CONFIG_HOME", disk.path().c_str(), 1);
+  ASSERT_TRUE(Protect(kData, kProtectEntropy));
+  auto secret = UserSecretPath().value();
+  chmod(secret.c_str(), 0644);
+  ASSERT_TRUE(disk.RemountReadOnly());
+  auto kept = KeepUserSecretPrivate();
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "the user's protection secret " + secret.string() +
+                              " is readable by other users and cannot be made private: "
+                              "Read-only file system (os error 30)");
+  EXPECT_EQ(ModeOf(secret), 0644u);
 }
 
 TEST_F(DataProtectionTest, RefusesWhatIsNotOurs) {

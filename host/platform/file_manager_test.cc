@@ -101,6 +101,12 @@ TEST(FileManagerTest, AsksTheFileManagerToSelectTheFile) {
   g_dbus_node_info_unref(node);
   g_dbus_connection_close_sync(service, nullptr, nullptr);
   g_object_unref(service);
+  // The shared session connection would end this process (SIGTERM) once the
+  // private bus stops and a later test runs the main loop.
+  if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(session, FALSE);
+    g_object_unref(session);
+  }
 }
 
 }  // namespace

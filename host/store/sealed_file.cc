@@ -28,41 +28,47 @@ std::string SnapshotLabel(std::string_view day) {
   return std::string(kSnapshotPrefix) + std::string(day);
 }
 
+// The one writer of the format: hands out magic and nonce, the ciphertext
+// a piece at a time, then the tag.
+template <typename Out>
+Status SealPieces(const platform::AesGcm& cipher, std::string_view label,
+                  std::span<const std::uint8_t> image, Out out) {
+  std::vector<std::uint8_t> piece(kBodyAt);
+  std::copy(kSealedMagic.begin(), kSealedMagic.end(), piece.begin());
+  auto nonce = std::span(piece).template subspan<kNonceAt, platform::kGcmNonceSize>();
+  if (!platform::RandomBytes(nonce)) return Error{kInvalidInput};
+  auto encryption = cipher.StartEncryption(nonce, LabelBytes(label));
+  if (!encryption) return Error{kInvalidInput};
+  if (auto written = out(std::span<const std::uint8_t>(piece)); !written) return written;
+  piece.resize(std::min(kPieceSize, image.size()));
+  for (std::size_t at = 0; at < image.size(); at += kPieceSize) {
+    auto plain = image.subspan(at, std::min(kPieceSize, image.size() - at));
+    if (!encryption->Update(plain, piece.data())) return Error{kInvalidInput};
+    auto sealed = std::span<const std::uint8_t>(piece).first(plain.size());
+    if (auto written = out(sealed); !written) return written;
+  }
+  std::array<std::uint8_t, platform::kGcmTagSize> tag;
+  if (!encryption->Finish(tag)) return Error{kInvalidInput};
+  return out(std::span<const std::uint8_t>(tag));
+}
+
 Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
                                        std::string_view label,
                                        std::span<const std::uint8_t> image) {
-  std::vector<std::uint8_t> sealed(kSealedOverhead + image.size());
-  std::copy(kSealedMagic.begin(), kSealedMagic.end(), sealed.begin());
-  auto nonce = std::span(sealed).subspan<kNonceAt, platform::kGcmNonceSize>();
-  if (!platform::RandomBytes(nonce)) return Error{kInvalidInput};
-  auto tag = std::span(sealed).last<platform::kGcmTagSize>();
-  if (!cipher.Encrypt(nonce, LabelBytes(label), image,
-                      sealed.data() + kBodyAt, tag)) {
-    return Error{kInvalidInput};
-  }
+  std::vector<std::uint8_t> sealed;
+  sealed.reserve(kSealedOverhead + image.size());
+  auto appended = SealPieces(cipher, label, image, [&](std::span<const std::uint8_t> bytes) {
+    sealed.insert(sealed.end(), bytes.begin(), bytes.end());
+    return Status(Ok{});
+  });
+  if (!appended) return Error{appended.error()};
   return sealed;
 }
 
 Status SealInto(const platform::AesGcm& cipher, std::string_view label,
                 std::span<const std::uint8_t> image, NewFile& file) {
-  std::vector<std::uint8_t> piece(kBodyAt);
-  std::copy(kSealedMagic.begin(), kSealedMagic.end(), piece.begin());
-  auto nonce = std::span(piece).subspan<kNonceAt, platform::kGcmNonceSize>();
-  if (!platform::RandomBytes(nonce)) return Error{kInvalidInput};
-  auto encryption = cipher.StartEncryption(nonce, LabelBytes(label));
-  if (!encryption) return Error{kInvalidInput};
-  if (auto written = file.Append(piece); !written) return written;
-  piece.resize(std::min(kPieceSize, image.size()));
-  for (std::size_t at = 0; at < image.size(); at += kPieceSize) {
-    auto plain = image.subspan(at, std::min(kPieceSize, image.size() - at));
-    if (!encryption->Update(plain, piece.data())) return Error{kInvalidInput};
-    if (auto written = file.Append(std::span(piece).first(plain.size())); !written) {
-      return written;
-    }
-  }
-  std::array<std::uint8_t, platform::kGcmTagSize> tag;
-  if (!encryption->Finish(tag)) return Error{kInvalidInput};
-  return file.Append(tag);
+  return SealPieces(cipher, label, image,
+                    [&](std::span<const std::uint8_t> bytes) { return file.Append(bytes); });
 }
 
 Result<std::vector<std::uint8_t>> OpenSealed(

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "bridge/request_checks.h"
+#include "platform/data_protection.h"
 #include "platform/folders.h"
 #include "store/database_key.h"
 #include "store/day_text.h"
@@ -157,6 +158,7 @@ Result<std::unique_ptr<Store>> OpenStore(const std::filesystem::path& data_dir,
       !made) {
     return Error{made.error()};
   }
+  if (auto kept = platform::KeepUserSecretPrivate(); !kept) return Error{kept.error()};
   auto cipher = LoadOrCreateKey(data_dir, fs);
   if (!cipher) return Error{cipher.error()};
   return std::make_unique<Store>(data_dir, std::move(*cipher), fs);

@@ -35,6 +35,9 @@ class Store {
         FileSystem& fs = RealFileSystem());
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
+  // Where the store's writes go; other modules' files in the data folder
+  // are replaced through it too (ReplaceFile in store/file_io.h).
+  FileSystem& file_system() const { return fs_; }
 
   // The stored image: the database file's, else the backup's; when neither
   // opens, that of a complete new file an interrupted save left behind

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/temp_dir.h"
+#include "store/testing/pattern_image.h"
 #include "store/database_key.h"
 #include "store/sealed_file.h"
 #include "store/store.h"
@@ -26,11 +27,7 @@ using qantel::testing::TempDir;
 using qantel::testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Image(std::size_t size, std::uint8_t seed) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + (i >> 11));
-  return image;
-}
+Bytes Image(std::size_t size, std::uint8_t seed) { return qantel::testing::PatternImage(size, seed); }
 
 // Spans several write pieces, so cuts fall between pieces too.
 const Bytes kOlder = Image(5000, 1);

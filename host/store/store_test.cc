@@ -16,6 +16,7 @@
 #include "store/store_error.h"
 #include "common/testing/small_tmpfs.h"
 #include "common/testing/temp_dir.h"
+#include "store/testing/pattern_image.h"
 
 namespace qantel::store {
 namespace {
@@ -28,11 +29,7 @@ using qantel::testing::TempDir;
 using qantel::testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Image(std::size_t size, std::uint8_t seed) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = seed + i * 7;
-  return image;
-}
+Bytes Image(std::size_t size, std::uint8_t seed) { return qantel::testing::PatternImage(size, seed); }
 
 // A store in a fresh data folder, with its own per-user secret, reached
 // through the bridge commands as the page reaches it.
@@ -404,6 +401,17 @@ TEST_F(DatabaseKeyTest, KeyOfAnotherUserIsDamaged) {
   TempDir other_user;
   setenv("XDG_CONFIG_HOME", other_user.path().c_str(), 1);
   ExpectRefused(kDamaged);
+}
+
+TEST_F(DatabaseKeyTest, StartUpTightensAnOpenPerUserSecret) {
+  ASSERT_TRUE(OpenStore(data_.path()));
+  auto secret = platform::UserSecretPath().value();
+  fs::permissions(secret, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+  fs::permissions(secret.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  ASSERT_TRUE(OpenStore(data_.path()));
+  EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(secret.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(DatabaseKeyTest, UnreadableKeyIsAnIoError) {

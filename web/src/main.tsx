@@ -5,6 +5,7 @@ import { SCREENS } from "./app/screens";
 import { openApplicationDatabaseEarly } from "./core/persist";
 import { Shell, decideMode } from "./shell";
 import "./shell/shell.css";
+import "./print/print.css";
 
 // The database opens while React draws the first frame (never on a LAN device, which keeps none).
 if (decideMode() !== "lan") openApplicationDatabaseEarly();

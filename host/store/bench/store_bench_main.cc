@@ -1,6 +1,8 @@
-// Times db_save (seal + replace-file with backup) beside a plain write +
-// fsync of the same size and this machine's raw AES-256-GCM speed. Prints
-// figures; never fails on time.
+// Times db_save (one pass: each piece sealed while the disk takes the one
+// before) beside the two-pass way it replaced (seal the whole image in
+// memory, then replace the file with it), a plain write + fsync of the same
+// size and this machine's raw AES-256-GCM speed. Prints figures; never fails
+// on time.
 //   store_bench <scratch folder> <AES-GCM bytes per second> <MiB>...
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "store/file_io.h"
 #include "store/sealed_file.h"
 #include "store/store.h"
 
@@ -58,14 +61,17 @@ int main(int argc, char** argv) {
   std::uint8_t key[32];
   if (!qantel::platform::RandomBytes(key)) return 1;
   auto cipher = qantel::platform::AesGcm::Create(key).value();
-  std::printf("%8s %10s %12s %14s %14s %8s\n", "MiB", "seal ms", "db_save ms",
-              "write+fsync ms", "gcm-limit ms", "ratio");
+  std::printf("%6s %9s %15s %13s %13s %13s %7s\n", "MiB", "seal ms", "write+fsync ms",
+              "gcm-limit ms", "2-pass ms", "db_save ms", "ratio");
+  // Its own folder: a file the store did not write would cost it a check.
+  std::filesystem::create_directories(folder / "two-pass");
+  auto main_file = folder / "two-pass" / qantel::store::kDatabaseFileName;
   for (int i = 3; i < argc; ++i) {
     std::size_t mib = std::strtoul(argv[i], nullptr, 10);
     std::vector<std::uint8_t> image(mib << 20);
     if (!qantel::platform::RandomBytes(image)) return 1;
-    int runs = mib >= 100 ? 2 : 5;
-    double seal = 1e9, save = 1e9, plain = 1e9;
+    int runs = mib >= 100 ? 3 : 5;
+    double seal = 1e9, two_pass = 1e9, save = 1e9, plain = 1e9;
     for (int run = 0; run < runs; ++run) {
       // The best of a few runs: the least disturbed by other work.
       auto start = Clock::now();
@@ -74,6 +80,9 @@ int main(int argc, char** argv) {
                                           image);
         if (!sealed) return 1;
         seal = std::min(seal, Seconds(start));
+        start = Clock::now();
+        if (!qantel::store::ReplaceFile(main_file, *sealed, /*keep_backup=*/true)) return 1;
+        two_pass = std::min(two_pass, seal + Seconds(start));
       }
       start = Clock::now();
       if (!(*store)->SaveDatabase(image)) return 1;
@@ -81,8 +90,9 @@ int main(int argc, char** argv) {
       plain = std::min(plain, PlainWriteFsync(folder / "plain.bin", image));
     }
     double gcm = gcm_rate > 0 ? static_cast<double>(image.size()) / gcm_rate : 0;
-    std::printf("%8zu %10.1f %12.1f %14.1f %14.1f %8.2f\n", mib, seal * 1e3,
-                save * 1e3, plain * 1e3, gcm * 1e3, save / (gcm + plain));
+    // 1.0: db_save costs the slower of sealing and writing, not their sum.
+    std::printf("%6zu %9.1f %15.1f %13.1f %13.1f %13.1f %7.2f\n", mib, seal * 1e3, plain * 1e3,
+                gcm * 1e3, two_pass * 1e3, save * 1e3, save / std::max(gcm, plain));
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -7,3 +7,10 @@ export { mainStation } from "./station";
 export type { Station, SetupInput, SignInResult, SupportChallenge } from "./station";
 export type { Settings } from "../services/settings";
 export { registerContract } from "./operations";
+// The rows and documents the operations answer with, for screens to name.
+export type { FullInvoice, HeldCartRow, InvoiceItemRow, InvoiceRow, WarrantyRow } from "../services/sales";
+export type { CategoryRow, ExpiringBatch, MovementRow, ProductRow } from "../services/catalog";
+export type { ExpenseRow, PartyKind, PartyRow } from "../services/parties";
+export type { PurchaseListRow } from "../services/purchases";
+export type { ShiftFigures, ShiftRow } from "../services/shifts";
+export type { AuditEntry } from "../services/settings";

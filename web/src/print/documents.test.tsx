@@ -132,7 +132,10 @@ describe("the warranty certificate", () => {
       items: [testItem({ warranty_months: 12 }), testItem({ id: 2, product_id: 11, name: "Cable", warranty_months: 18 })],
     });
     const { container } = inEnglish(
-      <WarrantyDocument invoice={invoice} items={coveredItems(invoice, [[10, 1000], [11, 1000]])} settings={baseSettings} />,
+      <WarrantyDocument invoice={invoice} items={coveredItems(invoice, [
+          { id: 1, invoice_id: 1, qty: 1000 },
+          { id: 2, invoice_id: 1, qty: 1000 },
+        ])} settings={baseSettings} />,
     );
     const rows = [...container.querySelectorAll(".warranty-items tbody tr")].map((tr) =>
       [...tr.querySelectorAll("td")].map((td) => td.textContent),
@@ -145,7 +148,7 @@ describe("the warranty certificate", () => {
     expect((container.querySelector(".warranty-doc") as HTMLElement).style.width).toBe("148mm");
   });
 
-  it("covers only what returns left, shared over a product's lines in order", () => {
+  it("covers what returns left of each line and leaves out lines returned in full", () => {
     const invoice = testInvoice({
       items: [
         testItem({ id: 1, qty: 2000, warranty_months: 12 }),
@@ -154,10 +157,15 @@ describe("the warranty certificate", () => {
         testItem({ id: 4, product_id: 12, qty: 1000, warranty_months: 0 }),
       ],
     });
-    // 5 sold of product 10 and 4 of them still kept; product 11 was returned in full.
-    expect(coveredItems(invoice, [[10, 4000], [11, 0], [12, 1000]]).map((i) => [i.id, i.qty])).toEqual([
+    // Line 2 kept 1 of 3; line 3 went back in full, so the list has no row for it.
+    const rows = [
+      { id: 1, invoice_id: 1, qty: 2000 },
+      { id: 2, invoice_id: 1, qty: 1000 },
+      { id: 9, invoice_id: 2, qty: 1000 },
+    ];
+    expect(coveredItems(invoice, rows).map((i) => [i.id, i.qty])).toEqual([
       [1, 2000],
-      [2, 2000],
+      [2, 1000],
     ]);
   });
 });

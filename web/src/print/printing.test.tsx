@@ -138,9 +138,9 @@ describe("print", () => {
 });
 
 describe("the receipt view", () => {
-  function open(invoice: FullInvoice, settings: Record<string, unknown>, returnable: [number, number][] = [[10, 1000]]) {
+  function open(invoice: FullInvoice, settings: Record<string, unknown>, covered = [{ id: 1, invoice_id: 1, qty: 1000 }]) {
     localStorage.setItem("qantel.lang", "en");
-    const api = { returnable: vi.fn(async () => returnable) };
+    const api = { warranties: vi.fn(async () => covered) };
     const app = { api, settings: { receipt_width_mm: 80, ...settings } } as unknown as AppContextValue;
     const onClose = vi.fn();
     render(
@@ -167,8 +167,8 @@ describe("the receipt view", () => {
   });
 
   it("offers no certificate once returns took back every covered item", async () => {
-    const { api } = open(withWarranty, { warranty_printing: true }, [[10, 0]]);
-    await waitFor(() => expect(api.returnable).toHaveBeenCalledWith(1));
+    const { api } = open(withWarranty, { warranty_printing: true }, []);
+    await waitFor(() => expect(api.warranties).toHaveBeenCalledWith({ search: withWarranty.number }));
     await waitFor(() => expect(warrantyButton()).toBeNull());
   });
 

@@ -10,7 +10,7 @@
 //
 // Reads from the signed-in context (`useApp`): the shop settings (names,
 // address, phone, VAT number, footer, `receipt_width_mm`, `warranty_printing`,
-// `warranty_paper`) and `api.returnable` for the quantities a warranty still covers.
+// `warranty_paper`) and `api.warranties` for the quantities a warranty still covers.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import type { FullInvoice } from "../services/sales";
@@ -58,10 +58,10 @@ export function ReceiptModal({ invoice, onClose, title, printOnOpen = false, ext
   useEffect(() => {
     if (!warrantyOffered) return;
     let live = true;
-    app.api.returnable(invoice.id).then(
-      (left: [number, number][]) => live && setCovered(coveredItems(invoice, left)),
+    app.api.warranties({ search: invoice.number }).then(
+      (rows) => live && setCovered(coveredItems(invoice, rows)),
       (error: unknown) => {
-        console.warn("returnable:", error);
+        console.warn("warranties:", error);
         if (live) setCovered([]);
       },
     );

@@ -1,12 +1,12 @@
 // The warranty certificate of a sale, on A5 or A4.
 import { Ltr } from "../shell/ltr";
 import { useTexts } from "../shell/language";
-import type { FullInvoice } from "../services/sales";
+import type { FullInvoice, WarrantyRow } from "../services/sales";
 import { formatDate, formatQty } from "../core/units";
 import { warrantyEnd } from "./receipt_document";
 import { shopName, warrantyPaper, type DocumentSettings } from "./shop_settings";
 
-/** A sale's items under warranty with the quantity each still covers; returned quantities are left out. */
+/** A sale's item under warranty with the quantity it still covers after returns. */
 export interface CoveredItem {
   id: number;
   name: string;
@@ -15,21 +15,15 @@ export interface CoveredItem {
 }
 
 /**
- * The covered lines: `left` is what each product still holds after returns
- * (as `returnable` gives it), shared out over the product's lines in line order.
+ * The invoice's lines that a warranty still covers, in line order, with the
+ * quantity the warranties list gives each (returns taken off line by line);
+ * a line it does not list was returned in full.
  */
-export function coveredItems(invoice: FullInvoice, left: readonly [number, number][]): CoveredItem[] {
-  const remaining = new Map(left);
-  const covered: CoveredItem[] = [];
-  for (const item of invoice.items) {
-    const rest = remaining.get(item.product_id) ?? 0;
-    const qty = Math.min(item.qty, rest);
-    remaining.set(item.product_id, rest - qty);
-    if (item.warranty_months > 0 && qty > 0) {
-      covered.push({ id: item.id, name: item.name, qty, warranty_months: item.warranty_months });
-    }
-  }
-  return covered;
+export function coveredItems(invoice: FullInvoice, rows: readonly Pick<WarrantyRow, "id" | "invoice_id" | "qty">[]): CoveredItem[] {
+  const left = new Map(rows.filter((r) => r.invoice_id === invoice.id).map((r) => [r.id, r.qty]));
+  return invoice.items
+    .filter((item) => item.warranty_months > 0 && (left.get(item.id) ?? 0) > 0)
+    .map((item) => ({ id: item.id, name: item.name, qty: left.get(item.id)!, warranty_months: item.warranty_months }));
 }
 
 export function WarrantyDocument({

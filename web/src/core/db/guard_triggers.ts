@@ -26,6 +26,17 @@ const INVOICE_COLUMNS = [
 
 const unchanged = (columns: readonly string[]) => columns.map((c) => `NEW.${c} IS OLD.${c}`).join(" AND ");
 
+/** A REPLACE of a stored row (by id, or by another unique key) is refused before it deletes the row. */
+function noReplace(table: string, message: string, match = "id = NEW.id") {
+  const name = `${table}_no_replace`;
+  return {
+    name,
+    sql: `CREATE TRIGGER ${name} BEFORE INSERT ON ${table}
+WHEN EXISTS (SELECT 1 FROM ${table} WHERE ${match})
+BEGIN SELECT RAISE(ABORT, '${message}'); END`,
+  };
+}
+
 const GUARD_TRIGGERS: readonly { name: string; sql: string }[] = [
   {
     // Completed → void is the only change, and it changes the status alone.
@@ -34,18 +45,8 @@ const GUARD_TRIGGERS: readonly { name: string; sql: string }[] = [
 WHEN NOT (OLD.status = 'completed' AND NEW.status = 'void' AND ${unchanged(INVOICE_COLUMNS)})
 BEGIN SELECT RAISE(ABORT, 'invoices are immutable'); END`,
   },
-  {
-    name: "invoices_no_replace",
-    sql: `CREATE TRIGGER invoices_no_replace BEFORE INSERT ON invoices
-WHEN EXISTS (SELECT 1 FROM invoices WHERE id = NEW.id OR number = NEW.number)
-BEGIN SELECT RAISE(ABORT, 'invoices are immutable'); END`,
-  },
-  {
-    name: "invoice_items_no_replace",
-    sql: `CREATE TRIGGER invoice_items_no_replace BEFORE INSERT ON invoice_items
-WHEN EXISTS (SELECT 1 FROM invoice_items WHERE id = NEW.id)
-BEGIN SELECT RAISE(ABORT, 'invoice items are immutable'); END`,
-  },
+  noReplace("invoices", "invoices are immutable", "id = NEW.id OR number = NEW.number"),
+  noReplace("invoice_items", "invoice items are immutable"),
   {
     // An invoice's payments make up the shift's cash: written with the invoice, never changed.
     name: "invoice_payments_immutable",
@@ -57,24 +58,9 @@ BEGIN SELECT RAISE(ABORT, 'invoice payments are immutable'); END`,
     sql: `CREATE TRIGGER invoice_payments_no_delete BEFORE DELETE ON invoice_payments
 BEGIN SELECT RAISE(ABORT, 'invoice payments cannot be deleted'); END`,
   },
-  {
-    name: "invoice_payments_no_replace",
-    sql: `CREATE TRIGGER invoice_payments_no_replace BEFORE INSERT ON invoice_payments
-WHEN EXISTS (SELECT 1 FROM invoice_payments WHERE id = NEW.id)
-BEGIN SELECT RAISE(ABORT, 'invoice payments are immutable'); END`,
-  },
-  {
-    name: "audit_log_no_replace",
-    sql: `CREATE TRIGGER audit_log_no_replace BEFORE INSERT ON audit_log
-WHEN EXISTS (SELECT 1 FROM audit_log WHERE id = NEW.id)
-BEGIN SELECT RAISE(ABORT, 'audit_log is append-only'); END`,
-  },
-  {
-    name: "shifts_no_replace",
-    sql: `CREATE TRIGGER shifts_no_replace BEFORE INSERT ON shifts
-WHEN EXISTS (SELECT 1 FROM shifts WHERE id = NEW.id)
-BEGIN SELECT RAISE(ABORT, 'shift is closed'); END`,
-  },
+  noReplace("invoice_payments", "invoice payments are immutable"),
+  noReplace("audit_log", "audit_log is append-only"),
+  noReplace("shifts", "shift is closed"),
   {
     // An open shift taking a closed one's id by UPDATE OR REPLACE would delete it.
     name: "shifts_keep_id",

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
 import { ApplicationStore } from "./application_store";
+import { Autosave } from "./autosave";
 import { RESTORED_BY_KEY } from "./local_markers";
 import { MemoryBackend } from "./memory_backend";
 
@@ -134,16 +135,72 @@ describe("application store", () => {
     );
   });
 
+  it("waits for a save already under way, so the old database never overwrites the restored one", async () => {
+    const backend = new MemoryBackend();
+    const retire = vi.spyOn(Autosave.prototype, "retire");
+    const store = new ApplicationStore(backend, { clock });
+    const db = await store.open();
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(() => expect(backend.live).toBeDefined());
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const save = backend.save.bind(backend);
+    let saving = false;
+    backend.save = vi.fn(async (image: Uint8Array) => {
+      saving = true;
+      await gate;
+      await save(image);
+    });
+    await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('old', 'old', 1)");
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(() => expect(saving).toBe(true)); // the old shop's save is running
+    backend.save = vi.fn(save); // the restore's own save is not held back
+    const restored = await imageWith("restored");
+    const restoring = store.restore(restored, manager);
+    // The restore has stopped the autosave; only then does the old save finish.
+    await vi.waitFor(() => expect(retire).toHaveBeenCalled());
+    release();
+    await restoring;
+    retire.mockRestore();
+    expect(backend.live).toBe(restored);
+    expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["restored"]);
+  });
+
   it.each([
-    ["a cashier", cashier, 200, "forbidden"],
-    ["bytes that are not a database image", manager, 99, "backup_invalid"],
-  ])("refuses a restore by %s", async (_, actor, size, code) => {
+    ["a cashier", cashier, async () => imageWith("x"), "forbidden"],
+    ["bytes that are not a database image", manager, async () => new Uint8Array(99), "backup_invalid"],
+    [
+      "an image whose header is right but whose pages are not",
+      manager,
+      async () => {
+        const damaged = new Uint8Array(4096).fill(0x55);
+        damaged.set(new TextEncoder().encode("SQLite format 3\0"));
+        return damaged;
+      },
+      "backup_invalid",
+    ],
+    [
+      "an image that cannot be brought up to date",
+      manager,
+      async () => {
+        const db = await openDatabase();
+        await runMigrations(db, 3);
+        await db.exec("CREATE TABLE devices (id INTEGER PRIMARY KEY)"); // makes migration 4 fail
+        return db.snapshot();
+      },
+      "backup_invalid",
+    ],
+  ])("refuses a restore of %s and keeps the open database", async (_, actor, make, code) => {
     const backend = new MemoryBackend();
     const store = new ApplicationStore(backend, { clock });
-    await store.open();
-    const image = size === 200 ? await imageWith("x") : new Uint8Array(size);
+    const db = await store.open();
+    const image = await make();
     await expect(store.restore(image, actor)).rejects.toMatchObject({ code });
     expect(backend.writes.filter((w) => w.image === image)).toEqual([]);
+    // Still live: a change is saved as before.
+    await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('kept', 'kept', 1)");
+    await vi.advanceTimersByTimeAsync(150);
+    await vi.waitFor(async () => expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept"]));
   });
 
   describe("saving only what changed", () => {

@@ -66,19 +66,22 @@ function mark(name: string): void {
   globalThis.performance?.mark?.(`qantel:${name}`);
 }
 
-/** Whether `image` opens and migrates; checked in a throw-away copy before it is stored. */
-async function opensCleanly(image: Uint8Array): Promise<boolean> {
+/**
+ * Opens and migrates the image on a scratch handle, as the next start will:
+ * an image that cannot be opened or brought up to date is refused before
+ * the live database is replaced.
+ */
+async function ensureOpens(image: Uint8Array): Promise<void> {
+  let scratch: Database | undefined;
   try {
-    const db = await openDatabase({ data: image });
-    try {
-      await runMigrations(db);
-      const check = await db.get<{ quick_check: string }>("PRAGMA quick_check");
-      return check?.quick_check === "ok";
-    } finally {
-      await db.close().catch(() => undefined);
-    }
+    scratch = await openDatabase({ data: image });
+    await runMigrations(scratch);
+    const check = await scratch.get<{ quick_check: string }>("PRAGMA quick_check");
+    if (check?.quick_check !== "ok") throw new Error("damaged");
   } catch {
-    return false;
+    throw new AppError("backup_invalid");
+  } finally {
+    await scratch?.close().catch(() => undefined);
   }
 }
 
@@ -155,6 +158,7 @@ export class ApplicationStore {
   async restore(image: Uint8Array, actor: Actor): Promise<void> {
     requirePermission(actor, "backup");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
+    await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);
     await current?.autosave.retire();
     try {
@@ -180,7 +184,8 @@ export class ApplicationStore {
    */
   async recover(image: Uint8Array): Promise<KeptFiles> {
     if (!this.startFailed || this.opened) throw new Error("recover: the database is open");
-    if (!isDatabaseImage(image) || !(await opensCleanly(image))) throw new AppError("backup_invalid");
+    if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
+    await ensureOpens(image);
     const kept = await this.backend.keepDamaged();
     await this.backend.save(image);
     writeMarker(RESTORED_BY_KEY, "");

@@ -12,7 +12,7 @@ export {
   formatPercent,
 } from "./money_text";
 export type { Lang } from "./money_text";
-export { UNITS, MEASURED_UNITS, isUnit, isMeasuredUnit, formatQty, parseQty, parseSignedQty } from "./quantity";
+export { UNITS, MEASURED_UNITS, isUnit, isMeasuredUnit, isQtyForUnit, formatQty, parseQty, parseSignedQty } from "./quantity";
 export type { Quantity, Unit } from "./quantity";
 export {
   BUSINESS_DAY_OFFSET_MINUTES,

@@ -28,6 +28,10 @@ describe("parseQty", () => {
     ["0.0004", "kg", 0],
     ["0.0005", "kg", 1],
     ["1.0005", "g", 1001],
+    ["4.0005", "kg", 4001],
+    ["1.00049999", "kg", 1000],
+    ["2.00050001", "kg", 2001],
+    ["9007199254740.991", "kg", 9007199254740991],
     ["1.005", "l", 1005],
     [".5", "kg", 500],
     ["2.000", "pcs", 2000],
@@ -37,9 +41,18 @@ describe("parseQty", () => {
 
   it.each([
     ["2.5", "box"], ["1.5", "pcs"], ["0", "kg"], ["", "kg"], ["-1", "kg"], ["abc", "pcs"], ["1e3", "pcs"],
-    ["0x10", "pcs"], ["Infinity", "kg"], ["1,5,0", "kg"], ["1 5", "pcs"], ["0.5", "service"],
+    ["0x10", "pcs"], ["Infinity", "kg"], ["1,5,0", "kg"], ["1 5", "pcs"], ["0.5", "service"], [".", "kg"],
+    ["9007199254740.992", "kg"], ["-0.0004", "kg"],
   ])("refuses %j %s with qty_invalid", (text, unit) => {
     expect(() => parseQty(text, unit)).toThrow(expect.objectContaining({ name: "AppError", code: "qty_invalid" }));
+  });
+});
+
+describe("parseQty reads plain decimals only", () => {
+  // A comma is the decimal point, so a thousands separator never passes for one.
+  it.each(["1e3", "1E3", "0x10", "0b1", "1,000.5", "1.000,5", "1 000", "1'000", "1_000", "١٢", "2kg", "--1", "1.2.3"])("refuses %j", (text) => {
+    expect(() => parseQty(text, "kg")).toThrow(expect.objectContaining({ code: "qty_invalid" }));
+    expect(() => parseSignedQty(text)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
   });
 });
 
@@ -51,9 +64,12 @@ describe("parseSignedQty", () => {
   it("rounds halves toward positive infinity", () => {
     expect(parseSignedQty("-1.0005")).toBe(-1000);
     expect(parseSignedQty("1.0005")).toBe(1001);
+    expect(parseSignedQty("4.0005")).toBe(4001);
+    expect(parseSignedQty("-4.0005")).toBe(-4000);
+    expect(parseSignedQty("-4.00051")).toBe(-4001);
   });
 
-  it.each(["0", "-0", "", "x", "0.0001"])("refuses %j", (text) => {
+  it.each(["0", "-0", "", "x", "0.0001", "-0.0005", ".", "-", "9007199254740.992"])("refuses %j", (text) => {
     expect(() => parseSignedQty(text)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
   });
 });

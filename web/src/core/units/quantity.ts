@@ -26,18 +26,33 @@ export function formatQty(q: Quantity): string {
   return `${q < 0 ? "-" : ""}${Math.floor(magnitude / 1000)}.${fraction}`;
 }
 
-const DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)$/;
+const DECIMAL = /^([+-]?)(\d*)(?:\.(\d*))?$/;
 
-/** Reads a typed decimal number into thousandths (halves toward +∞), or undefined. */
-function readThousandths(text: unknown): { number: number; q: number } | undefined {
+/**
+ * Reads a typed decimal number into thousandths, rounding from its decimal
+ * digits (halves toward +∞: 4.0005 → 4001, -4.0005 → -4000), never through
+ * floating point. Gives the sign of the number as typed, or undefined.
+ */
+function readThousandths(text: unknown): { sign: -1 | 0 | 1; q: number } | undefined {
   if (typeof text !== "string") return undefined;
-  const cleaned = text.trim().replace(",", ".");
-  if (!DECIMAL.test(cleaned)) return undefined;
-  const number = Number(cleaned);
-  if (!Number.isFinite(number)) return undefined;
-  const q = Math.floor(number * 1000 + 0.5);
+  const match = DECIMAL.exec(text.trim().replace(",", "."));
+  if (!match || (match[2] === "" && (match[3] ?? "") === "")) return undefined;
+  const [, minus, whole, fraction = ""] = match;
+  let magnitude = BigInt(whole === "" ? "0" : whole) * 1000n + BigInt((fraction + "000").slice(0, 3));
+  const rest = fraction.slice(3);
+  const half = /^50*$/.test(rest);
+  const aboveHalf = !half && rest > "5";
+  if (aboveHalf || (half && minus !== "-")) magnitude += 1n;
+  const zero = /^0*$/.test(whole + fraction);
+  const q = Number(magnitude);
   if (!Number.isSafeInteger(q)) return undefined;
-  return { number, q: q === 0 ? 0 : q };
+  const sign = zero ? 0 : minus === "-" ? -1 : 1;
+  return { sign, q: sign < 0 ? -q || 0 : q };
+}
+
+/** Whether `qty` is a positive quantity `unit` can hold: whole units unless the unit is measured. */
+export function isQtyForUnit(qty: unknown, unit: unknown): qty is Quantity {
+  return Number.isSafeInteger(qty) && (qty as number) > 0 && (isMeasuredUnit(unit) || (qty as number) % 1000 === 0);
 }
 
 /**
@@ -47,7 +62,7 @@ function readThousandths(text: unknown): { number: number; q: number } | undefin
  */
 export function parseQty(text: string, unit: string = "pcs"): Quantity {
   const read = readThousandths(text);
-  if (!read || !(read.number > 0)) throw new AppError("qty_invalid");
+  if (!read || read.sign !== 1) throw new AppError("qty_invalid");
   if (!isMeasuredUnit(unit) && read.q % 1000 !== 0) throw new AppError("qty_invalid");
   return read.q;
 }
@@ -55,6 +70,6 @@ export function parseQty(text: string, unit: string = "pcs"): Quantity {
 /** A non-zero signed quantity for stock corrections; the unit is not checked. */
 export function parseSignedQty(text: string): Quantity {
   const read = readThousandths(text);
-  if (!read || read.number === 0 || read.q === 0) throw new AppError("qty_invalid");
+  if (!read || read.sign === 0 || read.q === 0) throw new AppError("qty_invalid");
   return read.q;
 }

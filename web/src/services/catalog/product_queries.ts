@@ -17,6 +17,15 @@ export interface ProductFilter {
 export const DEFAULT_PRODUCT_LIMIT = 200;
 const LOW_STOCK = "low_stock_threshold > 0 AND stock_qty <= low_stock_threshold";
 
+/** The longest search text a list takes; a longer one finds nothing (and never reaches LIKE). */
+export const MAX_SEARCH_CHARS = 200;
+
+/** A list's search text, trimmed; null when it is too long to search for. */
+export function searchText(value: unknown): string | null {
+  const text = typeof value === "string" ? value.trim() : "";
+  return text.length > MAX_SEARCH_CHARS ? null : text;
+}
+
 /** Makes "\", "%" and "_" match themselves in a LIKE pattern with ESCAPE '\'. */
 export function escapeLike(text: string): string {
   return text.replace(/[\\%_]/g, (c) => "\\" + c);
@@ -35,7 +44,8 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
     params.push(filter.unit);
   }
   if (filter.lowOnly) where.push(LOW_STOCK);
-  const search = typeof filter.search === "string" ? filter.search.trim() : "";
+  const search = searchText(filter.search);
+  if (search === null) return [];
   if (search !== "") {
     const pattern = `%${escapeLike(search)}%`;
     where.push("(name LIKE ? ESCAPE '\\' OR name_ar LIKE ? ESCAPE '\\' OR sku = ? OR barcode = ?)");

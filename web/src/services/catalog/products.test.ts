@@ -34,11 +34,12 @@ describe("createProduct", () => {
     ]);
   });
 
-  it("numbers automatic SKUs and refuses one already taken by hand", async () => {
+  it("numbers automatic SKUs past the ones typed by hand, and refuses a typed one already taken", async () => {
     expect((await shop.product()).sku).toBe("P000001");
     expect((await shop.product({ sku: "" })).sku).toBe("P000002");
-    expect((await shop.product({ sku: "P000003" })).sku).toBe("P000003");
-    expect(await codeOf(shop.product())).toBe("sku_taken");
+    for (const sku of ["P000003", "P000005", "P000006"]) expect((await shop.product({ sku })).sku).toBe(sku);
+    expect((await shop.product()).sku).toBe("P000004");
+    expect((await shop.product()).sku).toBe("P000007");
     expect(await codeOf(shop.product({ sku: " P000001 " }))).toBe("sku_taken");
   });
 

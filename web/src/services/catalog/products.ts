@@ -31,13 +31,19 @@ async function ensureCodesFree(q: Query, sku: string, barcode: string | null, ex
   }
 }
 
+/** The next automatic SKU, skipping numbers a typed SKU already holds. */
+async function freeAutomaticSku(q: Query): Promise<string> {
+  for (;;) {
+    const sku = "P" + String(await nextSequence(q, "sku")).padStart(6, "0");
+    if (!(await q.get("SELECT 1 FROM products WHERE sku = ?", [sku]))) return sku;
+  }
+}
+
 export async function createProduct(ctx: OpContext, raw: unknown): Promise<ProductRow> {
   const { q, actor } = ctx;
   const { fields, openingQty, rawName } = readProductInput(raw, "create");
   const record = fields as ProductFields;
-  if (record.sku === "") {
-    record.sku = "P" + String(await nextSequence(q, "sku")).padStart(6, "0");
-  }
+  if (record.sku === "") record.sku = await freeAutomaticSku(q);
   await ensureCodesFree(q, record.sku, record.barcode, null);
   const now = timestamp(ctx.clock());
   const columns = [...PRODUCT_FIELDS, "created_at", "updated_at"];

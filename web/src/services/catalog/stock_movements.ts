@@ -25,6 +25,28 @@ export async function recordStockMovement(q: Query, m: StockMovement): Promise<v
   const product = await q.get<{ unit: string }>("SELECT unit FROM products WHERE id = ?", [m.productId]);
   if (!product) throw new AppError("not_found");
   if (product.unit === "service") return;
+  await writeMovement(q, m);
+}
+
+/**
+ * Takes back what a document's movements put into a product's stock, whatever
+ * the product's unit is now: stock that a document brought in while the product
+ * was stocked leaves with the document, and a document that brought none takes none.
+ */
+export async function reverseDocumentMovements(
+  q: Query,
+  productId: number,
+  m: Omit<StockMovement, "productId" | "delta"> & { refType: MovementRefType; refId: number },
+): Promise<void> {
+  const row = await q.get<{ net: number | null }>(
+    "SELECT SUM(delta) AS net FROM stock_movements WHERE product_id = ? AND ref_type = ? AND ref_id = ?",
+    [productId, m.refType, m.refId],
+  );
+  const net = row?.net ?? 0;
+  if (net !== 0) await writeMovement(q, { ...m, productId, delta: -net });
+}
+
+async function writeMovement(q: Query, m: StockMovement): Promise<void> {
   const updated = await q.run("UPDATE products SET stock_qty = stock_qty + ? WHERE id = ?", [
     m.delta,
     m.productId,

@@ -3,7 +3,7 @@ import { AppError, ensure, requirePermission, writeAudit } from "../../core/base
 import type { Permission } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import type { OpContext } from "../../core/ops/types";
-import { escapeLike } from "../catalog";
+import { escapeLike, searchText } from "../catalog";
 
 export type PartyKind = "customer" | "supplier";
 
@@ -75,7 +75,8 @@ export async function listParties(q: Query, kind: PartyKind, f: PartyFilter = {}
   const params: string[] = [];
   if (!f.includeInactive) where.push("active = 1");
   if (f.withBalance) where.push("balance <> 0");
-  const search = typeof f.search === "string" ? f.search.trim() : "";
+  const search = searchText(f.search);
+  if (search === null) return [];
   if (search !== "") {
     where.push("(name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')");
     const pattern = `%${escapeLike(search)}%`;

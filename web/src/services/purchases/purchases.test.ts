@@ -188,3 +188,28 @@ describe("listPurchases", () => {
     }
   });
 });
+
+describe("purchases of products whose unit changes to and from service", () => {
+  type Step = "buy 10" | "edit to 4" | "delete" | "to service" | "to pcs";
+  it.each<[string, Step[], number]>([
+    ["bought, made a service, deleted, made pieces again", ["buy 10", "to service", "delete", "to pcs"], 0],
+    ["bought, made a service, edited, made pieces again", ["buy 10", "to service", "edit to 4", "to pcs"], 0],
+    ["bought as a service, made pieces, deleted", ["to service", "buy 10", "to pcs", "delete"], 0],
+    ["bought as a service, made pieces, edited", ["to service", "buy 10", "to pcs", "edit to 4"], 4000],
+    ["bought, edited, made a service, deleted, made pieces", ["buy 10", "edit to 4", "to service", "delete", "to pcs"], 0],
+  ])("keeps the stock what its documents moved: %s", async (_, steps, expected) => {
+    const soap = await shop.product({ name: "Soap", price_sell: 500 });
+    let purchase = 0;
+    const lines = (qty: number) => ({ supplierId: supplier, lines: [{ productId: soap.id, qty, unitCost: 100 }], paid: qty / 10 });
+    for (const step of steps) {
+      if (step === "buy 10") purchase = await create(lines(10000));
+      if (step === "edit to 4") await shop.call("updatePurchase", { id: purchase, input: lines(4000) });
+      if (step === "delete") await shop.call("deletePurchase", purchase);
+      if (step === "to service" || step === "to pcs") {
+        await shop.call("updateProduct", { id: soap.id, patch: { unit: step === "to service" ? "service" : "pcs" } });
+      }
+    }
+    const moved = (await shop.one("SELECT COALESCE(SUM(delta), 0) AS n FROM stock_movements WHERE product_id = ?", [soap.id])).n;
+    expect([await stock(soap.id), moved]).toEqual([expected, expected]);
+  });
+});

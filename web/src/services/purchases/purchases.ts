@@ -5,7 +5,7 @@ import type { Query, Row } from "../../core/db/types";
 import { timeRangeFilter } from "../../core/db/time_range";
 import type { OpContext } from "../../core/ops/types";
 import { businessDay, isValidDay, roundHalfAway, timestamp } from "../../core/units";
-import { recordStockMovement } from "../catalog";
+import { recordStockMovement, reverseDocumentMovements } from "../catalog";
 import { documentNumber, nextSequence } from "../sales";
 
 const LIST_LIMIT = 500;
@@ -116,16 +116,17 @@ async function writePurchaseLines(
   }
 }
 
-/** Takes a purchase's goods back out of stock and drops its lines; costs it set stay. */
+/**
+ * Takes back out of stock what the purchase's movements brought in (also for
+ * a product that has become a service since) and drops its lines; costs it set stay.
+ */
 async function undoPurchaseLines(ctx: OpContext, purchaseId: number, at: string): Promise<OldLine[]> {
   const lines = await ctx.q.all<OldLine>(
     "SELECT product_id, qty, unit_cost FROM purchase_items WHERE purchase_id = ? ORDER BY id",
     [purchaseId],
   );
-  for (const line of lines) {
-    await recordStockMovement(ctx.q, {
-      productId: line.product_id,
-      delta: -line.qty,
+  for (const productId of new Set(lines.map((line) => line.product_id))) {
+    await reverseDocumentMovements(ctx.q, productId, {
       reason: "purchase",
       refType: "purchase",
       refId: purchaseId,

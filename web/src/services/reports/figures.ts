@@ -172,8 +172,8 @@ export async function salesSummary(q: Query, range: DayRange, days?: DayDocs[]):
     docs.discounts += d.discounts;
   }
   // Conditional sums in one pass: a GROUP BY would sort every payment of the range.
-  // Payments have no index by invoice, so the range's lowest and highest invoice
-  // ids (from the date index alone) bound the scan cheaply before the join.
+  // The range's lowest and highest invoice ids (from the date index alone) bound
+  // the payments by their invoice index, so only the range's payments are read.
   const paid = (await q.get<Record<string, number | null>>(
     `SELECT ${PAYMENT_METHODS.map(
       (m) => `SUM(CASE WHEN p.method = '${m}' THEN ${SIGN} * p.amount END) AS ${m}`,

@@ -170,4 +170,46 @@ describe("checkout", () => {
     expect(await numbers({ limit: 1 })).toHaveLength(1);
     expect(await numbers({ limit: 0 })).toHaveLength(3);
   });
+
+  it.each([
+    ["checkout", "pcs", 1500, "qty_invalid"],
+    ["checkout", "box", 2001, "qty_invalid"],
+    ["checkout", "kg", 1500, "ok"],
+    ["holdCart", "pcs", 1500, "qty_invalid"],
+    ["holdCart", "kg", 1500, "ok"],
+    ["createReturn", "pcs", 500, "qty_invalid"],
+    ["createReturn", "kg", 500, "ok"],
+  ] as const)("%s of a %s product, %i thousandths: %s", async (operation, unit, qty, code) => {
+    const p = await shop.product({ unit, price_sell: 1000 });
+    const line = { productId: p.id, qty };
+    if (operation === "checkout") {
+      expect(await codeOf(shop.call("checkout", { lines: [line], payments: cash(10_000) }))).toBe(code);
+    } else if (operation === "holdCart") {
+      expect(await codeOf(shop.call("holdCart", { label: "x", cart: { lines: [line], invoiceDiscount: 0, customer: null } }))).toBe(code);
+    } else {
+      const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 2000 }], payments: cash(10_000) });
+      expect(await codeOf(shop.call("createReturn", { originalId: sale.id, lines: [line], refundMethod: "cash" }))).toBe(code);
+    }
+  });
+
+  it("lets what is left of a line sold by measure come back after its product became counted", async () => {
+    const p = await shop.product({ unit: "kg", price_sell: 1000 });
+    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 1500 }], payments: cash(10_000) });
+    await shop.call("updateProduct", { id: p.id, patch: { unit: "pcs" } });
+    const back = (qty: number) => shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty }], refundMethod: "cash" });
+    expect(await codeOf(back(500))).toBe("qty_invalid");
+    expect((await back(1500)).total).toBe(sale.total);
+  });
+
+  it.each(["listProducts", "listInvoices", "listParties"] as const)(
+    "%s finds nothing for a search text too long to search, instead of failing",
+    async (name) => {
+      await shop.product({ name: "x".repeat(300) });
+      const search = "x".repeat(100_000);
+      const arg = name === "listParties" ? { kind: "customer", f: { search } } : { search };
+      expect(await shop.call(name, arg)).toEqual([]);
+      const justFits = "x".repeat(200);
+      if (name === "listProducts") expect(await shop.call(name, { search: justFits })).toHaveLength(1);
+    },
+  );
 });

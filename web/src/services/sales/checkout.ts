@@ -2,7 +2,7 @@
 // out of stock and audited, all inside the caller's one transaction.
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
-import { businessDay, timestamp } from "../../core/units";
+import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { computeCartTotals } from "./cart_totals";
 import { readInvoice, type FullInvoice } from "./invoices";
@@ -17,6 +17,7 @@ interface CatalogueEntry {
   price_cost: number;
   vat_rate: number;
   warranty_months: number;
+  unit: string;
   active: number;
 }
 
@@ -60,13 +61,15 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
     if (!product) {
       product = Number.isSafeInteger(id)
         ? await q.get<CatalogueEntry>(
-            "SELECT id, name, name_ar, price_sell, price_cost, vat_rate, warranty_months, active FROM products WHERE id = ?",
+            "SELECT id, name, name_ar, price_sell, price_cost, vat_rate, warranty_months, unit, active FROM products WHERE id = ?",
             [id as number],
           )
         : undefined;
       if (!product || product.active !== 1) throw new AppError("product_unavailable", { id: id ?? null });
       catalogue.set(id, product);
     }
+    // Counted units sell whole: 1.5 pieces is refused, 1.5 kg is fine.
+    if (Number.isSafeInteger(line.qty) && !isQtyForUnit(line.qty, product.unit)) throw new AppError("qty_invalid");
     lines.push({
       product,
       qty: line.qty as number,

@@ -1,6 +1,7 @@
 // Reading invoices: the full invoice and the invoice list.
 import type { Query, Row, SqlValue } from "../../core/db";
 import { timeRangeFilter } from "../../core/db";
+import { searchText } from "../catalog/product_queries";
 
 export interface InvoiceRow {
   id: number;
@@ -54,8 +55,7 @@ export function getInvoice(q: Query, id: unknown): Promise<FullInvoice | null> {
 
 /**
  * The full invoice. A document just written passes the payments it recorded,
- * in order: invoice_payments has no index on invoice_id, so reading them back
- * would scan the whole table.
+ * in order, which saves reading them back.
  */
 export async function readInvoice(q: Query, id: unknown, written?: InvoicePayment[]): Promise<FullInvoice | null> {
   if (!Number.isSafeInteger(id)) return null;
@@ -92,7 +92,9 @@ export function listInvoices(q: Query, filter: InvoiceFilter = {}): Promise<Invo
     params.push(Number.isSafeInteger(filter.customerId) ? (filter.customerId as number) : null);
   }
   // The wildcard characters are dropped from the text, so it only ever matches literally.
-  const search = typeof filter.search === "string" ? filter.search.trim().replace(/[\\%_]/g, "") : "";
+  const text = searchText(filter.search);
+  if (text === null) return Promise.resolve([]);
+  const search = text.replace(/[\\%_]/g, "");
   if (search !== "") {
     where.push("i.number LIKE ?");
     params.push(`%${search}%`);

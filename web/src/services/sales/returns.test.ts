@@ -254,14 +254,21 @@ describe("voidInvoice", () => {
     expect(await stockOf(p.id)).toBe(5000);
   });
 
-  it("gives back an old credit payment to the customer's balance", async () => {
-    const p = await shop.product();
-    const { lastId: customer } = await shop.db.run("INSERT INTO customers (name, balance) VALUES ('Salim', 700)");
-    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 1000 }], customerId: customer, payments: cash(1000) });
-    // A credit payment as recorded before credit sales were removed.
-    await shop.db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, 'credit', 700)", [sale.id]);
-    await shop.call("voidInvoice", { id: sale.id, reason: "old debt" });
-    expect((await shop.db.get("SELECT balance FROM customers WHERE id = ?", [customer]))!.balance).toBe(0);
+  it.each([
+    { name: "a credit sale from before the balances were reset", kind: "sale", at: "2025-03-01T08:00:00.000Z", after: 0 },
+    { name: "a credit-refunded return from before the reset", kind: "return", at: "2025-03-01T08:00:00.000Z", after: 0 },
+    { name: "a credit sale recorded since the reset", kind: "sale", at: "2999-01-01T08:00:00.000Z", after: -600 },
+    { name: "a credit-refunded return recorded since the reset", kind: "return", at: "2999-01-01T08:00:00.000Z", after: 600 },
+  ] as const)("voiding $name moves the balance by $after", async ({ kind, at, after }) => {
+    const p = await shop.addProduct();
+    const { lastId: customer } = await shop.db.run("INSERT INTO customers (name) VALUES ('Salim')");
+    const sale = await shop.addInvoice({ user: shop.manager, at, total: 600, customerId: customer, lines: [{ productId: p, qty: 1000, unitPrice: 600 }], payments: [{ method: "credit", amount: 600 }] });
+    const target =
+      kind === "sale"
+        ? sale
+        : await shop.addInvoice({ kind: "return", originalId: sale, user: shop.manager, at, total: 600, customerId: customer, lines: [{ productId: p, qty: 1000, unitPrice: 600 }], payments: [{ method: "credit", amount: 600 }] });
+    await shop.call("voidInvoice", { id: target, reason: "old debt" });
+    expect((await shop.one("SELECT balance FROM customers WHERE id = ?", [customer])).balance).toBe(after);
   });
 
   it.each([

@@ -2,7 +2,7 @@
 import type { Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
-import { businessDay, timestamp } from "../../core/units";
+import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { trimmedOrNull } from "./checkout";
 import { getInvoice, readInvoice, type FullInvoice, type InvoiceItemRow, type InvoicePayment } from "./invoices";
@@ -111,6 +111,10 @@ function amountsOf(item: InvoiceItemRow, left: LineLeft, take: number): Pick<Lin
   return { discount: share("discount"), line_total: share("line_total"), vat_amount: share("vat_amount") };
 }
 
+async function unitOf(q: Query, productId: number): Promise<string | undefined> {
+  return (await q.get<{ unit: string }>("SELECT unit FROM products WHERE id = ?", [productId]))?.unit;
+}
+
 export interface ReturnRequest {
   originalId?: unknown;
   lines?: unknown;
@@ -133,6 +137,8 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
     if (!Number.isSafeInteger(qty) || (qty as number) <= 0) throw new AppError("qty_invalid");
     const max = remaining.get(productId as number) ?? 0;
     if ((qty as number) > max) throw new AppError("return_exceeds", { max });
+    // Counted units come back whole, but what is left of a line sold by measure can always come back.
+    if (qty !== max && !isQtyForUnit(qty, await unitOf(q, productId as number))) throw new AppError("qty_invalid");
     remaining.set(productId as number, max - (qty as number));
 
     let left = qty as number;

@@ -1,10 +1,19 @@
 // Voiding an invoice: its goods move back, and it drops out of every figure.
+import type { Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
 import { timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { adjustCustomerBalance } from "./customer_balance";
 import { getInvoice } from "./invoices";
+
+/** When the balances were last reset to 0, or "" when they never were. */
+async function balancesResetAt(q: Query): Promise<string> {
+  const row = await q.get<{ at: string | null }>(
+    "SELECT MAX(created_at) AS at FROM audit_log WHERE action = 'reset' AND entity = 'balances'",
+  );
+  return row?.at ?? "";
+}
 
 export async function voidInvoice(ctx: OpContext, arg: { id?: unknown; reason?: unknown }): Promise<void> {
   const { q, actor } = ctx;
@@ -33,9 +42,10 @@ export async function voidInvoice(ctx: OpContext, arg: { id?: unknown; reason?: 
       at: now,
     });
   }
-  // Only invoices from before credit was removed hold credit payments.
+  // Credit recorded before every balance was reset to 0 (when credit was
+  // removed) is in no balance any more: voiding it leaves the balance alone.
   const creditPaid = invoice.payments.filter((p) => p.method === "credit").reduce((sum, p) => sum + p.amount, 0);
-  if (creditPaid > 0 && invoice.customer_id !== null) {
+  if (creditPaid > 0 && invoice.customer_id !== null && invoice.created_at > (await balancesResetAt(q))) {
     await adjustCustomerBalance(q, invoice.customer_id, -sign * creditPaid);
   }
   await q.run("UPDATE invoices SET status = 'void' WHERE id = ?", [invoice.id]);

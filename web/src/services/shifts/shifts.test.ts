@@ -169,4 +169,40 @@ describe("a shift at the real till", () => {
       cardSales: 2000,
     });
   });
+
+  it("counts a document of the millisecond one shift closes and the next opens in the next shift alone", async () => {
+    const c = shop.cashier;
+    const first = await shop.call("openShift", 1000, c);
+    const edge = at("12:00:00");
+    await shop.addInvoice({ user: c, at: at("11:59:59"), total: 100 });
+    await shop.addInvoice({ user: c, at: edge, total: 2625 });
+    shop.now = new Date(edge);
+    const closed = await shop.call("closeShift", 1100, c);
+    const second = await shop.call("openShift", 0, c);
+    const figures = async (id: number) => shop.call("shiftSummary", id, c);
+    expect((await figures(first.id)).cashSales).toBe(100);
+    expect(JSON.parse(closed.summary!).cashSales).toBe(100);
+    expect((await figures(second.id)).cashSales).toBe(2625);
+    // An open shift counts what is made in its current millisecond too.
+    await shop.addInvoice({ user: c, at: edge, total: 5 });
+    expect((await figures(second.id)).cashSales).toBe(2630);
+  });
+
+  it("takes cash paid out to suppliers out of the drawer", async () => {
+    const c = shop.cashier;
+    const shift = await shop.call("openShift", 10000, c);
+    const supplier = await shop.call("saveParty", { kind: "supplier", input: { name: "Grain Co" } });
+    for (const [method, amount] of [["cash", 700], ["card", 300]] as const) {
+      await shop.exec("INSERT INTO supplier_payments (supplier_id, amount, method, user_id, created_at) VALUES (?, ?, ?, ?, ?)", [
+        supplier,
+        amount,
+        method,
+        c.id,
+        at("09:00:00"),
+      ]);
+    }
+    await shop.addInvoice({ user: c, at: at("09:30:00"), total: 2000 });
+    shop.now = new Date(at("10:00:00"));
+    expect(await shop.call("shiftSummary", shift.id, c)).toMatchObject({ cashPaidOut: 700, cashSales: 2000, expectedCash: 11300 });
+  });
 });

@@ -59,12 +59,16 @@ async function openShiftOf(q: Query, userId: number): Promise<ShiftRow | undefin
 
 /**
  * The shift's figures from the documents as they are now: the opener's
- * completed documents created between opening and closing (or now), both ends included.
+ * completed documents created from its opening up to, not including, its
+ * closing; an open shift's run on from its opening. A document made in the
+ * millisecond one shift closes and the next opens belongs to the next alone.
  */
 export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promise<ShiftFigures> {
   const from = shift.opened_at;
   const to = shift.closed_at ?? timestamp(now);
-  const window = [shift.opened_by, from, to];
+  // Open: no upper bound, so a document of this very millisecond is not left out.
+  const until = shift.closed_at ?? "9999-12-31T23:59:59.999Z";
+  const window = [shift.opened_by, from, until];
   const docs = (await q.get<Record<string, number>>(
     `SELECT
        COALESCE(SUM(kind = 'sale'), 0) AS invoices,
@@ -72,7 +76,7 @@ export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promi
        COALESCE(SUM(CASE WHEN kind = 'sale' THEN total END), 0) AS salesTotal,
        COALESCE(SUM(CASE WHEN kind = 'return' THEN total END), 0) AS returnsTotal
      FROM invoices
-     WHERE status = 'completed' AND user_id = ? AND created_at >= ? AND created_at <= ?`,
+     WHERE status = 'completed' AND user_id = ? AND created_at >= ? AND created_at < ?`,
     window,
   ))!;
   const pay = (await q.get<Record<string, number>>(
@@ -83,13 +87,13 @@ export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promi
        COALESCE(SUM(CASE WHEN i.kind = 'sale' AND p.method = 'credit' THEN p.amount END), 0) AS creditSales,
        COALESCE(SUM(CASE WHEN i.kind = 'return' AND p.method = 'cash' THEN p.amount END), 0) AS cashRefunds
      FROM invoices i JOIN invoice_payments p ON p.invoice_id = i.id
-     WHERE i.status = 'completed' AND i.user_id = ? AND i.created_at >= ? AND i.created_at <= ?`,
+     WHERE i.status = 'completed' AND i.user_id = ? AND i.created_at >= ? AND i.created_at < ?`,
     window,
   ))!;
   const cashIn = async (table: string) =>
     (await q.get<{ v: number }>(
       `SELECT COALESCE(SUM(amount), 0) AS v FROM ${table}
-       WHERE method = 'cash' AND user_id = ? AND created_at >= ? AND created_at <= ?`,
+       WHERE method = 'cash' AND user_id = ? AND created_at >= ? AND created_at < ?`,
       window,
     ))!.v;
   const cashCollections = await cashIn("customer_payments");

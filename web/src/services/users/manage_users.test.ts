@@ -3,6 +3,7 @@ import type { Actor } from "../../core/base";
 import type { Database } from "../../core/db/types";
 import { dispatch } from "../../core/ops";
 import { verifyPassword } from "./password_hash";
+import { signIn } from "./sign_in";
 import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 const clock = () => new Date("2025-03-01T08:00:00.000Z");
 
@@ -52,6 +53,20 @@ describe("user management", () => {
     if (input.display_name === undefined) delete input.display_name;
     await expect(t.asSara("createUser", input)).rejects.toMatchObject({ code });
     expect(await t.db.get("SELECT COUNT(*) AS n FROM users")).toEqual({ n: 3 });
+  });
+
+  it("ignores letter case in every script, for new names, renames and sign-in", async () => {
+    const t = await shop();
+    const input = { display_name: "", password: "pass-word-9", role: "cashier" };
+    const maria = (await t.asSara("createUser", { ...input, username: "мария" })) as Actor;
+    await t.asSara("createUser", { ...input, username: "σοφία" });
+    for (const username of ["МАРИЯ", "Мария", "ΣΟΦΊΑ"]) {
+      await expect(t.asSara("createUser", { ...input, username })).rejects.toMatchObject({ code: "username_taken" });
+    }
+    await expect(t.asSara("updateUser", { id: t.ali.id, patch: { username: "МАРИЯ", display_name: "", role: "cashier" } })).rejects.toMatchObject({ code: "username_taken" });
+    // Renaming oneself to another letter case is no clash.
+    await t.asSara("updateUser", { id: maria.id, patch: { username: "Мария", display_name: "", role: "cashier" } });
+    expect(await signIn(t.db, clock, "МАРИЯ", "pass-word-9")).toMatchObject({ ok: true, user: { id: maria.id } });
   });
 
   it("keeps managers from disabling themselves, changing their own role or losing the last manager", async () => {

@@ -30,9 +30,18 @@ export function userById(q: Query, id: number): Promise<UserRow | undefined> {
   return q.get<UserRow>(`SELECT ${COLUMNS} FROM users WHERE id = ?`, [id]);
 }
 
-/** The column's NOCASE collation makes the look-up ignore letter case. */
-export function userByName(q: Query, username: string): Promise<UserRow | undefined> {
-  return q.get<UserRow>(`SELECT ${COLUMNS} FROM users WHERE username = ?`, [username]);
+/** A user name with its letter case folded in every script (NOCASE folds only A to Z). */
+export function foldedName(name: string): string {
+  return name.normalize("NFC").toUpperCase().toLowerCase();
+}
+
+/** The user of that name, ignoring letter case in every script. */
+export async function userByName(q: Query, username: string): Promise<UserRow | undefined> {
+  const exact = await q.get<UserRow>(`SELECT ${COLUMNS} FROM users WHERE username = ?`, [username]);
+  if (exact) return exact;
+  const wanted = foldedName(username);
+  const rows = await q.all<UserRow>(`SELECT ${COLUMNS} FROM users ORDER BY id`);
+  return rows.find((row) => foldedName(row.username) === wanted);
 }
 
 export async function activeManagerCount(q: Query): Promise<number> {

@@ -1,0 +1,81 @@
+// @vitest-environment happy-dom
+// The products screen on the real core: the low-stock hint, and the actions
+// each right allows.
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { makeApi } from "../../api";
+import { hasPermission } from "../../core/base";
+import type { Actor } from "../../core/base/roles";
+import { ar } from "../../i18n/ar";
+import { SETTING_DEFAULTS } from "../../services/settings";
+import { AppContext, type AppContextValue } from "../../shell/app_context";
+import { HelpProvider } from "../../shell/help";
+import { LanguageProvider } from "../../shell/language";
+import { ToastProvider } from "../../shell/toast_host";
+import { openShop, type Shop } from "../../testing/shop";
+import { ProductsPage } from "./products_page";
+
+let shop: Shop;
+
+beforeEach(async () => {
+  localStorage.clear();
+  shop = await openShop();
+  await shop.product({ name: "Low milk", price_sell: 400, low_stock_threshold: 5000, opening_qty: 2000 });
+  await shop.product({ name: "Plenty rice", price_sell: 900, low_stock_threshold: 5000, opening_qty: 9000 });
+  await shop.product({ name: "Repair", price_sell: 5000, unit: "service" });
+});
+afterEach(() => cleanup());
+
+function showPage(user: Actor, can: (p: string) => boolean, open?: string) {
+  const app: AppContextValue = {
+    api: makeApi(shop.db, user, shop.clock),
+    clock: shop.clock,
+    user,
+    settings: { ...SETTING_DEFAULTS },
+    version: 0,
+    refresh: async () => {},
+    run: async (op) => op(makeApi(shop.db, user, shop.clock)),
+    errText: String,
+    lang: "ar",
+    can,
+    logout: () => {},
+  };
+  render(
+    <LanguageProvider>
+      <ToastProvider>
+        <HelpProvider>
+          <AppContext.Provider value={app}>
+            <ProductsPage go={() => {}} open={open} />
+          </AppContext.Provider>
+        </HelpProvider>
+      </ToastProvider>
+    </LanguageProvider>,
+  );
+}
+
+const rowNames = () => screen.queryAllByRole("row").slice(1).map((r) => within(r).queryAllByRole("cell")[1]?.textContent ?? "");
+
+describe("products screen", () => {
+  it("opens with the low-stock filter on when the hint says low", async () => {
+    showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never), "low");
+    await waitFor(() => expect(rowNames()).toEqual(["Low milk"]));
+    expect((screen.getByLabelText(ar.products.low_only) as HTMLInputElement).checked).toBe(true);
+  });
+
+  it("shows every action to a manager, and to someone who may only adjust stock just that (never for a service)", async () => {
+    showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never));
+    await waitFor(() => expect(rowNames()).toHaveLength(3));
+    expect(screen.getByRole("button", { name: "+ " + ar.products.add })).toBeTruthy();
+    expect(screen.getAllByRole("button", { name: ar.products.adjust })).toHaveLength(2);
+    cleanup();
+
+    showPage(shop.manager, (p) => p === "stock.adjust");
+    await waitFor(() => expect(rowNames()).toHaveLength(3));
+    expect(screen.queryByRole("button", { name: "+ " + ar.products.add })).toBeNull();
+    expect(screen.queryByRole("button", { name: ar.common.import })).toBeNull();
+    expect(screen.getByRole("button", { name: ar.common.export })).toBeTruthy();
+    expect(screen.queryAllByRole("button", { name: ar.common.edit })).toHaveLength(0);
+    expect(screen.getAllByRole("button", { name: ar.products.adjust })).toHaveLength(2);
+    expect(screen.queryByRole("columnheader", { name: ar.products.price_cost })).toBeNull();
+  });
+});

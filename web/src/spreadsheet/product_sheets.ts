@@ -1,0 +1,49 @@
+// The products export and the blank template: the same ten headers, which
+// the product import map reads back.
+import type { SheetColumn, SheetDescription } from "./sheet_types";
+
+export const PRODUCT_EXPORT_COLUMNS: SheetColumn[] = [
+  { header: "sku", key: "sku" },
+  { header: "barcode", key: "barcode" },
+  { header: "name", key: "name", width: 28 },
+  { header: "name_ar", key: "name_ar", width: 28 },
+  { header: "unit", key: "unit" },
+  { header: "price_sell", key: "price_sell", kind: "money" },
+  { header: "price_cost", key: "price_cost", kind: "money" },
+  { header: "vat", key: "vat_rate", kind: "bp" },
+  { header: "stock", key: "stock_qty", kind: "qty" },
+  { header: "low_stock", key: "low_stock_threshold", kind: "qty" },
+];
+
+export const TEMPLATE_FILE_NAME = "qantel-products-template.xlsx";
+
+/** "products-2025-03-01.xlsx", by the current UTC date. */
+export function datedFileName(prefix: string, now: Date): string {
+  return `${prefix}-${now.toISOString().slice(0, 10)}.xlsx`;
+}
+
+export function productsExportSheet(name: string, rtl: boolean, rows: readonly object[]): SheetDescription {
+  return { name, rtl, columns: PRODUCT_EXPORT_COLUMNS, rows };
+}
+
+export function productTemplateSheet(): SheetDescription {
+  return {
+    name: "products",
+    rtl: true,
+    columns: PRODUCT_EXPORT_COLUMNS.map(({ header, width }) => ({ header, key: header, width, kind: "plain" })),
+    rows: [
+      {
+        sku: "",
+        barcode: "6291234567890",
+        name: "Milk 1L",
+        name_ar: "حليب ١ لتر",
+        unit: "pcs",
+        price_sell: "0.450",
+        price_cost: "0.380",
+        vat: "5",
+        stock: "24",
+        low_stock: "6",
+      },
+    ],
+  };
+}

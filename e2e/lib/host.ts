@@ -315,3 +315,27 @@ export function reportingScript(body: string): string {
   else start();
 })();`;
 }
+
+/**
+ * Page-script helpers: `until(what, test, ms)` polls until `test` gives a
+ * value, `field(name)` finds an input by name, `fill(name, value)` types into
+ * it as React sees typing.
+ */
+export const PAGE_HELPERS = `
+  const until = async (what, test, ms = 30000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = await test();
+      if (value) return value;
+      if (Date.now() > end) throw new Error("timed out waiting for " + what);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+  const field = (name) => document.querySelector('input[name="' + name + '"]');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const fill = (name, value) => {
+    const input = field(name);
+    setValue.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+`;

@@ -43,7 +43,8 @@ const recover = `(() => {
     const heading = await until("the recovery screen", () => document.querySelector(".recovery h1"));
     const days = await until("the readable snapshots", () => {
       const found = [...document.querySelectorAll(".recovery-day")];
-      return found.length > 0 && found;
+      const checking = document.querySelector('.recovery-note[aria-busy="true"]');
+      return !checking && found.length > 0 && found;
     });
     await report({ step: "arabic", heading: heading.textContent, lang: document.documentElement.lang, days: days.map((d) => d.textContent) });
     await sleep(3000);

@@ -83,12 +83,6 @@ describe("host start-up", () => {
     host.screenshot("host-second-launch");
   });
 
-  // The native dialog of a failed start: titled "Qantel", never the main window's title.
-  const dialogWindows = (env: NodeJS.ProcessEnv) =>
-    spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })
-      .stdout.split("\n")
-      .filter(Boolean);
-
   it.each([
     [
       "snapshots cannot be created (a file is in its place, which holds for root too)",
@@ -107,7 +101,7 @@ describe("host start-up", () => {
     mkdirSync(host.dataFolder, { recursive: true });
     spoil(host.dataFolder);
     const app = await host.launch({ script: reportingScript("return 'page loaded';") });
-    await waitFor(() => dialogWindows(host!.env).length === 1, 20000, "the start failure dialog");
+    await waitFor(() => host!.startFailureDialogs().length === 1, 20000, "the start failure dialog");
     expect(app.stderr()).toMatch(stderr);
     if (shot) {
       // Software rendering under Xvfb paints the first frame late.
@@ -115,8 +109,7 @@ describe("host start-up", () => {
       host.screenshot(shot);
     }
     expect(host.windows({ visibleOnly: false })).toEqual([]);
-    const [dialog] = dialogWindows(host.env);
-    spawnSync("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "Escape"], { env: host.env, timeout: 10000 });
+    await host.dismissStartFailure();
     const exit = await app.waitForExit(20000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
@@ -130,6 +123,7 @@ describe("host start-up", () => {
     const { chmodSync } = await import("node:fs");
     chmodSync(host.dataHome, 0o500);
     const app = await host.launch({ binary: productBinary });
+    await host.dismissStartFailure();
     const exit = await app.waitForExit(20000);
     chmodSync(host.dataHome, 0o700);
     expect(exit.code).not.toBe(0);

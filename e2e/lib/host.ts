@@ -210,6 +210,10 @@ export interface HostSession {
   windows(options?: { visibleOnly?: boolean }): string[];
   /** Polls until at least one window is there. */
   waitForWindow(timeoutMs?: number): Promise<string>;
+  /** Ids of the visible message dialogs of a failed start (titled "Qantel"). */
+  startFailureDialogs(): string[];
+  /** Waits for the failed start's dialog and closes it (Escape), so that the process ends. */
+  dismissStartFailure(timeoutMs?: number): Promise<void>;
   /** Saves the whole screen to build/screenshots/<name>.png and returns the path. */
   screenshot(name: string): string;
   /** Stops every process of the session and removes the folders. */
@@ -268,6 +272,19 @@ export async function openHostSession(): Promise<HostSession> {
         if (Date.now() > deadline) throw new Error(`no "${windowTitle}" window after ${timeoutMs} ms`);
         await new Promise((r) => setTimeout(r, 100));
       }
+    },
+    startFailureDialogs() {
+      return run("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"]).split("\n").filter(Boolean);
+    },
+    async dismissStartFailure(timeoutMs = 30000) {
+      const deadline = Date.now() + timeoutMs;
+      let dialogs = session.startFailureDialogs();
+      while (dialogs.length === 0) {
+        if (Date.now() > deadline) throw new Error(`no start failure dialog after ${timeoutMs} ms`);
+        await sleep(100);
+        dialogs = session.startFailureDialogs();
+      }
+      run("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"]);
     },
     screenshot(name) {
       const dir = join(repoRoot, "build/screenshots");

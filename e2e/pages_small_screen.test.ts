@@ -3,44 +3,31 @@
 // dialogs hold focus, re-choosing the screen keeps it, no browser bubbles,
 // every text readable (contrast 4.5:1), and a damaged browser database
 // leads to the recovery screen.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
-import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
+import { usePages } from "./lib/pages_fixture";
+import { screenshotPath } from "./lib/preview";
+import { MANAGER, storeBrowserDatabase } from "./lib/shop_fixture";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
-let image: Uint8Array;
-
-beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
-  image = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
-});
+const pages = usePages();
 
 type Lang = "ar" | "en";
 
 async function withPage(
   run: (page: Page) => Promise<void>,
-  { lang = "ar", size = { width: 1024, height: 768 }, database = image }: { lang?: Lang; size?: { width: number; height: number }; database?: Uint8Array } = {},
+  { lang = "ar", size = { width: 1024, height: 768 }, database }: { lang?: Lang; size?: { width: number; height: number }; database?: Uint8Array } = {},
 ) {
-  const context = await browser!.newContext({ viewport: size, hasTouch: true });
+  const context = await pages.browser.newContext({ viewport: size, hasTouch: true });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   try {
-    await page.goto(`${preview!.url}/favicon.png`);
+    await page.goto(`${pages.preview.url}/favicon.png`);
     await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
-    await storeBrowserDatabase(page, database);
-    await page.goto(preview!.url);
+    await storeBrowserDatabase(page, database ?? pages.image);
+    await page.goto(pages.preview.url);
     await run(page);
     expect(errors).toEqual([]);
   } finally {
@@ -131,7 +118,7 @@ describe("the side bar", () => {
     }
   });
 
-  it.each<Lang>(["ar", "en"])("keeps the F1 key whole in the icon-only bar at 800 × 600, (%s)", async (lang) => {
+  it.each<Lang>(["ar", "en"])("keeps the F1 key whole in the icon-only bar at 800 × 600 (%s)", async (lang) => {
     await withPage(
       async (page) => {
         await signIn(page);

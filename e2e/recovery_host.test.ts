@@ -4,30 +4,15 @@
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openHostSession, reportingScript, type HostSession } from "./lib/host";
+import { PAGE_HELPERS, openHostSession, reportingScript, type HostSession } from "./lib/host";
 
 const manager = { username: "e2e-manager", password: "e2e-pass-123", display: "مدير الاختبار" };
 const YESTERDAY = "2020-06-14";
 
 // Shared by both launches: waiting, filling fields as React sees them.
 const helpers = `
-  const until = async (what, test, ms = 30000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = await test();
-      if (value) return value;
-      if (Date.now() > end) throw new Error("timed out waiting for " + what + " in: " + document.body.innerText);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+  ${PAGE_HELPERS}
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const field = (name) => document.querySelector('input[name="' + name + '"]');
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (name, value) => {
-    const input = field(name);
-    setValue.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
   const m = ${JSON.stringify(manager)};
 `;
 
@@ -58,7 +43,8 @@ const recover = `(() => {
     const heading = await until("the recovery screen", () => document.querySelector(".recovery h1"));
     const days = await until("the readable snapshots", () => {
       const found = [...document.querySelectorAll(".recovery-day")];
-      return found.length > 0 && found;
+      const checking = document.querySelector('.recovery-note[aria-busy="true"]');
+      return !checking && found.length > 0 && found;
     });
     await report({ step: "arabic", heading: heading.textContent, lang: document.documentElement.lang, days: days.map((d) => d.textContent) });
     await sleep(3000);

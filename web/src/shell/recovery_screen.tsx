@@ -30,36 +30,34 @@ export function startFailure(message: string): StartFailure {
   return "failed";
 }
 
-/** The days whose snapshot can be read, newest first; undefined while they are checked. */
-function useReadableSnapshots(): string[] | undefined {
-  const [days, setDays] = useState<string[] | undefined>();
+/**
+ * The days whose snapshot can be read, newest first, growing as each is
+ * checked (one at a time: a large shop's images are never all in memory at
+ * once); `checking` until the last one is done.
+ */
+function useReadableSnapshots(): { days: string[]; checking: boolean } {
+  const [found, setFound] = useState<{ days: string[]; checking: boolean }>({ days: [], checking: true });
   useEffect(() => {
     let live = true;
     (async () => {
-      const readable: string[] = [];
       for (const day of await listSnapshots()) {
-        // One at a time: a large shop's images are never all in memory at once.
         const image = await loadSnapshot(day).catch(() => undefined);
-        if (image && isDatabaseImage(image)) readable.push(day);
+        if (!live) return;
+        if (image && isDatabaseImage(image)) setFound((f) => ({ ...f, days: [...f.days, day] }));
       }
-      return readable;
-    })().then(
-      (readable) => live && setDays(readable),
-      (err: unknown) => {
-        console.error(err);
-        if (live) setDays([]);
-      },
-    );
+    })()
+      .catch((err: unknown) => console.error(err))
+      .finally(() => live && setFound((f) => ({ ...f, checking: false })));
     return () => {
       live = false;
     };
   }, []);
-  return days;
+  return found;
 }
 
 export function RecoveryScreen({ message, onContinue }: { message: string; onContinue: () => void }) {
   const { t, lang, errText } = useTexts();
-  const days = useReadableSnapshots();
+  const { days, checking } = useReadableSnapshots();
   const [password, setPassword] = useState("");
   const [asked, setAsked] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -136,13 +134,7 @@ export function RecoveryScreen({ message, onContinue }: { message: string; onCon
 
         <section className="recovery-part" aria-labelledby="recovery-snapshots">
           <h2 id="recovery-snapshots">{t("auth.recovery.snapshots")}</h2>
-          {days === undefined ? (
-            <p className="recovery-note" aria-busy="true">
-              <Spinner /> {t("auth.recovery.checking")}
-            </p>
-          ) : days.length === 0 ? (
-            <p className="recovery-note">{t("auth.recovery.no_snapshots")}</p>
-          ) : (
+          {days.length > 0 && (
             <ul className="recovery-days">
               {days.map((day) => (
                 <li key={day}>
@@ -153,6 +145,13 @@ export function RecoveryScreen({ message, onContinue }: { message: string; onCon
                 </li>
               ))}
             </ul>
+          )}
+          {checking ? (
+            <p className="recovery-note" aria-busy="true">
+              <Spinner /> {t("auth.recovery.checking")}
+            </p>
+          ) : (
+            days.length === 0 && <p className="recovery-note">{t("auth.recovery.no_snapshots")}</p>
           )}
         </section>
 

@@ -123,6 +123,11 @@ describe("purchases", () => {
       await dialog.getByLabel(`${t.common.qty} · Cable`).waitFor();
       await pick();
       await expect.poll(() => dialog.locator("tbody tr").count()).toBe(1);
+      // A dialog with edits asks before Escape throws them away.
+      await page.keyboard.press("Escape");
+      await page.getByText(t.common.discard_title).waitFor();
+      await page.getByRole("button", { name: t.common.keep_editing }).click();
+      expect(await dialog.getByLabel(`${t.common.qty} · Cable`).count()).toBe(1);
       await dialog.getByLabel(`${t.common.qty} · Cable`).fill("2");
       await dialog.getByLabel(`${t.purchases.unit_cost} · Cable`).fill("0.375");
       await expect.poll(() => dialog.locator(".doc-total").innerText()).toContain("0.750");

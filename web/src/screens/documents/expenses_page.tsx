@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
 import { formatDateTime, formatMoney, formatMoneyPlain, formatMoneyWithCurrency, parseMoney } from "../../core/units";
-import { Choice, ConfirmDialog, Dialog, Field, FormError, Ltr, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
 import { periodOf } from "./period";
 import "./documents.css";
@@ -120,13 +120,12 @@ function ExpenseDialog({ expense, onClose }: { expense?: Expense; onClose: () =>
   return (
     <Dialog
       title={t(expense ? "expenses.edit" : "expenses.add")}
+      dirty={category !== (expense?.category ?? "rent") || amount !== (expense ? formatMoneyPlain(expense.amount) : "") || notes !== (expense?.notes ?? "")}
       size="sm"
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="expense-form" className="btn-gold" disabled={busy} aria-busy={busy}>
             {t("common.save")}
           </button>

@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
 import { formatQty, parseQty } from "../../core/units";
-import { Choice, Dialog, Field, FormError, Ltr, useAction, useApp, useData, useTexts } from "../../shell";
+import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, useAction, useApp, useData, useTexts } from "../../shell";
 
 type FullInvoice = NonNullable<Awaited<ReturnType<Api["getInvoice"]>>>;
 
@@ -61,12 +61,11 @@ export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onC
         </>
       }
       size="lg"
+      dirty={Object.values(entries).some((v) => v.trim() !== "") || notes !== ""}
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="return-form" className="btn-gold" disabled={busy || !left} aria-busy={busy}>
             {t("common.confirm")}
           </button>
@@ -156,12 +155,11 @@ export function VoidDialog({ invoice, onClose, onDone }: { invoice: FullInvoice;
         </>
       }
       size="sm"
+      dirty={reason !== ""}
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="void-form" className="btn-danger" disabled={busy} aria-busy={busy}>
             {t("invoices.void")}
           </button>

@@ -1,7 +1,7 @@
 // Customers and suppliers: one screen, two kinds.
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
-import { Dialog, Field, Ltr, Table, TextArea, useAction, useApp, useData, useTexts, type Column } from "../../shell";
+import { Dialog, DialogCancel, Field, Ltr, Table, TextArea, useAction, useApp, useData, useTexts, type Column } from "../../shell";
 import { usePartyFiles } from "./party_files";
 import "./documents.css";
 
@@ -97,6 +97,7 @@ function PartyDialog({ kind, party, onClose }: { kind: PartyKind; party?: Party;
   return (
     <Dialog
       title={party ? party.name : t(kind === "customer" ? "parties.add_customer" : "parties.add_supplier")}
+      dirty={name !== (party?.name ?? "") || phone !== (party?.phone ?? "") || email !== (party?.email ?? "") || address !== (party?.address ?? "")}
       onClose={onClose}
       footer={
         <>
@@ -105,9 +106,7 @@ function PartyDialog({ kind, party, onClose }: { kind: PartyKind; party?: Party;
               {t(party.active ? "common.disable" : "common.enable")}
             </button>
           )}
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="party-form" className="btn-gold" disabled={busy} aria-busy={busy}>
             {t("common.save")}
           </button>

@@ -7,6 +7,7 @@ import {
   Choice,
   ConfirmDialog,
   Dialog,
+  DialogCancel,
   FormError,
   Ltr,
   Table,
@@ -133,6 +134,12 @@ function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose
   }, [api, purchase, errText]);
 
   const read = readLines(lines);
+  // The form as it opened (or as the stored purchase loaded): any difference is an edit to keep.
+  const snapshot = JSON.stringify({ supplierId, notes, lines, updateCost });
+  const [opened, setOpened] = useState<string | null>(purchase ? null : snapshot);
+  useEffect(() => {
+    if (loaded && opened === null) setOpened(snapshot);
+  }, [loaded, opened, snapshot]);
   const setLine = (index: number, patch: Partial<PurchaseLine>) =>
     setLines((all) => all.map((l, i) => (i === index ? { ...l, ...patch } : l)));
 
@@ -164,12 +171,11 @@ function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose
     <Dialog
       title={purchase ? <>{t("purchases.edit")} · <Ltr>{number}</Ltr></> : t("purchases.new")}
       size="xl"
+      dirty={opened !== null && snapshot !== opened}
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="purchase-form" className="btn-gold" disabled={busy || lines.length === 0 || !loaded} aria-busy={busy}>
             {t("common.save")}
           </button>

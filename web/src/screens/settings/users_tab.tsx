@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import type { Actor, Role } from "../../core/base/roles";
 import { mayAssign } from "../../core/base";
-import { Choice, type Column, Dialog, Field, Ltr, Table, useAction, useApp, useData, useTexts } from "../../shell";
+import { Choice, type Column, Dialog, DialogCancel, Field, Ltr, Table, useAction, useApp, useData, useTexts } from "../../shell";
 
 const ROLES: readonly Role[] = ["cashier", "manager"];
 
@@ -113,13 +113,12 @@ function UserDialog({ user, own = false, onClose }: { user?: Actor; own?: boolea
   return (
     <Dialog
       title={user ? `${t("settings.edit_user")} · ${user.display_name}` : t("settings.add_user")}
+      dirty={displayName !== (user?.display_name ?? "") || username !== (user?.username ?? "") || password !== "" || role !== (user?.role ?? "cashier")}
       size="sm"
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="user-form" className="btn-gold" disabled={busy} aria-busy={busy}>
             {t("common.save")}
           </button>
@@ -170,13 +169,12 @@ function PasswordDialog({ user, onClose }: { user: Actor; onClose: () => void })
   return (
     <Dialog
       title={`${t("settings.reset_password")} · ${user.display_name}`}
+      dirty={password !== ""}
       size="sm"
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="password-form" className="btn-gold" disabled={busy} aria-busy={busy}>
             {t("common.save")}
           </button>

@@ -3,11 +3,10 @@
 import "./catalogue.css";
 import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { ConfirmDialog, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
 import { BusyOverlay } from "./busy_overlay";
 import { CategoriesDialog } from "./categories_dialog";
-import { ConfirmDialog } from "./confirm_dialog";
 import { ImportResultDialog } from "./import_result_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
@@ -220,9 +219,11 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       {open?.kind === "categories" && <CategoriesDialog categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />}
       {open?.kind === "delete" && (
         <ConfirmDialog
-          text={t("products.delete_confirm", { name: displayName(open.product) })}
-          onConfirm={() => setActive(open.product, false)}
-          onClose={() => setOpen(null)}
+          danger
+          yes={t("common.delete")}
+          message={t("products.delete_confirm", { name: displayName(open.product) })}
+          onYes={() => setActive(open.product, false)}
+          onNo={() => setOpen(null)}
         />
       )}
       {files.outcome && <ImportResultDialog summary={files.outcome.summary} errors={files.outcome.errors} onClose={files.closeOutcome} />}

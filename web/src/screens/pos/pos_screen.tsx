@@ -21,7 +21,7 @@ import { addProduct, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart 
 import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
 import { SaleSender } from "./checkout_flow";
-import { ConfirmBox } from "./confirm_box";
+import { ConfirmDialog } from "../../shell/confirm";
 import { CustomerBox } from "./customer_picker";
 import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
 import { recallHeld } from "./held_flow";
@@ -290,8 +290,8 @@ export function PosScreen(_props: ScreenProps) {
         />
       )}
       {dialog === "clear" && (
-        <ConfirmBox
-          text={t("pos.clear_confirm")}
+        <ConfirmDialog
+          message={t("pos.clear_confirm")}
           danger
           onYes={() => {
             setCart(EMPTY_CART);

@@ -10,7 +10,7 @@ import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { useBusy } from "../pos/busy";
-import { ConfirmBox } from "../pos/confirm_box";
+import { ConfirmDialog } from "../../shell/confirm";
 import { readCount } from "./money_field";
 import { SummaryTables } from "./summary_tables";
 
@@ -93,7 +93,7 @@ export function CloseShiftDialog({
         </div>
       </form>
       {ready && <DifferencePanel counted={counted} expected={figures.expectedCash} />}
-      {confirming && <ConfirmBox text={t("shift.close_confirm")} danger onYes={() => void close()} onNo={() => setConfirming(false)} />}
+      {confirming && <ConfirmDialog message={t("shift.close_confirm")} danger onYes={() => void close()} onNo={() => setConfirming(false)} />}
     </Dialog>
   );
 }

@@ -7,18 +7,14 @@ import "../web/src/api";
 import { openDatabase } from "../web/src/core/db";
 import { buildProductIndex } from "../web/src/services/catalog";
 import { buildRunningTotals } from "../web/src/services/reports";
-import { openBenchShop } from "./lib/bench_shop";
-import { WORDS_TABLE_SQL } from "./lib/product_words";
+import { NAME_WORDS_SQL, openBenchShop } from "./lib/bench_shop";
+import { printFigures } from "./lib/timing";
 
 const PRODUCTS = 50_000;
 const INVOICES = 200_000;
 const RUNS = 300;
 
-function figures(label: string, times: number[]): void {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (f: number) => sorted[Math.min(sorted.length - 1, Math.floor(f * sorted.length))];
-  console.log(`${label.padEnd(46)} median ${at(0.5).toFixed(2)} ms   p95 ${at(0.95).toFixed(2)} ms   (${times.length} runs)`);
-}
+const figures = (label: string, times: number[]) => printFigures(label, times);
 
 async function time(label: string, run: (i: number) => Promise<unknown>, runs = RUNS): Promise<void> {
   for (let i = 0; i < 5; i++) await run(i); // warm-up
@@ -39,7 +35,7 @@ async function main(): Promise<void> {
   await db.tx(async (q) => {
     // Names from a few words, so that a two-letter search matches many products.
     await q.exec(`
-      ${WORDS_TABLE_SQL}
+      ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
       INSERT INTO products (sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold)
       SELECT printf('P%06d', i), printf('629%010d', i),

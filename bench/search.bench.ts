@@ -9,8 +9,7 @@ import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { buildProductIndex } from "../web/src/services/catalog";
 import { listProductsByQuery } from "../web/src/services/catalog/product_queries";
-import { openBenchShop } from "./lib/bench_shop";
-import { WORDS_TABLE_SQL } from "./lib/product_words";
+import { NAME_WORDS_SQL, openBenchShop } from "./lib/bench_shop";
 import { sliceTimer } from "./lib/timing";
 
 const SIZES = (process.env.BENCH_PRODUCTS ?? "50000,100000,200000").split(",").map(Number);
@@ -40,7 +39,7 @@ async function bench(size: number): Promise<void> {
   await shop.db.tx(async (q) => {
     // Names from a few words, a number and a code of two rarer letters, in both languages.
     await q.exec(`
-      ${WORDS_TABLE_SQL}
+      ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${size})
       INSERT INTO products (sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, active)
       SELECT printf('P%06d', i), printf('629%010d', i),

@@ -83,16 +83,36 @@ describe("host start-up", () => {
     host.screenshot("host-second-launch");
   });
 
-  it("a start-up failure prints the error, exits non-zero and opens no window", async () => {
+  it.each([
+    [
+      "snapshots cannot be created (a file is in its place, which holds for root too)",
+      (folder: string) => writeFileSync(join(folder, "snapshots"), ""),
+      /^error while running Qantel: io: Not a directory \(os error 20\)$/m,
+      null,
+    ],
+    [
+      "the key cannot be unprotected",
+      (folder: string) => writeFileSync(join(folder, "key.dpapi"), Buffer.alloc(96, 7)),
+      /^error while running Qantel: database file is damaged or belongs to another Windows user$/m,
+      "host-start-failure-key",
+    ],
+  ])("when %s: the error on stderr and in a native dialog, no main window, a non-zero exit once closed", async (_, spoil, stderr, shot) => {
     host = await openHostSession();
-    // "snapshots" cannot be created: a file is in its place (this holds for root too).
     mkdirSync(host.dataFolder, { recursive: true });
-    writeFileSync(join(host.dataFolder, "snapshots"), "");
+    spoil(host.dataFolder);
     const app = await host.launch({ script: reportingScript("return 'page loaded';") });
+    await waitFor(() => host!.startFailureDialogs().length === 1, 20000, "the start failure dialog");
+    expect(app.stderr()).toMatch(stderr);
+    if (shot) {
+      // Software rendering under Xvfb paints the first frame late.
+      await new Promise((r) => setTimeout(r, 2500));
+      host.screenshot(shot);
+    }
+    expect(host.windows({ visibleOnly: false })).toEqual([]);
+    await host.dismissStartFailure();
     const exit = await app.waitForExit(20000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
-    expect(app.stderr()).toMatch(/^error while running Qantel: io: Not a directory \(os error 20\)$/m);
     expect(app.stdout()).not.toContain("QANTEL_TEST_REPORT");
     expect(host.windows({ visibleOnly: false })).toEqual([]);
   });
@@ -103,6 +123,7 @@ describe("host start-up", () => {
     const { chmodSync } = await import("node:fs");
     chmodSync(host.dataHome, 0o500);
     const app = await host.launch({ binary: productBinary });
+    await host.dismissStartFailure();
     const exit = await app.waitForExit(20000);
     chmodSync(host.dataHome, 0o700);
     expect(exit.code).not.toBe(0);

@@ -8,6 +8,7 @@ import * as XLSX from "@e965/xlsx";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
+import { openDatabase } from "../web/src/core/db";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 
 const pages = pagesInChromium({ beforeAll, afterAll });
@@ -16,7 +17,19 @@ beforeAll(async () => {
   image = await shopImage();
 });
 
-async function onProductsScreen(run: (page: Page) => Promise<void>, lang?: "en") {
+/** The manager's shop with `count` products P0001… already in its catalogue. */
+async function shopWithProducts(count: number): Promise<Uint8Array> {
+  const db = await openDatabase({ data: image });
+  await db.run(
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+     INSERT INTO products (sku, name, unit, price_sell, stock_qty) SELECT printf('P%04d', i), printf('Item %04d', i), 'pcs', i, 1000 FROM n`,
+  );
+  const bytes = await db.snapshot();
+  await db.close();
+  return bytes;
+}
+
+async function onProductsScreen(run: (page: Page) => Promise<void>, lang?: "en", shop?: Uint8Array) {
   const context = await pages.browser().newContext({ viewport: { width: 1366, height: 860 } });
   const page = await context.newPage();
   const errors: string[] = [];
@@ -24,7 +37,7 @@ async function onProductsScreen(run: (page: Page) => Promise<void>, lang?: "en")
   try {
     await page.goto(`${pages.url()}/favicon.png`);
     if (lang) await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
-    await storeBrowserDatabase(page, image);
+    await storeBrowserDatabase(page, shop ?? image);
     await page.goto(pages.url());
     await page.locator("input[name=username]").fill(MANAGER.username);
     await page.locator("input[name=password]").fill(MANAGER.password);
@@ -202,7 +215,37 @@ describe("the products screen", () => {
       });
       await toast(page, "ok", en.products.import_result.replace("{{created}}", "0").replace("{{updated}}", "2").replace("{{errors}}", "0"));
       expect(await tableRow(page, "Tea").innerText()).toContain("5%");
+
+      // A category, given to a product from its dialog.
+      await page.getByRole("button", { name: en.products.categories }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByLabel(en.products.name_ar).fill("مشروبات");
+      await dialog.getByLabel(en.products.name_en).fill("Drinks");
+      await dialog.getByRole("button", { name: en.common.add }).click();
+      await expect.poll(() => dialog.locator(".category-list li").allInnerTexts()).toEqual([`مشروبات\nDrinks\n${en.common.edit}`]);
+      await page.screenshot({ path: screenshotPath("categories-en") });
+      await page.keyboard.press("Escape");
+      await tableRow(page, "Tea").getByRole("button", { name: en.common.edit, exact: true }).click();
+      await dialog.getByLabel(en.products.category).selectOption({ label: "Drinks" });
+      await page.screenshot({ path: screenshotPath("product-dialog-en") });
+      await dialog.getByRole("button", { name: en.common.save }).click();
+      await expect.poll(() => tableRow(page, "Tea").locator("td").nth(2).innerText()).toBe("Drinks");
       await page.screenshot({ path: screenshotPath("products-en") });
     }, "en");
+  });
+
+  it("says when its list reaches the cap, and exports every product beyond it", async () => {
+    const shop = await shopWithProducts(1500);
+    await onProductsScreen(async (page) => {
+      await page.locator(".list-capped").waitFor({ timeout: 20_000 });
+      expect(await page.locator(".list-capped").innerText()).toBe(en.products.list_capped.replace("{{count}}", "1000"));
+      await expect.poll(() => page.locator(".products-screen .table tbody tr").count(), { timeout: 20_000 }).toBe(1000);
+      const download = page.waitForEvent("download");
+      await page.getByRole("button", { name: en.common.export }).click();
+      const exported = XLSX.read(readFileSync((await (await download).path())!), { type: "buffer" });
+      const rows = XLSX.utils.sheet_to_json<{ sku: string }>(exported.Sheets[exported.SheetNames[0]]);
+      expect(rows).toHaveLength(1500);
+      expect(new Set(rows.map((r) => r.sku)).size).toBe(1500);
+    }, "en", shop);
   });
 });

@@ -1,41 +1,28 @@
 // The shell in Chromium against `vite preview` with the browser backend (IndexedDB).
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
-import { CASHIER, MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
+import { usePages } from "./lib/pages_fixture";
+import { screenshotPath } from "./lib/preview";
+import { CASHIER, MANAGER, storeBrowserDatabase } from "./lib/shop_fixture";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
-let image: Uint8Array;
-
-beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
-  image = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
-});
+const pages = usePages();
 
 async function withPage(
   run: (page: Page, context: BrowserContext) => Promise<void>,
   options: { lang?: "en"; shop?: boolean; clock?: boolean; touch?: boolean } = {},
 ) {
-  const context = await browser!.newContext({ viewport: { width: 1366, height: 860 }, hasTouch: options.touch });
+  const context = await pages.browser.newContext({ viewport: { width: 1366, height: 860 }, hasTouch: options.touch });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   try {
     if (options.clock) await page.clock.install();
-    await page.goto(`${preview!.url}/favicon.png`);
+    await page.goto(`${pages.preview.url}/favicon.png`);
     if (options.lang) await page.evaluate((l) => localStorage.setItem("qantel.lang", l), options.lang);
-    if (options.shop) await storeBrowserDatabase(page, image);
-    await page.goto(preview!.url);
+    if (options.shop) await storeBrowserDatabase(page, pages.image);
+    await page.goto(pages.preview.url);
     await run(page, context);
     expect(errors).toEqual([]);
   } finally {

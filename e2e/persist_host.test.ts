@@ -4,7 +4,7 @@
 import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openHostSession, reportingScript, type HostSession } from "./lib/host";
+import { PAGE_HELPERS, openHostSession, reportingScript, type HostSession } from "./lib/host";
 
 const manager = { username: "e2e-manager", password: "e2e-pass-123", display: "مدير الاختبار" };
 
@@ -12,22 +12,7 @@ const manager = { username: "e2e-manager", password: "e2e-pass-123", display: "�
 // sign-in form otherwise. React sees the values through input events.
 const pageScript = reportingScript(`
   const m = ${JSON.stringify(manager)};
-  const until = async (what, test, ms = 30000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = await test();
-      if (value) return value;
-      if (Date.now() > end) throw new Error("timed out waiting for " + what);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
-  const field = (name) => document.querySelector('input[name="' + name + '"]');
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (name, value) => {
-    const input = field(name);
-    setValue.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };
+  ${PAGE_HELPERS}
   const formError = () => document.querySelector(".form-error")?.textContent || "";
 
   const screen = await until("the setup or sign-in screen", () =>

@@ -84,3 +84,25 @@ describe.runIf(runs)("print_to with a real CUPS server", () => {
     expect(good.jobCount()).toBe(4);
   });
 });
+
+describe("printing with no CUPS server to reach", () => {
+  let session: HostSession;
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  it("lists no printers and finds no queue", async () => {
+    session = await openHostSession();
+    const host = await session.launch({
+      env: { CUPS_SERVER: `${session.root}/no-cupsd.sock` },
+      script: reportingScript(`
+        const outcome = (promise) => promise.then((v) => v, (e) => e);
+        return {
+          printers: await hostBridge.invoke("printers"),
+          print: await outcome(hostBridge.invoke("print_to", { printer: "Receipt", widthMm: 80, heightMm: 100 })),
+        };
+      `),
+    });
+    expect(await host.waitForReport(undefined, 60000)).toEqual({ ok: true, result: { printers: [], print: "printer_unavailable" } });
+  });
+});

@@ -154,6 +154,7 @@ describe("store through the real host", () => {
     await session.waitForWindow();
 
     const second = await session.launch({ binary: productBinary, env: noBus });
+    await session.dismissStartFailure();
     const exit = await second.waitForExit(30000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
@@ -183,6 +184,7 @@ describe("store through the real host", () => {
       binary: productBinary,
       env: { XDG_CONFIG_HOME: join(session.root, "other-user-config") },
     });
+    await session.dismissStartFailure();
     const exit = await other.waitForExit(30000);
     expect(exit.code).not.toBe(0);
     expect(other.stderr()).toContain(`error while running Qantel: ${damaged}`);

@@ -29,3 +29,10 @@ export function sliceTimer(): { slices: number[]; schedule: (next: () => void) =
   };
   return { slices, schedule };
 }
+
+/** Prints a labelled line with the median and the 95th percentile of `times` (ms). */
+export function printFigures(label: string, times: number[], width = 46, digits = 2): void {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (f: number) => sorted[Math.min(sorted.length - 1, Math.floor(f * sorted.length))];
+  console.log(`${label.padEnd(width)} median ${at(0.5).toFixed(digits)} ms   p95 ${at(0.95).toFixed(digits)} ms   (${times.length} runs)`);
+}

@@ -18,22 +18,33 @@ export async function shopImage(): Promise<Uint8Array> {
   return image;
 }
 
-/** Stores `image` where the browser backend loads the live database from (call before the app starts). */
+/**
+ * Stores `image` where the browser backend loads the live database from (call
+ * before the app starts). The bytes reach the page as a response to a routed
+ * request, so a large shop's image crosses as fast as a small one's.
+ */
 export async function storeBrowserDatabase(page: Page, image: Uint8Array): Promise<void> {
-  await page.evaluate(async (bytes) => {
-    await new Promise<void>((resolve, reject) => {
-      const req = indexedDB.open("qantel", 1);
-      req.onupgradeneeded = () => req.result.createObjectStore("kv");
-      req.onerror = () => reject(req.error);
-      req.onsuccess = () => {
-        const tx = req.result.transaction("kv", "readwrite");
-        tx.objectStore("kv").put(new Uint8Array(bytes), "db");
-        tx.oncomplete = () => {
-          req.result.close();
-          resolve();
+  const url = "/__fixture_database_image";
+  await page.route(`**${url}`, (route) => route.fulfill({ body: Buffer.from(image), contentType: "application/octet-stream" }));
+  try {
+    await page.evaluate(async (url) => {
+      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      await new Promise<void>((resolve, reject) => {
+        const req = indexedDB.open("qantel", 1);
+        req.onupgradeneeded = () => req.result.createObjectStore("kv");
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const tx = req.result.transaction("kv", "readwrite");
+          tx.objectStore("kv").put(bytes, "db");
+          tx.oncomplete = () => {
+            req.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
         };
-        tx.onerror = () => reject(tx.error);
-      };
-    });
-  }, Array.from(image));
+      });
+    }, url);
+  } finally {
+    await page.unroute(`**${url}`);
+  }
 }

@@ -12,6 +12,7 @@
 
 #include "app/app_scheme.h"
 #include "app/main_window.h"
+#include "app/start_failure_dialog.h"
 #include "app/startup.h"
 #include "devices/page_printer.h"
 #include "platform/folders.h"
@@ -27,12 +28,13 @@ struct App {
 };
 
 // Runs once, in the primary instance only, before any window.
-void OnStartup(GApplication*, gpointer data) {
+void OnStartup(GApplication* application, gpointer data) {
   auto* app = static_cast<App*>(data);
   auto services = StartUp();
   if (!services) {
     std::fprintf(stderr, "error while running Qantel: %s\n", services.error().c_str());
     app->exit_code = 1;
+    ShowStartFailure(GTK_APPLICATION(application), services.error());
     return;
   }
   app->services = std::move(*services);

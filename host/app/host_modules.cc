@@ -1,7 +1,10 @@
 #include "app/host_modules.h"
 
+#include "assets/asset_table.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
+#include "lan/lan_commands.h"
+#include "store/damaged_files.h"
 #include "store/store_commands.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -14,8 +17,10 @@ namespace qantel::app {
 // adds its commands. A module that uses another's state comes after it.
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
+    store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
+    [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,
 #endif

@@ -47,7 +47,8 @@ PagePrinter::~PagePrinter() {
 void PagePrinter::Attach(WebKitWebView* view) { g_weak_ref_set(&view_, view); }
 
 bool PagePrinter::Post(const PrintRequest& request, PrintDone done) {
-  platform::RunOnMainThread([this, job = Queued{request, std::move(done)}]() mutable {
+  auto posted = std::chrono::steady_clock::now();
+  platform::RunOnMainThread([this, job = Queued{request, std::move(done), posted}]() mutable {
     Enqueue(std::move(job));
   });
   return true;
@@ -79,6 +80,11 @@ void PagePrinter::StartNext() {
   while (!running_ && !waiting_.empty()) {
     Queued next = std::move(waiting_.front());
     waiting_.pop_front();
+    // Its caller has given up waiting and shown the print dialog: printing it now would print twice.
+    if (std::chrono::steady_clock::now() - next.posted >= kPrintTimeout) {
+      next.done(kPrintFailed);
+      continue;
+    }
     auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
     if (!view) {
       next.done(kPrintFailed);

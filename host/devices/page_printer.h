@@ -31,6 +31,7 @@ class PagePrinter {
   struct Queued {
     PrintRequest request;
     PrintDone done;
+    std::chrono::steady_clock::time_point posted;
   };
   // WebKit runs one print operation of a page at a time: two at once never
   // finish. Jobs wait here, and the next starts when the running one has

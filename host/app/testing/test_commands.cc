@@ -3,10 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/args.h"
 #include "platform/main_thread.h"
+#include "store/store.h"
 
 namespace qantel::app::testing {
 
@@ -31,7 +35,26 @@ void WatchRelease(GObject* scheme_request) {
       nullptr);
 }
 
+// QANTEL_TEST_SEED_IMAGE names a database image that becomes the stored
+// database before the window opens (large shops for benchmarks).
+Status SeedDatabase(bridge::ModuleHost& host) {
+  const char* path = std::getenv("QANTEL_TEST_SEED_IMAGE");
+  if (path == nullptr || *path == '\0') return Ok{};
+  auto* store = host.Find<store::Store>();
+  if (store == nullptr) return Error{"test seed: no store"};
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return Error{std::string("test seed: cannot open ") + path};
+  std::vector<std::uint8_t> image;
+  std::uint8_t chunk[1 << 16];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    image.insert(image.end(), chunk, chunk + n);
+  }
+  std::fclose(file);
+  return store->SaveDatabase(image);
+}
+
 Status StartTestModule(bridge::ModuleHost& host) {
+  if (auto seeded = SeedDatabase(host); !seeded) return seeded;
   bridge::CommandTable& table = host.commands();
   // Raw body back as bytes; JSON arguments back with the x- headers.
   table.Add("test_echo", [](Request& request, Respond respond) {

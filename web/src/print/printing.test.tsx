@@ -6,7 +6,7 @@ import { AppContext, type AppContextValue } from "../shell/app_context";
 import { LanguageProvider } from "../shell/language";
 import type { FullInvoice } from "../services/sales";
 import { PrintArea } from "./print_area";
-import { documentHeightMm, listPrinters, print, printerChoice, storePrinterChoice } from "./printing";
+import { documentHeightMm, listPrinters, print, printA4, printerChoice, storePrinterChoice } from "./printing";
 import { ReceiptModal } from "./receipt_modal";
 import { testInvoice, testItem } from "./test_invoice";
 
@@ -26,6 +26,8 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  document.getElementById("print-hold")?.remove();
+  document.body.classList.remove("print-holding");
   delete (globalThis as { hostBridge?: unknown }).hostBridge;
   vi.restoreAllMocks();
 });
@@ -84,6 +86,40 @@ describe("print", () => {
     expect(dialog).not.toHaveBeenCalled();
   });
 
+  it("still prints from a hidden page, which draws no frames", async () => {
+    showArea();
+    storePrinterChoice("receipt", "Thermal 80");
+    const invoke = installHost(async () => null);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    await print("receipt", 80);
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the document on the printed page while the host prints, even when its view has closed", async () => {
+    storePrinterChoice("receipt", "Thermal 80");
+    const view = render(
+      <PrintArea page="80mm auto">
+        <div>INV-1 receipt</div>
+      </PrintArea>,
+    );
+    // What a print would show while the host has the job: the body's mark and the copy it points to.
+    let printed: { holding: boolean; text: string | undefined } | undefined;
+    installHost(async () => {
+      view.unmount();
+      printed = {
+        holding: document.body.classList.contains("print-holding"),
+        text: document.getElementById("print-hold")?.textContent,
+      };
+      return null;
+    });
+    await print("receipt", 80);
+    expect(printed).toEqual({ holding: true, text: expect.stringContaining("INV-1 receipt") });
+    expect(printed!.text).toMatch(/size: 80mm \d+mm; margin: 0;/);
+    // Handed over: the copy is gone.
+    expect(document.getElementById("print-hold")).toBeNull();
+    expect(document.body.classList.contains("print-holding")).toBe(false);
+  });
+
   it("keeps a given height", async () => {
     showArea();
     storePrinterChoice("warranty", "Office");
@@ -105,6 +141,17 @@ describe("print", () => {
     expect(dialog).toHaveBeenCalledTimes(1);
     if (invoke) expect(invoke).toHaveBeenCalledTimes(fails ? 1 : 0);
     expect(document.getElementById("print-size-rule")!.textContent).toContain("size: 80mm 88mm");
+  });
+
+  it("prints A4 through the dialog only, with 12 mm margins", async () => {
+    storePrinterChoice("receipt", "Thermal 80");
+    const invoke = installHost(async () => null);
+    await printA4();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(dialog).toHaveBeenCalledTimes(1);
+    expect(document.getElementById("print-size-rule")!.textContent).toBe("@page { size: A4; margin: 12mm; }");
+    window.dispatchEvent(new Event("afterprint"));
+    expect(document.getElementById("print-size-rule")).toBeNull();
   });
 
   it("puts only the top print area in the print root and marks the body while one is shown", () => {

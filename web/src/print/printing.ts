@@ -56,9 +56,20 @@ export function printRoot(): HTMLElement {
   return root;
 }
 
+/** Two display frames, so that a document just put in the print area is drawn. A hidden page draws no frames: then a moment instead. */
 function nextFrames(count: number): Promise<void> {
   return new Promise((resolve) => {
-    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    const step = (left: number) => {
+      if (left === 0) return resolve();
+      let done = false;
+      const next = () => {
+        if (done) return;
+        done = true;
+        step(left - 1);
+      };
+      requestAnimationFrame(next);
+      setTimeout(next, 100);
+    };
     step(count);
   });
 }
@@ -99,6 +110,44 @@ function openPrintDialog(): void {
   }
 }
 
+const HOLD = "print-hold";
+
+/**
+ * A copy of what the print area holds now, with its paper size. The host
+ * prints the page as it is when the job starts, which may be after the
+ * receipt view has closed: the copy stands in for the print area until the
+ * job is handed over, so the job prints what was asked, never a blank page.
+ */
+function copyPrintArea(widthMm: number, heightMm: number): HTMLElement {
+  const copy = document.createElement("div");
+  copy.id = HOLD;
+  const size = document.createElement("style");
+  size.textContent = `@page { size: ${widthMm}mm ${heightMm}mm; margin: 0; }`;
+  copy.appendChild(size);
+  for (const child of printRoot().childNodes) copy.appendChild(child.cloneNode(true));
+  return copy;
+}
+
+/** Shows the copy as the printed page; the returned function takes it away again. */
+function showCopy(copy: HTMLElement): () => void {
+  document.getElementById(HOLD)?.remove();
+  document.body.appendChild(copy);
+  document.body.classList.add("print-holding");
+  return () => {
+    if (!copy.isConnected) return;
+    copy.remove();
+    document.body.classList.remove("print-holding");
+  };
+}
+
+// The host prints this page's jobs one after another; each copy is shown in its turn.
+let turns: Promise<unknown> = Promise.resolve();
+function inTurn<T>(job: () => Promise<T>): Promise<T> {
+  const turn = turns.then(job);
+  turns = turn.catch(() => undefined);
+  return turn;
+}
+
 /**
  * Prints what the print area holds. Resolves once printing was handed over
  * (to the host or to the print dialog); never rejects and never shows an error.
@@ -110,12 +159,21 @@ export async function print(kind: PrintKind, widthMm: number, heightMm?: number)
     await nextFrames(2);
     const height = heightMm ?? documentHeightMm(measurePrintRoot(widthMm));
     if (bridge && printer !== "") {
-      try {
-        await invokeHost(bridge, "print_to", { printer, widthMm, heightMm: height });
-        return;
-      } catch (error) {
-        console.warn("print_to:", error);
-      }
+      const copy = copyPrintArea(widthMm, height);
+      const printed = await inTurn(async () => {
+        const hide = showCopy(copy);
+        try {
+          await invokeHost(bridge, "print_to", { printer, widthMm, heightMm: height });
+          hide();
+          return true;
+        } catch (error) {
+          console.warn("print_to:", error);
+          // The dialog shows the same copy; it goes once the dialog has closed.
+          window.addEventListener("afterprint", hide, { once: true });
+          return false;
+        }
+      });
+      if (printed) return;
     }
     // The dialog gets the same paper, so a roll printer picked there wastes nothing either.
     setSizeRule(`@page { size: ${widthMm}mm ${height}mm; margin: 0; }`);

@@ -1,7 +1,7 @@
 // The About and change-password dialogs of the user card.
 import { useState, type FormEvent } from "react";
 import { useApp } from "./app_context";
-import { Dialog } from "./dialog";
+import { Dialog, DialogCancel } from "./dialog";
 import { Field, FormError } from "./form_parts";
 import { Icon } from "./icons";
 import { useTexts } from "./language";
@@ -64,11 +64,10 @@ export function ChangePasswordDialog({ onClose }: { onClose: () => void }) {
       title={t("auth.change_password")}
       size="sm"
       onClose={onClose}
+      dirty={current !== "" || next !== "" || confirm !== ""}
       footer={
         <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
+          <DialogCancel />
           <button type="submit" form="change-password" className="btn-gold">
             {t("common.save")}
           </button>

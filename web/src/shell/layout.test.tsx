@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { useState, type ReactNode } from "react";
+import { lazy, useState, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Actor } from "../core/base/roles";
 import type { Api } from "../api";
@@ -12,36 +12,31 @@ import { HelpProvider } from "./help";
 import { LanguageProvider } from "./language";
 import { MainLayout } from "./layout";
 import type { ScreenProps } from "./screen_props";
+import { SCREEN_KEYS, ScreenTableContext, type ScreenTable } from "./screen_table";
 import { ToastProvider } from "./toast_host";
 
-// Stand-in screens: each names itself and can open a dialog of its own.
-vi.mock("./screens", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./screens")>();
-  const { lazy } = await import("react");
-  const stub = (key: string) =>
-    function StubScreen(_: ScreenProps) {
-      const [dialog, setDialog] = useState(false);
-      return (
-        <section data-testid="screen" data-key={key}>
-          <button type="button" onClick={() => setDialog(true)}>
-            screen dialog
-          </button>
-          {dialog && (
-            <Dialog title="screen's own" onClose={() => setDialog(false)}>
-              <input aria-label="inside" />
-            </Dialog>
-          )}
-        </section>
-      );
-    };
-  return {
-    ...actual,
-    permittedScreens: (role: Actor["role"]) =>
-      actual.permittedScreens(role).map((entry) => {
-        const Screen = stub(entry.key);
-        return { ...entry, preload: async () => Screen, Screen: lazy(async () => ({ default: Screen })) };
-      }),
+// Stand-in screens: each names itself, keeps a typed value and can open a dialog of its own.
+function stub(key: string) {
+  return function StubScreen(_: ScreenProps) {
+    const [dialog, setDialog] = useState(false);
+    return (
+      <section data-testid="screen" data-key={key}>
+        <input aria-label="typed" />
+        <button type="button" onClick={() => setDialog(true)}>
+          screen dialog
+        </button>
+        {dialog && (
+          <Dialog title="screen's own" onClose={() => setDialog(false)}>
+            <input aria-label="inside" />
+          </Dialog>
+        )}
+      </section>
+    );
   };
+}
+const TABLE: ScreenTable = SCREEN_KEYS.map((key) => {
+  const Screen = stub(key);
+  return { key, permissions: ["pos.sell"], preload: async () => Screen, Screen: lazy(async () => ({ default: Screen })) };
 });
 
 const MANAGER: Actor = { id: 2, username: "salim", display_name: "Salim", role: "manager", active: 1 };
@@ -67,7 +62,9 @@ function Frame({ children }: { children: ReactNode }) {
     <LanguageProvider>
       <ToastProvider>
         <HelpProvider>
-          <AppContext.Provider value={app()}>{children}</AppContext.Provider>
+          <ScreenTableContext.Provider value={TABLE}>
+            <AppContext.Provider value={app()}>{children}</AppContext.Provider>
+          </ScreenTableContext.Provider>
         </HelpProvider>
       </ToastProvider>
     </LanguageProvider>
@@ -108,5 +105,33 @@ describe("Alt+digit shortcuts", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     altDigit(2);
     await expectScreen("pos");
+  });
+});
+
+describe("choosing a screen", () => {
+  const typed = () => screen.getByRole<HTMLInputElement>("textbox", { name: "typed" });
+  const type = (value: string) => fireEvent.change(typed(), { target: { value } });
+
+  it.each([
+    ["its side bar entry", () => fireEvent.click(document.querySelector('[data-screen="dashboard"]')!)],
+    ["its Alt+digit", () => altDigit(1)],
+  ])("again by %s keeps the screen as it was", async (_, reselect) => {
+    render(<MainLayout />, { wrapper: Frame });
+    await expectScreen("dashboard");
+    type("half a cart");
+    reselect();
+    await expectScreen("dashboard");
+    expect(typed().value).toBe("half a cart");
+  });
+
+  it("shows a fresh instance once another screen was chosen", async () => {
+    render(<MainLayout />, { wrapper: Frame });
+    await expectScreen("dashboard");
+    type("left behind");
+    altDigit(2);
+    await expectScreen("pos");
+    altDigit(1);
+    await expectScreen("dashboard");
+    expect(typed().value).toBe("");
   });
 });

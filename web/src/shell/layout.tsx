@@ -10,7 +10,7 @@ import { Icon } from "./icons";
 import { useTexts } from "./language";
 import { Logo } from "./logo";
 import { Ltr } from "./ltr";
-import { permittedScreens, type ScreenKey } from "./screens";
+import { permittedScreens, useScreenTable, type ScreenKey } from "./screen_table";
 
 const PRELOAD_FALLBACK_MS = 300;
 
@@ -35,14 +35,17 @@ export function MainLayout() {
   const { user, settings, logout } = useApp();
   const { t, lang, setLang } = useTexts();
   const help = useHelp();
-  const entries = useMemo(() => permittedScreens(user.role), [user.role]);
+  const table = useScreenTable();
+  const entries = useMemo(() => permittedScreens(table, user.role), [table, user.role]);
   const [view, setView] = useState<{ key: ScreenKey; open?: string; n: number }>(() => ({
     key: entries[0]?.key ?? "pos",
     n: 0,
   }));
   const [dialog, setDialog] = useState<"about" | "password" | null>(null);
 
-  const go = (key: ScreenKey, open?: string) => setView((v) => ({ key, open, n: v.n + 1 }));
+  // The screen already shown with the same hint keeps its instance (and its state).
+  const go = (key: ScreenKey, open?: string) =>
+    setView((v) => (v.key === key && v.open === open ? v : { key, open, n: v.n + 1 }));
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

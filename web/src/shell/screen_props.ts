@@ -1,5 +1,5 @@
 // What the layout hands every screen.
-import type { ScreenKey } from "./screens";
+import type { ScreenKey } from "./screen_table";
 
 export interface ScreenProps {
   /** Switches to another screen, with an optional hint for it ("low", a settings tab…). */

@@ -1,20 +1,25 @@
 // The application from the first frame: the database opened, setup or sign-in,
 // then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
+import { FormChecks } from "./form_checks";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
+import type { LanControls } from "./lan_controls";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
+import { RecoveryScreen } from "./recovery_screen";
+import { SavingBanner } from "./saving_banner";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
 import { mainStation, type Station } from "./station";
 import { SupportSignInScreen } from "./support_sign_in_screen";
 import { ToastProvider } from "./toast_host";
+import { ScreenTableContext, type ScreenTable } from "./screen_table";
 
 type Phase =
   | { kind: "loading" }
@@ -24,34 +29,48 @@ type Phase =
   | { kind: "support" }
   | { kind: "app"; user: Actor };
 
-/** The main station's LAN service, started in the background when the shop left it on. */
+/**
+ * The main station's LAN service: started in the background when the shop
+ * left it on, and offered to the signed-in screens (the devices tab).
+ */
 export interface LanService {
   isLanEnabled(db: Database): Promise<boolean>;
   startLan(db: Database): Promise<unknown>;
+  controls?(db: Database, user: Actor): LanControls;
 }
 
 /**
- * `lan` is the LAN device client (a LAN device cannot start without it);
- * `lanService` the main station's LAN service (used only inside the host).
+ * `screens` is the table of navigation entries; `lan` the LAN device client
+ * (a LAN device cannot start without it); `lanService` the main station's LAN
+ * service (used only inside the host).
  */
-export function Shell({ lan, lanService }: { lan?: LanClient; lanService?: LanService }) {
+export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?: LanClient; lanService?: LanService }) {
   const [mode] = useState(decideMode);
   return (
-    <LanguageProvider>
-      <ToastProvider>
-        <HelpProvider>
-          {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
-          <OnScreenKeyboard />
-        </HelpProvider>
-      </ToastProvider>
-    </LanguageProvider>
+    <ScreenTableContext.Provider value={screens}>
+      <LanguageProvider>
+        <ToastProvider>
+          <HelpProvider>
+            {mode !== "lan" && <SavingBanner />}
+            {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
+            <OnScreenKeyboard />
+            <FormChecks />
+          </HelpProvider>
+        </ToastProvider>
+      </LanguageProvider>
+    </ScreenTableContext.Provider>
   );
 }
 
-let started: Promise<Station> | undefined;
+interface Opened {
+  station: Station;
+  db: Database;
+}
 
-/** Opens the database once per page and starts the background work. */
-function startMainStation(lanService?: LanService): Promise<Station> {
+let started: Promise<Opened> | undefined;
+
+/** Opens the database once per page and starts the background work; a failed start may be tried again. */
+function startMainStation(lanService?: LanService): Promise<Opened> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
     const station = mainStation(db);
@@ -70,8 +89,9 @@ function startMainStation(lanService?: LanService): Promise<Station> {
           .catch((err: unknown) => console.error(err));
       }
     }, 0);
-    return station;
+    return { station, db };
   })();
+  started.catch(() => (started = undefined));
   return started;
 }
 
@@ -87,16 +107,21 @@ function StartFailed({ message }: { message: string }) {
 
 function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
-  const [station, setStation] = useState<Station | null>(null);
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const station = opened?.station;
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
+  // Raised to start again: after a recovery, or to try once more.
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
+    setPhase({ kind: "loading" });
     let live = true;
     (async () => {
-      const opened = await startMainStation(lanService);
-      const setup = await opened.needsSetup!();
+      const started = await startMainStation(lanService);
+      const setup = await started.station.needsSetup!();
       if (!live) return;
-      setStation(opened);
+      performance.mark?.("qantel:screen");
+      setOpened(started);
       setPhase({ kind: setup ? "setup" : "signin" });
     })().catch((err: unknown) => {
       console.error(err);
@@ -105,12 +130,17 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     return () => {
       live = false;
     };
-    // Started once per page; the LAN service is fixed for the page's life.
+    // Started once per page (again only after a failure); the LAN service is fixed for the page's life.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [attempt]);
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
+  const signedInUser = phase.kind === "app" ? phase.user : undefined;
+  const lan = useMemo(
+    () => (opened && signedInUser && lanService?.controls ? lanService.controls(opened.db, signedInUser) : undefined),
+    [opened, signedInUser, lanService],
+  );
 
   if (phase.kind === "loading") {
     return (
@@ -120,9 +150,10 @@ function MainStation({ lanService }: { lanService?: LanService }) {
       </div>
     );
   }
-  if (phase.kind === "failed" || !station) {
-    return <StartFailed message={phase.kind === "failed" ? phase.message : ""} />;
+  if (phase.kind === "failed") {
+    return <RecoveryScreen message={phase.message} onContinue={() => setAttempt((n) => n + 1)} />;
   }
+  if (!station) return <StartFailed message="" />;
   switch (phase.kind) {
     case "setup":
       return <SetupScreen station={station} onDone={() => setPhase({ kind: "signin" })} />;
@@ -131,7 +162,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     case "support":
       return <SupportSignInScreen station={station} onSignedIn={signedIn} onBack={() => setPhase({ kind: "signin" })} />;
     case "app":
-      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
+      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} lan={lan} />;
   }
 }
 

@@ -1,16 +1,18 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ar } from "../i18n/ar";
 import type { Api } from "../api";
 import { SETTING_DEFAULTS } from "../services/settings";
 import { useRunner } from "./app_context";
-import { Dialog } from "./dialog";
+import { Dialog, DialogCancel } from "./dialog";
 import { ErrorGuard } from "./error_guard";
 import { HelpProvider } from "./help";
 import { LanguageProvider } from "./language";
 import { LanDevice, type LanClient } from "./lan_device";
+import { ScreenTableContext } from "./screen_table";
+import { SCREENS } from "../app/screens";
 import { Table, type Column } from "./table";
 import { ToastProvider } from "./toast_host";
 
@@ -47,6 +49,79 @@ describe("dialogs", () => {
     window.removeEventListener("keydown", onKey);
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screenKeys).toEqual(["a"]);
+  });
+
+  // A screen's dialog that opens from a button and closes itself.
+  function Opener({ dirty, children }: { dirty?: boolean; children?: ReactNode }) {
+    const [shown, setShown] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setShown(true)}>
+          open
+        </button>
+        {shown && (
+          <Dialog title="edit" onClose={() => setShown(false)} dirty={dirty} footer={<DialogCancel />}>
+            <input aria-label="name" />
+            {children}
+          </Dialog>
+        )}
+      </>
+    );
+  }
+
+  it("give focus back to what opened them", () => {
+    render(<Opener />, { wrapper: Providers });
+    const opener = screen.getByRole("button", { name: "open" });
+    opener.focus();
+    fireEvent.click(opener);
+    expect(document.activeElement).toBe(screen.getByLabelText("name"));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+
+  it.each([
+    ["Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+    ["the backdrop", () => fireEvent.pointerDown(document.querySelector(".dialog-backdrop")!)],
+    ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: ar.common.cancel }))],
+    ["✕", () => fireEvent.click(screen.getByRole("button", { name: ar.common.close }))],
+  ])("holding edits, ask before %s discards them", (_, discard) => {
+    render(<Opener dirty />, { wrapper: Providers });
+    fireEvent.click(screen.getByRole("button", { name: "open" }));
+    discard();
+    expect(screen.getByRole("heading", { name: ar.common.discard_title })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: ar.common.keep_editing }));
+    expect(screen.getAllByRole("dialog")).toHaveLength(1);
+    discard();
+    fireEvent.click(screen.getByRole("button", { name: ar.common.discard }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("without edits, close at once", () => {
+    render(<Opener dirty={false} />, { wrapper: Providers });
+    fireEvent.click(screen.getByRole("button", { name: "open" }));
+    fireEvent.click(screen.getByRole("button", { name: ar.common.cancel }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("let Escape in a search box that holds text clear only that box", () => {
+    const typed: string[] = [];
+    render(
+      <Opener>
+        <input type="search" aria-label="find" onInput={(e) => typed.push(e.currentTarget.value)} />
+      </Opener>,
+      { wrapper: Providers },
+    );
+    fireEvent.click(screen.getByRole("button", { name: "open" }));
+    const find = screen.getByLabelText<HTMLInputElement>("find");
+    find.value = "shampoo";
+    find.focus();
+    fireEvent.keyDown(find, { key: "Escape" });
+    expect(find.value).toBe("");
+    expect(typed).toEqual([""]);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    fireEvent.keyDown(find, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });
 
@@ -207,7 +282,9 @@ describe("a LAN device", () => {
     const lan = fakeLan();
     render(
       <Providers>
-        <LanDevice lan={lan} />
+        <ScreenTableContext.Provider value={SCREENS}>
+          <LanDevice lan={lan} />
+        </ScreenTableContext.Provider>
       </Providers>,
     );
     const code = screen.getByLabelText(ar.lan.pair_code) as HTMLInputElement;

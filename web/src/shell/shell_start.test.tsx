@@ -1,10 +1,24 @@
 // @vitest-environment happy-dom
-import { cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { openDatabase, runMigrations } from "../core/db";
 import { ar } from "../i18n/ar";
+import { en } from "../i18n/en";
 
-const persist = vi.hoisted(() => ({ openApplicationDatabase: vi.fn() }));
+const persist = vi.hoisted(() => ({
+  openApplicationDatabase: vi.fn(),
+  listSnapshots: vi.fn(),
+  loadSnapshot: vi.fn(),
+  recoverDatabase: vi.fn(),
+  decryptBackup: vi.fn(),
+  isDatabaseImage: (bytes: Uint8Array) => bytes.length >= 100,
+  savingWatcher: undefined as ((failing: boolean) => void) | undefined,
+  watchSaves: async (watcher: (failing: boolean) => void) => {
+    persist.savingWatcher = watcher;
+    watcher(false);
+    return () => {};
+  },
+}));
 const reports = vi.hoisted(() => ({ startDailySummary: vi.fn() }));
 vi.mock("../core/persist", () => persist);
 vi.mock("../services/reports/daily_summary", async (importOriginal) => ({
@@ -16,28 +30,60 @@ vi.mock("../services/reports/daily_summary", async (importOriginal) => ({
 async function renderShell(lanService?: { isLanEnabled: () => Promise<boolean>; startLan: () => Promise<unknown> }) {
   vi.resetModules();
   const { Shell } = await import("./shell");
-  return render(<Shell lanService={lanService} />);
+  return render(<Shell screens={[]} lanService={lanService} />);
 }
 
 beforeEach(() => {
   localStorage.clear();
-  persist.openApplicationDatabase.mockReset();
+  for (const fn of [persist.openApplicationDatabase, persist.listSnapshots, persist.loadSnapshot, persist.recoverDatabase]) fn.mockReset();
+  persist.listSnapshots.mockResolvedValue([]);
   reports.startDailySummary.mockReset();
 });
 afterEach(() => cleanup());
 
 describe("the start on the main station", () => {
-  it("shows the loading text, then the generic text and the failure in place of the application", async () => {
+  it("shows the loading text, then what happened in plain words with the technical text under details", async () => {
     let fail!: (err: Error) => void;
     persist.openApplicationDatabase.mockReturnValue(new Promise((_, reject) => (fail = reject)));
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     await renderShell();
     expect(screen.getByText(ar.common.loading)).toBeTruthy();
-    fail(new Error("database file is damaged or belongs to another Windows user"));
-    const shown = await screen.findByRole("alert");
-    expect(shown.textContent).toBe(`${ar.errors.unknown}: database file is damaged or belongs to another Windows user`);
-    expect(screen.queryByRole("heading")).toBeNull();
+    fail(new Error("db_load: database file is damaged or belongs to another Windows user"));
+    await screen.findByRole("heading", { name: ar.auth.recovery.title });
+    expect(screen.getByRole("alert").textContent).toBe(`${ar.auth.recovery.damaged} ${ar.auth.recovery.nothing_deleted}`);
+    expect(screen.getByText("db_load: database file is damaged or belongs to another Windows user").closest("details")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "English" }));
+    await screen.findByRole("heading", { name: en.auth.recovery.title });
     log.mockRestore();
+  });
+
+  it("brings the shop back from the newest readable snapshot, says where the damaged files are, then starts again", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    persist.openApplicationDatabase.mockRejectedValueOnce(new Error("file is not a database"));
+    persist.listSnapshots.mockResolvedValue(["2025-03-03", "2025-03-02"]);
+    const image = new Uint8Array(200);
+    persist.loadSnapshot.mockImplementation(async (day: string) => (day === "2025-03-02" ? image : new Uint8Array(3)));
+    persist.recoverDatabase.mockResolvedValue({ folder: "/data/om.qantel.pos", files: ["qantel.db.damaged-2025-03-03-09-00-00.enc"] });
+    const db = await openDatabase();
+    await runMigrations(db);
+    persist.openApplicationDatabase.mockResolvedValue(db);
+    try {
+      await renderShell();
+      const day = await screen.findByRole("button", { name: new RegExp("2025") });
+      expect(screen.getAllByRole("button").filter((b) => b.classList.contains("recovery-day"))).toHaveLength(1);
+      fireEvent.click(day);
+      fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: ar.common.confirm }));
+      await screen.findByRole("heading", { name: ar.auth.recovery.done });
+      expect(persist.recoverDatabase).toHaveBeenCalledWith(image);
+      expect(screen.getByText("/data/om.qantel.pos")).toBeTruthy();
+      expect(screen.getByText("qantel.db.damaged-2025-03-03-09-00-00.enc")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: ar.auth.recovery.continue }));
+      await screen.findByRole("heading", { name: ar.auth.setup_title });
+      expect(persist.openApplicationDatabase).toHaveBeenCalledTimes(2);
+    } finally {
+      await db.close();
+      log.mockRestore();
+    }
   });
 
   it.each([
@@ -60,6 +106,23 @@ describe("the start on the main station", () => {
       else expect(lanService.startLan).not.toHaveBeenCalled();
     } finally {
       delete (globalThis as { hostBridge?: unknown }).hostBridge;
+      await db.close();
+    }
+  });
+
+  it("shows the banner while saves keep failing, over any screen, until a save succeeds", async () => {
+    const db = await openDatabase();
+    await runMigrations(db);
+    persist.openApplicationDatabase.mockResolvedValue(db);
+    try {
+      await renderShell();
+      await screen.findByRole("heading", { name: ar.auth.setup_title });
+      expect(screen.queryByText(ar.common.not_saving)).toBeNull();
+      act(() => persist.savingWatcher!(true));
+      expect(screen.getByRole("alert").textContent).toBe(ar.common.not_saving);
+      act(() => persist.savingWatcher!(false));
+      expect(screen.queryByText(ar.common.not_saving)).toBeNull();
+    } finally {
       await db.close();
     }
   });

@@ -76,6 +76,7 @@ export function SupportSignInScreen({
           <textarea
             id="support-reply"
             dir="ltr"
+            lang="en"
             className="mono"
             rows={4}
             spellCheck={false}

@@ -76,11 +76,13 @@ describe("database handle", () => {
     await db.tx((q) => q.exec("CREATE INDEX t_v ON t(v)"));
     expect(writes()).toBe(4);
     // TEMP objects are not in the image: building them in the background is never a write.
+    const count = db.changeCount;
     await db.backgroundTx(async (q) => {
       await q.exec("CREATE TEMP TABLE scratch (n INTEGER)");
       await q.run("INSERT INTO scratch VALUES (1)");
     });
     expect(writes()).toBe(4);
+    expect(db.changeCount).toBe(count);
     expect(await db.get("SELECT n FROM scratch")).toEqual({ n: 1 });
   });
 

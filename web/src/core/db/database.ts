@@ -136,6 +136,7 @@ class Handle implements Database {
   private readonly lock = new FifoLock();
   private db: SqlJsDatabase | undefined;
   readonly connection: object = {};
+  private writes = 0;
 
   constructor(
     db: SqlJsDatabase,
@@ -227,7 +228,12 @@ class Handle implements Database {
     });
   }
 
+  get changeCount(): number {
+    return this.writes;
+  }
+
   private notify(): void {
+    this.writes++;
     if (!this.onWrite) return;
     try {
       this.onWrite();

@@ -38,6 +38,11 @@ export interface Database extends Query {
    * tells onWrite, so it never causes a save. Never write stored tables in it.
    */
   backgroundTx<T>(fn: (q: Query) => Promise<T> | T): Promise<T>;
+  /**
+   * How many committed writes of stored data this handle has made (each one
+   * onWrite is told of): what changes the image. TEMP data never counts.
+   */
+  readonly changeCount: number;
   snapshot(): Promise<Uint8Array>;
   close(): Promise<void>;
 }

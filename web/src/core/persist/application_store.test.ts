@@ -202,4 +202,112 @@ describe("application store", () => {
     await vi.advanceTimersByTimeAsync(150);
     await vi.waitFor(async () => expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept"]));
   });
+
+  describe("saving only what changed", () => {
+    /** A backend holding a shop that has been started once (its first-start marks stored). */
+    async function startedShop(): Promise<MemoryBackend> {
+      const backend = new MemoryBackend();
+      backend.live = await imageWith("kept");
+      await new ApplicationStore(backend, { clock }).open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toContain("save"));
+      backend.writes.splice(0);
+      backend.snapshots.clear();
+      return backend;
+    }
+
+    it("a start with nothing changed stores nothing once the day has its snapshot; each change is stored once and offered as a snapshot only on a new day", async () => {
+      const backend = await startedShop();
+      backend.snapshots.set("2025-03-01", backend.live!);
+      let now = new Date("2025-03-01T08:00:00.000Z");
+      const store = new ApplicationStore(backend, { clock: () => now });
+      const db = await store.open();
+      await db.get("SELECT count(*) FROM products");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(backend.writes).toEqual([]);
+
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('new', 'new', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+
+      now = new Date("2025-03-02T08:00:00.000Z");
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('next', 'next', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "save", "autoSnapshot"]));
+      expect((backend.writes[2] as { day: string }).day).toBe("2025-03-02");
+      expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept", "new", "next"]);
+    });
+
+    it("a start on a day without a snapshot offers the loaded image as that day's snapshot without storing it again", async () => {
+      const backend = await startedShop();
+      const store = new ApplicationStore(backend, { clock });
+      await store.open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["autoSnapshot"]));
+      const snapshot = await new ApplicationStore(Object.assign(new MemoryBackend(), { live: backend.snapshots.get("2025-03-01") }), { clock });
+      expect(await productNames(snapshot)).toEqual(["kept"]);
+    });
+
+    it("a migration that changed the loaded image is stored", async () => {
+      const backend = new MemoryBackend();
+      const old = await openDatabase();
+      await old.run("CREATE TABLE leftover (x)");
+      backend.live = await old.snapshot();
+      await old.close();
+      backend.snapshots.set("2025-03-01", backend.live);
+      await new ApplicationStore(backend, { clock }).open();
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+    });
+  });
+
+  describe("recovery after a start that failed", () => {
+    const damagedImage = () => {
+      const damaged = new Uint8Array(4096).fill(0x55);
+      damaged.set(new TextEncoder().encode("SQLite format 3\0"));
+      return damaged;
+    };
+
+    it("sets the damaged database aside, stores the image and starts with it, the restore entry naming no user", async () => {
+      const backend = new MemoryBackend();
+      const damaged = damagedImage();
+      backend.live = damaged;
+      const store = new ApplicationStore(backend, { clock });
+      await expect(store.open()).rejects.toThrow();
+      const snapshot = await imageWith("yesterday");
+
+      const kept = await store.recover(snapshot);
+
+      expect(kept).toEqual({ folder: "memory", files: ["damaged-1"] });
+      expect(backend.kept.get("damaged-1")).toBe(damaged);
+      expect(backend.live).toBe(snapshot);
+      expect(await productNames(store)).toEqual(["yesterday"]);
+      const last = await (await store.open()).get<{ action: string; diff: string }>(
+        "SELECT action, diff FROM audit_log ORDER BY id DESC LIMIT 1",
+      );
+      expect(last).toEqual({ action: "restore", diff: JSON.stringify({ by: "", at: "2025-03-01T08:00:00.000Z" }) });
+    });
+
+    it.each([
+      ["not a database image", async () => new Uint8Array(50)],
+      ["an image that does not open", async () => damagedImage()],
+    ])("refuses %s and leaves the damaged database where it was", async (_, image) => {
+      const backend = new MemoryBackend();
+      const damaged = damagedImage();
+      backend.live = damaged;
+      const store = new ApplicationStore(backend, { clock });
+      await expect(store.open()).rejects.toThrow();
+      await expect(store.recover(await image())).rejects.toMatchObject({ code: "backup_invalid" });
+      expect(backend.live).toBe(damaged);
+      expect(backend.kept.size).toBe(0);
+    });
+
+    it("is refused while the database is open", async () => {
+      const backend = new MemoryBackend();
+      const store = new ApplicationStore(backend, { clock });
+      await store.open();
+      await expect(store.recover(await imageWith("other"))).rejects.toThrow("recover: the database is open");
+      expect(backend.kept.size).toBe(0);
+    });
+  });
 });

@@ -3,11 +3,12 @@
 import { AppError, requirePermission, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
+import { loadEngine } from "../db/engine";
 import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
 import type { AutosaveOptions } from "./autosave";
-import type { PersistBackend } from "./backend";
+import type { KeptFiles, PersistBackend } from "./backend";
 import { isDatabaseImage } from "./database_image";
 import { RESTORED_BY_KEY, readMarker, removeMarker, writeMarker } from "./local_markers";
 
@@ -41,15 +42,32 @@ async function markFirstStart(db: Database, now: Date): Promise<void> {
   });
 }
 
-/** After a restore and the reload: the audit entry naming who restored. */
+/** After a restore and the reload: every device unpaired, and the audit entry naming who restored. */
 async function recordRestore(db: Database, now: Date): Promise<void> {
   const by = readMarker(RESTORED_BY_KEY);
   if (by === undefined) return;
-  await db.tx((q) =>
-    writeAudit(q, null, "restore", "database", null, { by, at: timestamp(now) }),
-  );
+  await db.tx(async (q) => {
+    // The image may predate an unpairing: every device pairs again after a restore.
+    const paired = await q.all<{ id: number }>("SELECT id FROM devices WHERE revoked_at IS NULL ORDER BY id");
+    await q.run("UPDATE devices SET revoked_at = ? WHERE revoked_at IS NULL", [timestamp(now)]);
+    for (const { id } of paired) await writeAudit(q, null, "revoke", "device", id);
+    await writeAudit(q, null, "restore", "database", null, { by, at: timestamp(now) });
+  });
   // Removed only once the entry is committed, so a failed start keeps it for the next.
   removeMarker(RESTORED_BY_KEY);
+}
+
+/**
+ * Changes with every committed write of stored rows or schema (migrations) of
+ * the open database; the TEMP data the services build beside it never counts.
+ */
+async function changeKey(db: Database): Promise<string> {
+  return String(db.changeCount);
+}
+
+/** A named point of the start, for the start-up benchmark (performance marks "qantel:…"). */
+function mark(name: string): void {
+  globalThis.performance?.mark?.(`qantel:${name}`);
 }
 
 /**
@@ -62,6 +80,8 @@ async function ensureOpens(image: Uint8Array): Promise<void> {
   try {
     scratch = await openDatabase({ data: image });
     await runMigrations(scratch);
+    const check = await scratch.get<{ quick_check: string }>("PRAGMA quick_check");
+    if (check?.quick_check !== "ok") throw new Error("damaged");
   } catch {
     throw new AppError("backup_invalid");
   } finally {
@@ -71,6 +91,10 @@ async function ensureOpens(image: Uint8Array): Promise<void> {
 
 export class ApplicationStore {
   private opened: Promise<Opened> | undefined;
+  /** The last start failed: the stored database could not be opened. */
+  private startFailed = false;
+  private savesFailing = false;
+  private readonly savingWatchers = new Set<(failing: boolean) => void>();
   private readonly clock: () => Date;
 
   constructor(
@@ -84,28 +108,47 @@ export class ApplicationStore {
   async open(): Promise<Database> {
     this.opened ??= this.start();
     try {
-      return (await this.opened).db;
+      const { db } = await this.opened;
+      this.startFailed = false;
+      return db;
     } catch (error) {
       this.opened = undefined;
+      this.startFailed = true;
       throw error;
     }
   }
 
   private async start(): Promise<Opened> {
+    mark("load");
+    // The engine's WebAssembly compiles while the image is on its way.
+    loadEngine().catch(() => undefined);
     const image = await this.backend.load();
-    const autosave = new Autosave(this.backend, this.options);
+    mark("loaded");
+    const autosave = new Autosave(this.backend, {
+      ...this.options,
+      onSavingChange: (failing) => {
+        this.savesFailing = failing;
+        this.options.onSavingChange?.(failing);
+        for (const watcher of this.savingWatchers) watcher(failing);
+      },
+    });
     const db = await openDatabase({ data: image, onWrite: autosave.notify });
+    mark("opened");
+    // What the backend holds: the image as loaded (none for a new installation).
+    const storedKey = image ? await changeKey(db) : undefined;
     try {
       await runMigrations(db);
+      mark("migrated");
       await markFirstStart(db, this.clock());
       await recordRestore(db, this.clock());
+      mark("ready");
     } catch (error) {
       // A start that failed saves nothing: the stored image stays as it was.
       await autosave.retire();
       await db.close().catch(() => undefined);
       throw error;
     }
-    autosave.attach(db);
+    autosave.attach({ snapshot: () => db.snapshot(), changeKey: () => changeKey(db) }, storedKey);
     autosave.notify();
     const events = this.options.events ?? (globalThis as { window?: EventTarget }).window;
     events?.addEventListener("pagehide", () => void autosave.saveNow());
@@ -135,6 +178,29 @@ export class ApplicationStore {
     // Closed, a late call (a LAN request before the reload) fails instead of
     // appearing to succeed in a database that will never be stored.
     await current?.db.close().catch(() => undefined);
+  }
+
+  /**
+   * After a start that failed: stores `image` (a snapshot's or a backup's) as
+   * the live database, once it has opened cleanly in a copy, and sets the
+   * damaged database aside first. Nobody is signed in, so the restore entry
+   * names no user; the caller then starts again.
+   */
+  async recover(image: Uint8Array): Promise<KeptFiles> {
+    if (!this.startFailed || this.opened) throw new Error("recover: the database is open");
+    if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
+    await ensureOpens(image);
+    const kept = await this.backend.keepDamaged();
+    await this.backend.save(image);
+    writeMarker(RESTORED_BY_KEY, "");
+    return kept;
+  }
+
+  /** Calls `watcher` now and whenever saves start or stop failing; gives the unsubscribe. */
+  watchSaves(watcher: (failing: boolean) => void): () => void {
+    this.savingWatchers.add(watcher);
+    watcher(this.savesFailing);
+    return () => this.savingWatchers.delete(watcher);
   }
 
   listSnapshots(): Promise<string[]> {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Autosave } from "./autosave";
+import { Autosave, RETRY_MS } from "./autosave";
 import { MemoryBackend } from "./memory_backend";
 
 function deferred() {
@@ -80,8 +80,6 @@ describe("autosave", () => {
     const autosave = new Autosave(backend);
     autosave.attach(source);
     void autosave.saveNow();
-    await vi.advanceTimersByTimeAsync(0);
-    autosave.notify(); // a write while the first job saves
     void autosave.saveNow();
     await vi.advanceTimersByTimeAsync(0);
     // The second job has not even taken its image while the first is saving.
@@ -90,39 +88,6 @@ describe("autosave", () => {
     await autosave.idle();
     expect(overlapped).toBe(false);
     expect(savedImages(backend)).toEqual([1, 2]);
-  });
-
-  it("saves nothing when nothing was written since the last good save, and retries a failed one", async () => {
-    const backend = new MemoryBackend();
-    let now = new Date("2025-03-01T19:00:00.000Z");
-    const autosave = new Autosave(backend, { clock: () => now });
-    const source = countingSource();
-    autosave.attach(source);
-    await autosave.saveNow(); // a newly attached database is saved once
-    await autosave.saveNow(); // the page hides: nothing new
-    now = new Date("2025-03-01T20:00:00.000Z"); // the next business day begins, still nothing written
-    autosave.notify();
-    await vi.advanceTimersByTimeAsync(150);
-    await autosave.saveNow();
-    expect(source.snapshot).toHaveBeenCalledTimes(2);
-    // The day's first save still offers that day's snapshot.
-    expect(backend.writes.map((w) => (w.kind === "save" ? `save ${w.image[0]}` : `${w.day} ${w.image[0]}`))).toEqual([
-      "save 1",
-      "2025-03-01 1",
-      "save 2",
-      "2025-03-02 2",
-    ]);
-    // A failed save is not a saved state: the next job saves with no new write.
-    const save = backend.save.bind(backend);
-    backend.save = vi.fn(save).mockRejectedValueOnce(new Error("io: disk full"));
-    const log = vi.fn();
-    const failing = new Autosave(backend, { log });
-    failing.attach(source);
-    await failing.saveNow();
-    expect(log).toHaveBeenCalledTimes(1);
-    await failing.saveNow();
-    await failing.saveNow();
-    expect(savedImages(backend)).toEqual([1, 2, 4]);
   });
 
   it("logs a failing save and carries on with the next one", async () => {
@@ -141,6 +106,44 @@ describe("autosave", () => {
     await autosave.idle();
     expect(savedImages(backend)).toEqual([2]);
     expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]);
+  });
+
+  it("tries a failed save again on its own, raises the alarm at the third failure in a row and lowers it at the next success", async () => {
+    const backend = new MemoryBackend();
+    const save = backend.save.bind(backend);
+    const full = new Error("io: No space left on device (os error 28)");
+    backend.save = vi.fn(save).mockRejectedValueOnce(full).mockRejectedValueOnce(full).mockRejectedValueOnce(full);
+    const alarms: boolean[] = [];
+    const autosave = new Autosave(backend, { log: () => {}, onSavingChange: (failing) => alarms.push(failing) });
+    autosave.attach(countingSource());
+    autosave.notify();
+    await vi.advanceTimersByTimeAsync(150);
+    expect(alarms).toEqual([]);
+    // No further write is needed: the retries run by themselves.
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(alarms).toEqual([]);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(alarms).toEqual([true]);
+    expect(backend.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    await autosave.idle();
+    expect(alarms).toEqual([true, false]);
+    expect(savedImages(backend)).toEqual([4]);
+    // Saved: no more retries.
+    await vi.advanceTimersByTimeAsync(RETRY_MS * 3);
+    expect(savedImages(backend)).toEqual([4]);
+  });
+
+  it("counts a failed snapshot offer as no failure to save", async () => {
+    const backend = new MemoryBackend();
+    backend.autoSnapshot = vi.fn().mockRejectedValue(new Error("io: snapshots"));
+    const alarms: boolean[] = [];
+    const autosave = new Autosave(backend, { log: () => {}, onSavingChange: (failing) => alarms.push(failing) });
+    autosave.attach(countingSource());
+    for (let i = 0; i < 4; i++) await autosave.saveNow();
+    await vi.advanceTimersByTimeAsync(RETRY_MS * 2);
+    expect(alarms).toEqual([]);
+    expect(savedImages(backend)).toEqual([1, 2, 3, 4]);
   });
 
   it("once retired writes nothing: not the pending timer, the queued job, the running job's snapshot offer, nor a later save", async () => {

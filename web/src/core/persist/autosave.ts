@@ -5,12 +5,21 @@ import { businessDay } from "../units";
 import type { PersistBackend } from "./backend";
 
 export const AUTOSAVE_DELAY_MS = 150;
+/** Saves failing one after another before the person is told that nothing is being saved. */
+export const FAILURES_BEFORE_ALARM = 3;
+/** A failed save is tried again after this long, also when nothing else is written. */
+export const RETRY_MS = 2000;
 /** However busy the shop, a change is saved at most this long after it was made. */
 export const AUTOSAVE_MAX_WAIT_MS = 2000;
 
 /** What a save job needs of the database handle. */
 export interface ImageSource {
   snapshot(): Promise<Uint8Array>;
+  /**
+   * A key that changes whenever the database does (rows or schema). With it,
+   * a job saves only what changed since the last save; without, every job saves.
+   */
+  changeKey?(): Promise<string>;
 }
 
 export interface AutosaveOptions {
@@ -19,18 +28,23 @@ export interface AutosaveOptions {
   maxWaitMs?: number;
   /** Where failed saves are reported (the developer console by default). */
   log?: (message: string, error: unknown) => void;
+  /** Told true once saves keep failing, and false at the next save that succeeds. */
+  onSavingChange?: (failing: boolean) => void;
 }
 
 export class Autosave {
   private source: ImageSource | undefined;
   private timer: ReturnType<typeof setTimeout> | undefined;
+  private retryTimer: ReturnType<typeof setTimeout> | undefined;
+  private failures = 0;
+  /** The change key of what the backend holds (set from the loaded image, then at each save). */
+  private savedKey: string | undefined;
+  /** The business day known to have its snapshot. */
+  private snapshotDay: string | undefined;
   /** When the oldest change not yet queued for saving was made. */
   private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
-  /** Writes notified so far, and how many of them the last successful save held (-1: none yet). */
-  private writes = 0;
-  private savedWrites = -1;
   private readonly clock: () => Date;
   private readonly delayMs: number;
   private readonly maxWaitMs: number;
@@ -44,12 +58,18 @@ export class Autosave {
     this.delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
     this.maxWaitMs = options.maxWaitMs ?? AUTOSAVE_MAX_WAIT_MS;
     this.log = options.log ?? ((message, error) => console.error(message, error));
+    this.onSavingChange = options.onSavingChange;
   }
 
-  /** The database to save; until it is set (and after `detach`) jobs do nothing. */
-  attach(source: ImageSource): void {
+  private readonly onSavingChange: ((failing: boolean) => void) | undefined;
+
+  /**
+   * The database to save; until it is set (and after `detach`) jobs do nothing.
+   * `storedKey` is its change key as the backend holds it (the image it was opened from).
+   */
+  attach(source: ImageSource, storedKey?: string): void {
     this.source = source;
-    this.savedWrites = -1; // a new database is saved once whatever it holds
+    this.savedKey = storedKey;
   }
 
   detach(): void {
@@ -62,7 +82,6 @@ export class Autosave {
    */
   readonly notify = (): void => {
     if (this.retired) return;
-    this.writes++;
     if (this.timer !== undefined) clearTimeout(this.timer);
     const now = Date.now();
     this.pendingSince ??= now;
@@ -87,6 +106,8 @@ export class Autosave {
     this.retired = true;
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = undefined;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
     this.pendingSince = undefined;
     return this.queue;
   }
@@ -108,27 +129,70 @@ export class Autosave {
   private enqueue(): Promise<void> {
     this.pendingSince = undefined;
     if (this.retired) return this.queue;
+    // This job saves the whole image: a pending retry has nothing more to do.
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
     this.queue = this.queue.then(() => this.runJob());
     return this.queue;
   }
 
   private async runJob(): Promise<void> {
+    const source = this.source;
+    if (this.retired || source === undefined) return;
+    const day = businessDay(this.clock());
+    let image: Uint8Array;
+    let key: string | undefined;
+    let offer: boolean;
     try {
-      const source = this.source;
-      if (this.retired || source === undefined) return;
-      // Nothing written since the last good save: the stored image is this one.
-      // Counted before the image is taken, so a write it may miss is saved next time.
-      const writes = this.writes;
-      if (writes === this.savedWrites) return;
-      const image = await source.snapshot();
+      key = await source.changeKey?.();
+      const changed = key === undefined || key !== this.savedKey;
+      offer = this.snapshotDay !== day && !(await this.hasSnapshot(day));
+      // Nothing new to store: no image crosses to the backend (a large shop's
+      // start, or a read, costs nothing).
+      if (!changed && !offer) return;
+      image = await source.snapshot();
       if (this.retired) return;
-      await this.backend.save(image);
-      if (this.retired) return;
-      await this.backend.autoSnapshot(businessDay(this.clock()), image);
-      this.savedWrites = writes;
+      if (changed) await this.backend.save(image);
     } catch (error) {
-      // The database stays in memory; the next job saves the full image again.
+      // The database stays in memory; the retry (or the next job) saves the full image again.
+      this.log("autosave failed", error);
+      this.saveFailed();
+      return;
+    }
+    this.savedKey = key;
+    this.saveSucceeded();
+    if (!offer) return;
+    try {
+      if (this.retired) return;
+      await this.backend.autoSnapshot(day, image);
+      this.snapshotDay = day;
+    } catch (error) {
       this.log("autosave failed", error);
     }
+  }
+
+  /** Whether the day's snapshot exists already (asked once a day; a failed answer counts as no). */
+  private async hasSnapshot(day: string): Promise<boolean> {
+    const days = await this.backend.listSnapshots().catch(() => [] as string[]);
+    if (days.includes(day)) this.snapshotDay = day;
+    return this.snapshotDay === day;
+  }
+
+  private saveFailed(): void {
+    this.failures += 1;
+    if (this.failures === FAILURES_BEFORE_ALARM) this.onSavingChange?.(true);
+    if (!this.retired && this.retryTimer === undefined) {
+      this.retryTimer = setTimeout(() => {
+        this.retryTimer = undefined;
+        void this.enqueue();
+      }, RETRY_MS);
+    }
+  }
+
+  private saveSucceeded(): void {
+    clearTimeout(this.retryTimer);
+    this.retryTimer = undefined;
+    if (this.failures >= FAILURES_BEFORE_ALARM) this.onSavingChange?.(false);
+    this.failures = 0;
   }
 }

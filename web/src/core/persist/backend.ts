@@ -1,5 +1,11 @@
 // Where the database image is kept: the host's store or the browser's IndexedDB.
 
+/** Where a damaged stored database was set aside, and under which names. */
+export interface KeptFiles {
+  folder: string;
+  files: string[];
+}
+
 export interface PersistBackend {
   /** The stored image, or undefined when nothing is stored yet. */
   load(): Promise<Uint8Array | undefined>;
@@ -11,4 +17,6 @@ export interface PersistBackend {
   listSnapshots(): Promise<string[]>;
   /** The image of `day`'s snapshot, or undefined. */
   loadSnapshot(day: string): Promise<Uint8Array | undefined>;
+  /** Before a recovery: renames the stored database (never deletes it) under a dated name. */
+  keepDamaged(): Promise<KeptFiles>;
 }

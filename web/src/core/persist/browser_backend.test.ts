@@ -38,4 +38,26 @@ describe("browser backend", () => {
     await backend.autoSnapshot("2025-03-11", image(10));
     expect(await backend.load()).toEqual(image(7));
   });
+
+  it("sets a damaged live image aside under a dated key, leaving the snapshots alone", async () => {
+    const factory = new IDBFactory();
+    const backend = createBrowserBackend(factory);
+    await backend.save(image(1));
+    await backend.autoSnapshot("2025-03-01", image(2));
+    const kept = await backend.keepDamaged();
+    expect(kept.files).toHaveLength(1);
+    expect(kept.files[0]).toMatch(/^damaged:\d{4}-\d\d-\d\dT/);
+    expect(await backend.load()).toBeUndefined();
+    expect(await backend.listSnapshots()).toEqual(["2025-03-01"]);
+    const raw = await new Promise<unknown>((resolve, reject) => {
+      const open = factory.open("qantel", 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const get = open.result.transaction("kv").objectStore("kv").get(kept.files[0]);
+        get.onsuccess = () => resolve(get.result);
+      };
+    });
+    expect(raw).toEqual(image(1));
+    expect((await backend.keepDamaged()).files).toEqual([]);
+  });
 });

@@ -6,6 +6,7 @@ const DB_NAME = "qantel";
 const STORE = "kv";
 const LIVE_KEY = "db";
 const AUTO_PREFIX = "auto:";
+const DAMAGED_PREFIX = "damaged:";
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
@@ -78,5 +79,20 @@ export function createBrowserBackend(factory: IDBFactory): PersistBackend {
       return snapshotDays(tx.objectStore(STORE));
     },
     loadSnapshot: (day) => get(AUTO_PREFIX + day),
+    async keepDamaged() {
+      // Moved in one transaction: the damaged value is never in neither place.
+      const tx = (await database()).transaction(STORE, "readwrite");
+      const store = tx.objectStore(STORE);
+      const value: unknown = await request(store.get(LIVE_KEY));
+      const files: string[] = [];
+      if (value !== undefined) {
+        const key = DAMAGED_PREFIX + new Date().toISOString();
+        store.put(value, key);
+        store.delete(LIVE_KEY);
+        files.push(key);
+      }
+      await done(tx);
+      return { folder: `IndexedDB "${DB_NAME}"`, files };
+    },
   };
 }

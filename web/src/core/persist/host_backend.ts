@@ -1,5 +1,5 @@
 // The backend inside the host's window: one host command per operation.
-import type { PersistBackend } from "./backend";
+import type { KeptFiles, PersistBackend } from "./backend";
 import { invokeHost } from "./host_bridge";
 import type { HostBridge } from "./host_bridge";
 
@@ -31,6 +31,13 @@ export function createHostBackend(bridge: HostBridge): PersistBackend {
     },
     async loadSnapshot(day) {
       return imageOrNone(await invokeHost(bridge, "snap_load", { day }), "snap_load");
+    },
+    async keepDamaged() {
+      const kept = (await invokeHost(bridge, "db_keep_damaged")) as Partial<KeptFiles> | null;
+      if (typeof kept?.folder !== "string" || !Array.isArray(kept.files)) {
+        throw new Error("db_keep_damaged: expected the folder and the files");
+      }
+      return { folder: kept.folder, files: kept.files.map(String) };
     },
   };
 }

@@ -1,8 +1,8 @@
-export type { PersistBackend } from "./backend";
-export { openApplicationDatabase, restoreDatabase, listSnapshots, loadSnapshot } from "./page_store";
+export type { PersistBackend, KeptFiles } from "./backend";
+export { openApplicationDatabase, openApplicationDatabaseEarly, restoreDatabase, recoverDatabase, watchSaves, listSnapshots, loadSnapshot } from "./page_store";
 export { ApplicationStore } from "./application_store";
 export type { StoreOptions } from "./application_store";
-export { Autosave, AUTOSAVE_DELAY_MS } from "./autosave";
+export { Autosave, AUTOSAVE_DELAY_MS, FAILURES_BEFORE_ALARM, RETRY_MS } from "./autosave";
 export { isDatabaseImage } from "./database_image";
 export { encryptBackup, decryptBackup, MIN_BACKUP_PASSWORD } from "./backup_file";
 export { backupFileName } from "./backup_file_name";

@@ -3,6 +3,7 @@
 import type { Actor } from "../base";
 import type { Database } from "../db/types";
 import { ApplicationStore } from "./application_store";
+import type { KeptFiles } from "./backend";
 import { hostBridge } from "./host_bridge";
 
 let pageStore: Promise<ApplicationStore> | undefined;
@@ -22,12 +23,37 @@ function store(): Promise<ApplicationStore> {
   return pageStore;
 }
 
+let early: Promise<Database> | undefined;
+
+/**
+ * Starts opening the database at once, before the first screen is drawn; the
+ * next `openApplicationDatabase` takes over this attempt (and its failure).
+ */
+export function openApplicationDatabaseEarly(): void {
+  early ??= store().then((s) => s.open());
+  early.catch(() => undefined);
+}
+
 export async function openApplicationDatabase(): Promise<Database> {
+  if (early) {
+    const attempt = early;
+    early = undefined;
+    return attempt;
+  }
   return (await store()).open();
 }
 
 export async function restoreDatabase(image: Uint8Array, actor: Actor): Promise<void> {
   return (await store()).restore(image, actor);
+}
+
+export async function recoverDatabase(image: Uint8Array): Promise<KeptFiles> {
+  return (await store()).recover(image);
+}
+
+/** Whether saves keep failing, now and at every change; gives the unsubscribe. */
+export async function watchSaves(watcher: (failing: boolean) => void): Promise<() => void> {
+  return (await store()).watchSaves(watcher);
 }
 
 export async function listSnapshots(): Promise<string[]> {

@@ -7,6 +7,7 @@ import { Dialog, FormError, chooseFile, useApp, useTexts, useToast } from "../..
 import { initialForm, productRecord, type ProductForm } from "./product_form";
 import { photoDataUrl } from "./photo";
 import { categoryName, type Category, type Product } from "./product_types";
+import { CancelSave } from "./cancel_save";
 import { useDialogAction } from "./use_dialog_action";
 
 function Labelled({ label, children, htmlFor }: { label: string; children: ReactNode; htmlFor: string }) {
@@ -99,12 +100,7 @@ export function ProductDialog({
               {t(product.active ? "products.deactivate" : "products.activate")}
             </button>
           )}
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" form="product-form" className="btn-gold" disabled={busy}>
-            {t("common.save")}
-          </button>
+          <CancelSave form="product-form" onCancel={onClose} busy={busy} />
         </>
       }
     >

@@ -3,17 +3,17 @@
 import "./catalogue.css";
 import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { ConfirmDialog, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
 import { BusyOverlay } from "./busy_overlay";
 import { CategoriesDialog } from "./categories_dialog";
-import { ConfirmDialog } from "./confirm_dialog";
 import { ImportResultDialog } from "./import_result_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
 import { categoryName, displayName, type Category, type Product } from "./product_types";
 import { StockDialog } from "./stock_dialog";
 import { useProductFiles } from "./use_product_files";
+import { useRowsInSteps } from "./use_rows_in_steps";
 
 export const LIST_LIMIT = 1000;
 
@@ -55,6 +55,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     () => [...products.data].sort((a, b) => collator.compare(displayName(a), displayName(b))),
     [products.data, collator],
   );
+  const shownRows = useRowsInSteps(rows);
   const catName = (p: Product) => {
     const c = p.category_id === null ? undefined : byId.get(p.category_id);
     return c ? categoryName(c, lang) : "";
@@ -208,7 +209,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           {t("products.list_capped", { count: LIST_LIMIT })}
         </p>
       )}
-      <Table columns={columns} rows={rows} rowKey={(p) => p.id} />
+      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} />
 
       {open?.kind === "product" && (
         <ProductDialog product={open.product} categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />
@@ -218,9 +219,11 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       {open?.kind === "categories" && <CategoriesDialog categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />}
       {open?.kind === "delete" && (
         <ConfirmDialog
-          text={t("products.delete_confirm", { name: displayName(open.product) })}
-          onConfirm={() => setActive(open.product, false)}
-          onClose={() => setOpen(null)}
+          danger
+          yes={t("common.delete")}
+          message={t("products.delete_confirm", { name: displayName(open.product) })}
+          onYes={() => setActive(open.product, false)}
+          onNo={() => setOpen(null)}
         />
       )}
       {files.outcome && <ImportResultDialog summary={files.outcome.summary} errors={files.outcome.errors} onClose={files.closeOutcome} />}

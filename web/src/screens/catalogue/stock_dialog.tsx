@@ -5,6 +5,7 @@ import { formatQty, parseSignedQty } from "../../core/units";
 import { Dialog, FormError, Ltr, useApp, useTexts, useToast } from "../../shell";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";
 import { displayName, type Product } from "./product_types";
+import { CancelSave } from "./cancel_save";
 import { useDialogAction } from "./use_dialog_action";
 
 type Mode = "stocktake" | "delta" | "waste";
@@ -57,16 +58,7 @@ export function StockDialog({ product, onClose, onSaved }: { product: Product; o
       title={`${t("products.adjust")} · ${displayName(product)}`}
       size="sm"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn-ghost" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" form="stock-form" className="btn-gold" disabled={busy}>
-            {t("common.save")}
-          </button>
-        </>
-      }
+      footer={<CancelSave form="stock-form" onCancel={onClose} busy={busy} />}
     >
       <form id="stock-form" onSubmit={save} noValidate>
         <p className="current-stock">

@@ -26,6 +26,7 @@ export function modeFor(field: TextField, lang: "ar" | "en"): KeyboardMode {
   const type = (field.getAttribute("type") ?? "").toLowerCase();
   const inputMode = (field.getAttribute("inputmode") ?? "").toLowerCase();
   if (type === "number" || type === "tel" || ["numeric", "decimal", "tel"].includes(inputMode)) return "num";
-  if (type === "password" || type === "email" || lang === "en") return "en";
+  // A field marked lang="en" takes Latin text in both interfaces (codes, replies).
+  if (type === "password" || type === "email" || field.lang === "en" || lang === "en") return "en";
   return "ar";
 }

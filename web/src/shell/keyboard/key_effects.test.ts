@@ -80,7 +80,8 @@ describe("which fields the keyboard serves", () => {
   it("takes text-like fields and labels bound to them, in the right mode", () => {
     document.body.innerHTML = `<label id="l">Qty <input id="q" type="number"></label>
       <input id="p" type="password"><input id="t"><input id="d" inputmode="decimal">
-      <input id="r" readonly><input id="c" type="checkbox"><select id="s"></select>`;
+      <input id="r" readonly><input id="c" type="checkbox"><select id="s"></select>
+      <textarea id="latin" lang="en" dir="ltr"></textarea>`;
     const get = (id: string) => document.getElementById(id)!;
     expect(fieldOf(get("l"))).toBe(get("q"));
     expect(["r", "c", "s"].map((id) => isTextField(get(id)))).toEqual([false, false, false]);
@@ -89,5 +90,6 @@ describe("which fields the keyboard serves", () => {
     expect(modeFor(get("p") as HTMLInputElement, "ar")).toBe("en");
     expect(modeFor(get("t") as HTMLInputElement, "ar")).toBe("ar");
     expect(modeFor(get("t") as HTMLInputElement, "en")).toBe("en");
+    expect(modeFor(get("latin") as HTMLTextAreaElement, "ar")).toBe("en");
   });
 });

@@ -1,6 +1,7 @@
 // The on-screen keyboard for touch tills: opened by touch or pen on a text-like
 // field (never by mouse); its keys never take focus from the field.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { pushEscapeLayer } from "../escape_layers";
 import { useTexts } from "../language";
 import { readKeypad, storeKeypad, type KeypadPrefs } from "../prefs";
 import { fieldOf, isTextField, modeFor, type KeyboardMode, type TextField } from "./fields";
@@ -10,6 +11,8 @@ import { letterRows } from "./layouts";
 const SCROLL_DELAY_MS = 220;
 const CLOSE_DELAY_MS = 120;
 const ROOM_CLASS = "osk-open";
+/** The keyboard's height, so the page and dialogs keep the field and the footer above it. */
+const HEIGHT_VAR = "--osk-height";
 /** A tap whose click never comes (suppressed, or a long press) counts as over after this. */
 const TAP_LIMIT_MS = 1000;
 
@@ -28,6 +31,16 @@ function tapOver(): Promise<void> {
     document.addEventListener("click", done, true);
     document.addEventListener("pointercancel", done, true);
   });
+}
+
+/**
+ * Scrolls the field clear of the keys: inside a dialog (which the room class
+ * lifts above the keyboard) to the nearest edge of its body, else to the middle
+ * of the page.
+ */
+function bringIntoView(field: TextField): void {
+  const inDialog = field.closest(".dialog") !== null;
+  field.scrollIntoView({ block: inDialog ? "nearest" : "center", behavior: inDialog ? "auto" : "smooth" });
 }
 
 export function OnScreenKeyboard() {
@@ -61,7 +74,7 @@ export function OnScreenKeyboard() {
         setOpening(false);
         if (targetRef.current !== field) return;
         document.body.classList.add(ROOM_CLASS);
-        field.scrollIntoView({ block: "center", behavior: "smooth" });
+        bringIntoView(field);
       });
     };
     const onFocusIn = (event: FocusEvent) => {
@@ -70,6 +83,7 @@ export function OnScreenKeyboard() {
       if (event.target !== targetRef.current) {
         setTarget(event.target);
         setMode(modeFor(event.target, lang));
+        if (document.body.classList.contains(ROOM_CLASS)) bringIntoView(event.target);
       }
     };
     const onFocusOut = () => {
@@ -93,6 +107,26 @@ export function OnScreenKeyboard() {
   useEffect(() => {
     if (target === null) document.body.classList.remove(ROOM_CLASS);
   }, [target]);
+
+  // Escape closes the keyboard (and only the keyboard) while it is open.
+  const open = target !== null;
+  useEffect(() => (open ? pushEscapeLayer({ onEscape: () => setTarget(null) }) : undefined), [open]);
+
+  // The keys' height, kept current as the layout changes (letters, number pad).
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = box.current;
+    const root = document.documentElement.style;
+    if (!el) {
+      root.removeProperty(HEIGHT_VAR);
+      return;
+    }
+    const measure = () => root.setProperty(HEIGHT_VAR, `${Math.ceil(el.getBoundingClientRect().height)}px`);
+    measure();
+    const watch = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : undefined;
+    watch?.observe(el);
+    return () => watch?.disconnect();
+  }, [open, mode]);
 
   if (!target) return null;
 
@@ -135,7 +169,7 @@ export function OnScreenKeyboard() {
 
   if (mode === "num") {
     return (
-      <div className={`osk osk-num osk-${prefs.side}${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
+      <div ref={box} className={`osk osk-num osk-${prefs.side}${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
         <div className="osk-bar">
           {key("⇄", () => change({ ...prefs, side: prefs.side === "end" ? "start" : "end" }), "osk-small", t("keypad.move"))}
           {key("✕", () => setTarget(null), "osk-small", t("keypad.close"))}
@@ -165,7 +199,7 @@ export function OnScreenKeyboard() {
   }
 
   return (
-    <div className={`osk osk-letters${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
+    <div ref={box} className={`osk osk-letters${opening ? " osk-opening" : ""} no-print`} aria-label={t("keypad.title")}>
       <div className="osk-bar">
         <span className="osk-title">{t("keypad.title")}</span>
         {key(`${t(prefs.order === "abc" ? "keypad.order_abc" : "keypad.order_kbd")} ⇄`, () =>

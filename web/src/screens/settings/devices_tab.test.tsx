@@ -1,0 +1,92 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Api } from "../../api";
+import { ar } from "../../i18n/ar";
+import { AppContext, type AppContextValue, type LanControls } from "../../shell";
+import { HelpProvider } from "../../shell/help";
+import { LanguageProvider } from "../../shell/language";
+import { ToastProvider } from "../../shell/toast_host";
+import { DevicesTab, fingerprintGroups } from "./devices_tab";
+
+const INFO = { urls: ["https://192.168.1.20:47800"], fingerprint: "36C6A9519184125A" };
+
+function controls(overrides: Partial<LanControls> = {}): LanControls {
+  return {
+    isLanEnabled: vi.fn(async () => false),
+    setLanEnabled: vi.fn(async (on: boolean) => (on ? INFO : null)),
+    startLan: vi.fn(async () => INFO),
+    currentLanInfo: () => null,
+    listDevices: vi.fn(async () => []),
+    revokeDevice: vi.fn(async () => {}),
+    newPairCode: () => ({ code: "ABCD2345", expires: Date.now() + 600_000 }),
+    ...overrides,
+  };
+}
+
+function show(lan: LanControls) {
+  const app = { errText: (e: unknown) => (e instanceof Error ? e.message : String(e)), api: {} as Api } as AppContextValue;
+  render(
+    <LanguageProvider>
+      <ToastProvider>
+        <HelpProvider>
+          <AppContext.Provider value={app}>
+            <DevicesTab lan={lan} />
+          </AppContext.Provider>
+        </HelpProvider>
+      </ToastProvider>
+    </LanguageProvider>,
+  );
+}
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("devices tab", () => {
+  it("shows the fingerprint in groups of four", () => {
+    expect(fingerprintGroups("36C6A9519184125A")).toBe("36C6 A951 9184 125A");
+  });
+
+  it("keeps the box unticked when the start fails, then shows the addresses and a code that expires", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const lan = controls({
+      setLanEnabled: vi.fn().mockRejectedValueOnce(new Error("no_lan")).mockResolvedValue(INFO),
+    });
+    show(lan);
+    const box = (await vi.waitFor(() => screen.getByLabelText(ar.lan.enable))) as HTMLInputElement;
+    expect(box.checked).toBe(false);
+
+    fireEvent.click(box);
+    await vi.waitFor(() => expect(screen.getByText("no_lan")).toBeTruthy());
+    expect(box.checked).toBe(false);
+
+    fireEvent.click(box);
+    await vi.waitFor(() => expect(screen.getByText(INFO.urls[0])).toBeTruthy());
+    expect(box.checked).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: `+ ${ar.lan.add_device}` }));
+    expect(screen.getByText("ABCD2345")).toBeTruthy();
+    await act(async () => {
+      vi.advanceTimersByTime(600_001);
+    });
+    expect(screen.queryByText("ABCD2345")).toBeNull();
+  });
+
+  it("shows the not-running notice when the switch is on but the listener did not start", async () => {
+    show(controls({ isLanEnabled: async () => true, startLan: async () => Promise.reject(new Error("port_busy")) }));
+    await vi.waitFor(() => expect(screen.getByText(ar.lan.not_running).getAttribute("role")).toBe("status"));
+  });
+
+  it("unpairs a device only after the confirmation", async () => {
+    const device = { id: 3, name: "Till 2", created_at: "2025-03-01T08:00:00.000Z", last_seen: null };
+    const lan = controls({ listDevices: vi.fn(async () => [device]) });
+    show(lan);
+    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: ar.lan.revoke })));
+    expect(screen.getByText(ar.lan.revoke_confirm.replace("{{name}}", "Till 2"))).toBeTruthy();
+    expect(lan.revokeDevice).not.toHaveBeenCalled();
+    fireEvent.click(screen.getAllByRole("button", { name: ar.lan.revoke }).at(-1)!);
+    await vi.waitFor(() => expect(lan.revokeDevice).toHaveBeenCalledWith(3));
+    expect(lan.listDevices).toHaveBeenCalledTimes(2);
+  });
+});

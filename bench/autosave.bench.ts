@@ -1,14 +1,16 @@
 // Autosave at 10 and 100 MB: three seconds of a busy till that only reads
-// (searches, reports) and three seconds with a write every half second, with
-// the real autosave timers and a backend in memory. Prints the saves made,
-// the bytes handed to the backend, the longest export, and the page's longest
-// main-thread block (a 1 ms ticker's largest delay). Never fails.
+// (searches, the dashboard) and three seconds with a write every half second,
+// through the application store with its real timers and a backend in memory.
+// Prints the saves made, the bytes handed to the backend and the page's
+// longest main-thread block (a 1 ms ticker's largest delay: the image's
+// export when there is a save). Never fails.
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import type { Database } from "../web/src/core/db";
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
-import { Autosave } from "../web/src/core/persist/autosave";
+import { ApplicationStore } from "../web/src/core/persist/application_store";
 import { MemoryBackend } from "../web/src/core/persist/memory_backend";
+import { businessDay } from "../web/src/core/units";
 import type { Actor } from "../web/src/core/base";
 
 const SIZES_MB = (process.env.BENCH_AUTOSAVE_MB ?? "10,100").split(",").map(Number);
@@ -51,23 +53,15 @@ async function longestBlock(work: () => Promise<void>): Promise<number> {
 async function scenario(mb: number, label: string, writes: boolean): Promise<void> {
   const { image, actor } = await seeded(mb);
   const backend = new MemoryBackend();
-  const autosave = new Autosave(backend, { log: () => {} });
-  const db: Database = await openDatabase({ data: image, onWrite: autosave.notify });
-  await runMigrations(db);
-  let longestExport = 0;
-  autosave.attach({
-    snapshot: async () => {
-      const start = performance.now();
-      const copy = await db.snapshot();
-      longestExport = Math.max(longestExport, performance.now() - start);
-      return copy;
-    },
-  });
-  // As after a start: the opened image is saved once; then the measured period.
-  await autosave.saveNow();
-  await new Promise((resolve) => setTimeout(resolve, 500)); // the session's background builds
+  backend.live = image;
+  // The day has its snapshot: the measured period offers none.
+  const now = new Date();
+  backend.snapshots.set(businessDay(now), image);
+  const store = new ApplicationStore(backend, { clock: () => now, events: new EventTarget(), log: () => {} });
+  const db: Database = await store.open();
+  // As after a start: the first-start marks are saved once; then the measured period.
+  await new Promise((resolve) => setTimeout(resolve, 800));
   const before = backend.writes.length;
-  longestExport = 0;
   const call = (name: string, arg?: unknown) => dispatch(db, { actor, clock: () => new Date() }, name, arg);
   const block = await longestBlock(async () => {
     const end = performance.now() + SECONDS * 1000;
@@ -77,14 +71,13 @@ async function scenario(mb: number, label: string, writes: boolean): Promise<voi
       if (writes && tick % 5 === 0) await call("addExpense", { category: "tea", amount: 500, notes: "" });
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    await autosave.idle();
+    await new Promise((resolve) => setTimeout(resolve, 400));
   });
   const saves = backend.writes.slice(before).filter((w) => w.kind === "save");
   const bytes = saves.reduce((sum, w) => sum + w.image.length, 0);
   console.log(
     `${`${mb} MB, ${label}`.padEnd(34)} saves ${String(saves.length).padStart(3)}   written ${(bytes / 1e6).toFixed(0).padStart(5)} MB   ` +
-      `longest export ${longestExport.toFixed(0).padStart(4)} ms   longest main-thread block ${block.toFixed(0).padStart(4)} ms`,
+      `longest main-thread block ${block.toFixed(0).padStart(4)} ms`,
   );
   await db.close();
 }

@@ -49,6 +49,8 @@ interface Watch {
  * draws its reloaded list), and the largest gap between 10 ms ticks.
  */
 async function startWatching(page: Page) {
+  // tsx names functions with a helper the page lacks.
+  await page.evaluate("globalThis.__name ??= (f) => f");
   await page.evaluate(() => {
     const w = { tasks: [], importEnd: Infinity, gap: 0, stop: () => {} } as Watch;
     (window as unknown as { __watch: Watch }).__watch = w;

@@ -202,6 +202,21 @@ describe("the products screen", () => {
       });
       await toast(page, "ok", en.products.import_result.replace("{{created}}", "0").replace("{{updated}}", "2").replace("{{errors}}", "0"));
       expect(await tableRow(page, "Tea").innerText()).toContain("5%");
+
+      // A category, given to a product from its dialog.
+      await page.getByRole("button", { name: en.products.categories }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByLabel(en.products.name_ar).fill("مشروبات");
+      await dialog.getByLabel(en.products.name_en).fill("Drinks");
+      await dialog.getByRole("button", { name: en.common.add }).click();
+      await expect.poll(() => dialog.locator(".category-list li").allInnerTexts()).toEqual([`مشروبات\nDrinks\n${en.common.edit}`]);
+      await page.screenshot({ path: screenshotPath("categories-en") });
+      await page.keyboard.press("Escape");
+      await tableRow(page, "Tea").getByRole("button", { name: en.common.edit, exact: true }).click();
+      await dialog.getByLabel(en.products.category).selectOption({ label: "Drinks" });
+      await page.screenshot({ path: screenshotPath("product-dialog-en") });
+      await dialog.getByRole("button", { name: en.common.save }).click();
+      await expect.poll(() => tableRow(page, "Tea").locator("td").nth(2).innerText()).toBe("Drinks");
       await page.screenshot({ path: screenshotPath("products-en") });
     }, "en");
   });

@@ -136,9 +136,12 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   let exit: Exit | undefined;
   exited.then((e) => (exit = e));
 
+  // Whole lines only: a long report may arrive in several pieces.
   const reports = () =>
     out
       .split("\n")
+      // The last piece is a line still arriving (a long report comes in chunks).
+      .slice(0, -1)
       .filter((l) => l.startsWith(reportPrefix))
       .map((l) => JSON.parse(l.slice(reportPrefix.length)));
 
@@ -210,24 +213,27 @@ export interface HostSession {
   windows(options?: { visibleOnly?: boolean }): string[];
   /** Polls until at least one window is there. */
   waitForWindow(timeoutMs?: number): Promise<string>;
-  /** Ids of the visible message dialogs of a failed start (titled "Qantel"). */
-  startFailureDialogs(): string[];
-  /** Waits for the failed start's dialog and closes it (Escape), so that the process ends. */
-  dismissStartFailure(timeoutMs?: number): Promise<void>;
   /** Saves the whole screen to build/screenshots/<name>.png and returns the path. */
   screenshot(name: string): string;
   /** Stops every process of the session and removes the folders. */
   close(): Promise<void>;
 }
 
-export async function openHostSession(): Promise<HostSession> {
+export interface SessionOptions {
+  /** The session bus on a socket file instead of an abstract socket, which a network namespace cannot reach. */
+  busSocketFile?: boolean;
+}
+
+export async function openHostSession(options: SessionOptions = {}): Promise<HostSession> {
   if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run under scripts/with-display.sh");
   const root = mkdtempSync(join(tmpdir(), "qantel-host-"));
   const dirs = { data: join(root, "data"), config: join(root, "config"), cache: join(root, "cache"), runtime: join(root, "run") };
   for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
 
   // Own session bus: uniqueness needs one, and nothing leaks to the caller's.
-  const busOut = run("dbus-daemon", ["--session", "--fork", "--print-address=1", "--print-pid=1"]).trim().split("\n");
+  const busArgs = ["--session", "--fork", "--print-address=1", "--print-pid=1"];
+  if (options.busSocketFile) busArgs.push(`--address=unix:path=${join(root, "bus")}`);
+  const busOut = run("dbus-daemon", busArgs).trim().split("\n");
   const busAddress = busOut[0];
   const busPid = Number(busOut[1]);
   if (!busAddress || !Number.isInteger(busPid)) throw new Error(`dbus-daemon did not start: ${busOut.join(" ")}`);
@@ -272,19 +278,6 @@ export async function openHostSession(): Promise<HostSession> {
         if (Date.now() > deadline) throw new Error(`no "${windowTitle}" window after ${timeoutMs} ms`);
         await new Promise((r) => setTimeout(r, 100));
       }
-    },
-    startFailureDialogs() {
-      return run("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"]).split("\n").filter(Boolean);
-    },
-    async dismissStartFailure(timeoutMs = 30000) {
-      const deadline = Date.now() + timeoutMs;
-      let dialogs = session.startFailureDialogs();
-      while (dialogs.length === 0) {
-        if (Date.now() > deadline) throw new Error(`no start failure dialog after ${timeoutMs} ms`);
-        await sleep(100);
-        dialogs = session.startFailureDialogs();
-      }
-      run("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"]);
     },
     screenshot(name) {
       const dir = join(repoRoot, "build/screenshots");
@@ -356,3 +349,22 @@ export const PAGE_HELPERS = `
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };
 `;
+
+/** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
+export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {
+  return spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })
+    .stdout.split("\n")
+    .filter(Boolean);
+}
+
+/** Waits for a failed start's dialog and closes it, as the person in front of it would. */
+export async function closeStartFailureDialog(env: NodeJS.ProcessEnv, timeoutMs = 20000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  let dialogs = startFailureDialogs(env);
+  while (dialogs.length === 0) {
+    if (Date.now() > deadline) throw new Error("no start failure dialog appeared");
+    await new Promise((r) => setTimeout(r, 100));
+    dialogs = startFailureDialogs(env);
+  }
+  spawnSync("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"], { env, timeout: 10000 });
+}

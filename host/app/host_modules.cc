@@ -1,7 +1,9 @@
 #include "app/host_modules.h"
 
+#include "assets/asset_table.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
+#include "lan/lan_commands.h"
 #include "store/damaged_files.h"
 #include "store/store_commands.h"
 
@@ -18,6 +20,7 @@ constexpr bridge::ModuleStart kModules[] = {
     store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
+    [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,
 #endif

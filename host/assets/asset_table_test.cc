@@ -1,36 +1,16 @@
 #include "assets/asset_table.h"
 
-#include <brotli/encode.h>
-
 #include <deque>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "assets/testing/asset_fixture.h"
+
 namespace qantel::assets {
 namespace {
 
-// A small table built the way the build step builds the real one.
-class Fixture {
- public:
-  void Add(std::string path, std::string content) {
-    paths_.push_back(std::move(path));
-    std::vector<std::uint8_t> packed(BrotliEncoderMaxCompressedSize(content.size()) + 16);
-    std::size_t size = packed.size();
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                          content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                          &size, packed.data());
-    packed.resize(size);
-    data_.push_back(std::move(packed));
-    entries_.push_back({paths_.back(), data_.back().data(), data_.back().size(), content.size()});
-  }
-  std::span<const AssetEntry> table() const { return entries_; }
-
- private:
-  std::deque<std::string> paths_;
-  std::deque<std::vector<std::uint8_t>> data_;
-  std::vector<AssetEntry> entries_;
-};
+using testing::AssetFixture;
 
 class LookUpTest : public ::testing::Test {
  protected:
@@ -43,7 +23,7 @@ class LookUpTest : public ::testing::Test {
     fx_.Add("/assets/a b.css", "spaced css");
     fx_.Add("/ar/\xd8\xa8.txt", "arabic name");
   }
-  Fixture fx_;
+  AssetFixture fx_;
 };
 
 TEST_F(LookUpTest, ResolvesTargetsToEntries) {
@@ -97,7 +77,7 @@ TEST_F(LookUpTest, DecompressesTheBytesWithTheirMediaType) {
 }
 
 TEST(LookUpEdgeTest, EmptyFileAndMissingStartPage) {
-  Fixture fx;
+  AssetFixture fx;
   fx.Add("/empty.txt", "");
   EXPECT_FALSE(LookUpAsset(fx.table(), "/other").has_value());
   auto empty = LookUpAsset(fx.table(), "/empty.txt");

@@ -113,6 +113,7 @@ export const CONTRACT = {
   // Catalogue and stock
   listProducts: op<ProductFilterArg | void, ProductRow[]>("signed_in"),
   findByCode: op<string, ProductRow | null>("signed_in"),
+  productsByIds: op<number[], ProductRow[]>("signed_in"),
   listCategories: op<void, CategoryRow[]>("signed_in"),
   stockHistory: op<number, MovementRow[]>("products.edit"),
   createProduct: op<ProductInputArg, ProductRow>("products.edit"),

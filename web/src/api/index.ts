@@ -14,3 +14,4 @@ export type { ExpenseRow, PartyKind, PartyRow } from "../services/parties";
 export type { PurchaseListRow } from "../services/purchases";
 export type { ShiftFigures, ShiftRow } from "../services/shifts";
 export type { AuditEntry } from "../services/settings";
+export type { LocalTools } from "./local_tools";

@@ -6,6 +6,7 @@ import { startDailySummary } from "../services/reports/daily_summary";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { Api } from "./contract";
 import { makeApi, makeStationApi } from "./local_api";
+import { localTools, type LocalTools } from "./local_tools";
 
 export type { SetupInput, SignInResult, SupportChallenge };
 
@@ -22,6 +23,8 @@ export interface Station {
   startDailySummary?(): () => void;
   /** Tells the other side that the user signed out (failures ignored by the caller). */
   signOut?(): Promise<void>;
+  /** Main station only: backups, restores and snapshots as this user. */
+  localTools?(user: Actor): LocalTools;
 }
 
 export function mainStation(db: Database, clock: () => Date = () => new Date()): Station {
@@ -37,5 +40,6 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
     supportChallenge: () => own.supportChallenge(),
     supportSignIn: (challenge, reply) => own.supportSignIn({ challenge, reply }),
     startDailySummary: () => startDailySummary(own),
+    localTools: (user) => localTools(db, user, clock),
   };
 }

@@ -60,6 +60,8 @@ export const en = {
     discard: "Discard",
     keep_editing: "Keep editing",
     not_saving: "Sales are NOT being saved: the shop's data can't be written to the disk (full or failing). Keep Qantel open, free up space or call support.",
+    prev_page: "Previous page",
+    next_page: "Next page",
   },
   currency: {
     omr: "OMR",
@@ -174,6 +176,8 @@ export const en = {
     hold_label: "Label for this cart (e.g. red shirt)",
     not_found: "No product with this code",
     low_stock_warn: "Low stock: {{names}}",
+    prices_changed: "Price or VAT changed: {{names}}. The cart now shows the current prices.",
+    unavailable: "No longer sold: {{names}}. Remove it from the cart.",
   },
   products: {
     add: "New product",
@@ -290,6 +294,7 @@ export const en = {
     refund_method: "Refund method",
     returnable: "Returnable",
     search: "Search by invoice number",
+    list_capped: "Showing the first {{count}} invoices. Type a number or pick a shorter period to find the rest.",
   },
   reports: {
     summary: "Summary",
@@ -305,7 +310,7 @@ export const en = {
     returns_count: "Returns",
     discounts: "Discounts",
     expenses: "Expenses",
-    cash_net: "Expected cash in drawer",
+    cash_net: "Net cash movement (without the opening cash)",
     revenue: "Revenue (ex-VAT)",
     cogs: "Cost of goods",
     gross_profit: "Gross profit",
@@ -334,6 +339,7 @@ export const en = {
     backup_password: "Backup password",
     restore: "Restore backup",
     restore_done: "Restored. Restarting",
+    restore_devices: "After a restore every other device is unpaired: pair each one again from the Devices tab.",
     audit_action: "Action",
     audit_entity: "Entity",
     audit_diff: "Change",
@@ -348,6 +354,10 @@ export const en = {
     backup_now: "Download encrypted backup",
     backup_hint: "Keep the file and password somewhere safe (USB/cloud). Without the password the backup cannot be opened.",
     restore_warn: "Restoring replaces ALL current data. Are you sure?",
+    snapshot_day: "Start of {{day}}",
+    snapshot_warn: "The shop goes back to how it was at the start of {{day}}: everything recorded since then is replaced. Download a backup of today's data first if you may need it.",
+    restore_replaces: "Everything recorded since this backup was made is replaced. Download a backup of today's data first if you may need it.",
+    backup_first: "Back up first",
     require_shift: "Require opening a shift (count the drawer) before selling",
     low_stock_alert: "Warn me when an item runs low while selling",
     role_hint_manager: "Shop manager: full access inside the shop",
@@ -522,7 +532,7 @@ export const en = {
         title: "Suppliers",
         steps: [
           "Save the suppliers you buy from.",
-          "Every purchase is paid in full; the cash part comes out of the shift's cash.",
+          "A purchase records no payment to the supplier, so it does not change the shift's cash.",
         ],
       },
       purchases: {

@@ -6,7 +6,7 @@ import { AppContext, type AppContextValue } from "../shell/app_context";
 import { LanguageProvider } from "../shell/language";
 import type { FullInvoice } from "../services/sales";
 import { PrintArea } from "./print_area";
-import { documentHeightMm, listPrinters, print, printerChoice, storePrinterChoice } from "./printing";
+import { documentHeightMm, listPrinters, print, printA4, printerChoice, storePrinterChoice } from "./printing";
 import { ReceiptModal } from "./receipt_modal";
 import { testInvoice, testItem } from "./test_invoice";
 
@@ -105,6 +105,17 @@ describe("print", () => {
     expect(dialog).toHaveBeenCalledTimes(1);
     if (invoke) expect(invoke).toHaveBeenCalledTimes(fails ? 1 : 0);
     expect(document.getElementById("print-size-rule")!.textContent).toContain("size: 80mm 88mm");
+  });
+
+  it("prints A4 through the dialog only, with 12 mm margins", async () => {
+    storePrinterChoice("receipt", "Thermal 80");
+    const invoke = installHost(async () => null);
+    await printA4();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(dialog).toHaveBeenCalledTimes(1);
+    expect(document.getElementById("print-size-rule")!.textContent).toBe("@page { size: A4; margin: 12mm; }");
+    window.dispatchEvent(new Event("afterprint"));
+    expect(document.getElementById("print-size-rule")).toBeNull();
   });
 
   it("puts only the top print area in the print root and marks the body while one is shown", () => {

@@ -1,9 +1,11 @@
 // The receipt of a sale or return, as printed on the roll and previewed on screen.
+import type { ReactNode } from "react";
 import { Ltr } from "../shell/ltr";
 import { useTexts } from "../shell/language";
 import type { FullInvoice } from "../services/sales";
 import { addMonths, businessDay, formatDate, formatDateTime, formatMoney, formatPercent, formatQty } from "../core/units";
-import { shopName, type DocumentSettings } from "./shop_settings";
+import { ShopHeader } from "./shop_header";
+import type { DocumentSettings } from "./shop_settings";
 
 /** The last day an item sold at `createdAt` is covered. */
 export function warrantyEnd(createdAt: string, months: number): string {
@@ -28,6 +30,26 @@ function Rule() {
   return <hr className="doc-rule" />;
 }
 
+/** A label at the start, its value at the end. */
+function Pair({ label, className, children }: { label: ReactNode; className?: string; children: ReactNode }) {
+  return (
+    <tr className={className}>
+      <td>{label}</td>
+      <td className="doc-end">{children}</td>
+    </tr>
+  );
+}
+
+/** An amount as the receipt prints it: left to right. */
+function Amount({ value, sign = "" }: { value: number; sign?: string }) {
+  return (
+    <Ltr>
+      {sign}
+      {formatMoney(value)}
+    </Ltr>
+  );
+}
+
 export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; settings: DocumentSettings }) {
   const { t, lang } = useTexts();
   const sale = invoice.kind === "sale";
@@ -37,13 +59,7 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
   return (
     <div className="receipt-doc" style={{ width: `${settings.receipt_width_mm}mm` }}>
       <div className="doc-center">
-        <div className="receipt-shop">{shopName(settings, lang) || t("app.name")}</div>
-        {settings.shop_address && <div>{settings.shop_address}</div>}
-        {settings.shop_phone && (
-          <div>
-            <Ltr>{settings.shop_phone}</Ltr>
-          </div>
-        )}
+        <ShopHeader settings={settings} nameClass="receipt-shop" />
         {settings.vat_number && (
           <div>
             {t("pos.vatin")}: <Ltr>{settings.vat_number}</Ltr>
@@ -54,27 +70,19 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
       <Rule />
       <table className="doc-pairs">
         <tbody>
-          <tr>
-            <td>{t("pos.invoice_no")}</td>
-            <td className="doc-end">
-              <Ltr>{invoice.number}</Ltr>
-            </td>
-          </tr>
-          <tr>
-            <td>{t("common.date")}</td>
-            <td className="doc-end">
-              <Ltr>{formatDateTime(invoice.created_at)}</Ltr>
-            </td>
-          </tr>
-          <tr>
-            <td>{t("pos.cashier")}</td>
-            <td className="doc-end">{invoice.cashier}</td>
-          </tr>
+          <Pair label={t("pos.invoice_no")}>
+            <Ltr>{invoice.number}</Ltr>
+          </Pair>
+          <Pair label={t("common.date")}>
+            <Ltr>{formatDateTime(invoice.created_at)}</Ltr>
+          </Pair>
+          <Pair label={t("pos.cashier")}>
+            <bdi>{invoice.cashier}</bdi>
+          </Pair>
           {invoice.customer_name && (
-            <tr>
-              <td>{t("pos.customer")}</td>
-              <td className="doc-end">{invoice.customer_name}</td>
-            </tr>
+            <Pair label={t("pos.customer")}>
+              <bdi>{invoice.customer_name}</bdi>
+            </Pair>
           )}
         </tbody>
       </table>
@@ -84,7 +92,9 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
           {invoice.items.map((item) => (
             <tr key={item.id}>
               <td>
-                <div>{item.name}</div>
+                <div>
+                  <bdi>{item.name}</bdi>
+                </div>
                 <div className="doc-small">
                   <Ltr>
                     {formatQty(item.qty)} × {formatMoney(item.unit_price)}
@@ -98,7 +108,7 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
                 )}
               </td>
               <td className="doc-end doc-nowrap">
-                <Ltr>{formatMoney(item.line_total + item.vat_amount)}</Ltr>
+                <Amount value={item.line_total + item.vat_amount} />
               </td>
             </tr>
           ))}
@@ -107,49 +117,29 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
       <Rule />
       <table className="doc-pairs receipt-totals">
         <tbody>
-          <tr>
-            <td>{t("pos.subtotal")}</td>
-            <td className="doc-end">
-              <Ltr>{formatMoney(invoice.subtotal)}</Ltr>
-            </td>
-          </tr>
+          <Pair label={t("pos.subtotal")}>
+            <Amount value={invoice.subtotal} />
+          </Pair>
           {invoice.discount > 0 && (
-            <tr>
-              <td>{t("pos.discount")}</td>
-              <td className="doc-end">
-                <Ltr>-{formatMoney(invoice.discount)}</Ltr>
-              </td>
-            </tr>
+            <Pair label={t("pos.discount")}>
+              <Amount value={invoice.discount} sign="-" />
+            </Pair>
           )}
-          <tr>
-            <td>{t("pos.vat")}</td>
-            <td className="doc-end">
-              <Ltr>{formatMoney(invoice.vat_total)}</Ltr>
-            </td>
-          </tr>
-          <tr className="receipt-total">
-            <td>
-              {t("pos.total")} ({t("currency.omr")})
-            </td>
-            <td className="doc-end">
-              <Ltr>{formatMoney(invoice.total)}</Ltr>
-            </td>
-          </tr>
+          <Pair label={t("pos.vat")}>
+            <Amount value={invoice.vat_total} />
+          </Pair>
+          <Pair label={`${t("pos.total")} (${t("currency.omr")})`} className="receipt-total">
+            <Amount value={invoice.total} />
+          </Pair>
           {shownPayments(invoice).map((p, i) => (
-            <tr key={i}>
-              <td>{t(`pos.methods.${p.method}`)}</td>
-              <td className="doc-end">
-                <Ltr>{formatMoney(p.amount)}</Ltr>
-              </td>
-            </tr>
+            <Pair key={i} label={t(`pos.methods.${p.method}`)}>
+              <Amount value={p.amount} />
+            </Pair>
           ))}
           {invoice.change_given > 0 && (
-            <tr>
-              <td>{t("pos.change")}</td>
-              <td className="doc-end">
-                <Ltr>{formatMoney(invoice.change_given)}</Ltr>
-              </td>
-            </tr>
+            <Pair label={t("pos.change")}>
+              <Amount value={invoice.change_given} />
+            </Pair>
           )}
         </tbody>
       </table>

@@ -4,7 +4,8 @@ import { useTexts } from "../shell/language";
 import type { FullInvoice, WarrantyRow } from "../services/sales";
 import { formatDate, formatQty } from "../core/units";
 import { warrantyEnd } from "./receipt_document";
-import { shopName, warrantyPaper, type DocumentSettings } from "./shop_settings";
+import { ShopHeader } from "./shop_header";
+import { warrantyPaper, type DocumentSettings } from "./shop_settings";
 
 /** A sale's item under warranty with the quantity it still covers after returns. */
 export interface CoveredItem {
@@ -42,13 +43,7 @@ export function WarrantyDocument({
   return (
     <div className="warranty-doc" style={{ width: `${paper.widthMm}mm`, minHeight: `${paper.heightMm}mm` }}>
       <div className="doc-center">
-        <div className="warranty-shop">{shopName(settings, lang) || t("app.name")}</div>
-        {settings.shop_address && <div>{settings.shop_address}</div>}
-        {settings.shop_phone && (
-          <div>
-            <Ltr>{settings.shop_phone}</Ltr>
-          </div>
-        )}
+        <ShopHeader settings={settings} nameClass="warranty-shop" />
         <div className="warranty-title">{t("warranty.doc_title")}</div>
       </div>
       <table className="warranty-details">
@@ -65,7 +60,7 @@ export function WarrantyDocument({
           </tr>
           <tr>
             <td>{t("warranty.customer")}</td>
-            <td>{invoice.customer_name ?? t("warranty.walk_in")}</td>
+            <td>{invoice.customer_name !== null ? <bdi>{invoice.customer_name}</bdi> : t("warranty.walk_in")}</td>
           </tr>
         </tbody>
       </table>
@@ -81,7 +76,9 @@ export function WarrantyDocument({
         <tbody>
           {items.map((item) => (
             <tr key={item.id}>
-              <td>{item.name}</td>
+              <td>
+                <bdi>{item.name}</bdi>
+              </td>
               <td>
                 <Ltr>{formatQty(item.qty)}</Ltr>
               </td>

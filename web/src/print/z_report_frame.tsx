@@ -1,5 +1,8 @@
 // The frame of the shift closing report (Z) on the receipt roll: the shop's
-// name and the report's title; the shift screens supply the figures.
+// name and the report's title; the shift screens supply the figures. The Z
+// report dialog shows it as a preview and in
+//   <PrintArea page={`${settings.receipt_width_mm}mm auto`}>…</PrintArea>
+// and prints it with print("receipt", settings.receipt_width_mm).
 import type { ReactNode } from "react";
 import { useTexts } from "../shell/language";
 import type { DocumentSettings } from "./shop_settings";

@@ -22,11 +22,13 @@ const PATHS: Record<string, ReactNode> = {
   whatsapp: <path d="M4 20l1.3-4A8 8 0 1 1 8 18.7zM9 8.5c0 3.5 3 6.5 6.5 6.5l1-1.8-2-1-1 1c-1-.4-2.2-1.6-2.6-2.6l1-1-1-2z" />,
   upload: <path d="M12 16V4M7 9l5-5 5 5M4 16v4h16v-4" />,
   copy: <path d="M9 9h11v11H9zM5 15H4V4h11v1" />,
+  external: <path d="M14 4h6v6M20 4l-9 9M18 14v6H4V6h6" />,
+  undo: <path d="M9 14L4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11" />,
   printer: <path d="M7 9V3h10v6M7 17H4v-8h16v8h-3M7 14h10v7H7z" />,
 };
 
 // Arrows that point along the reading direction.
-const FLIPPED = new Set(["logout"]);
+const FLIPPED = new Set(["logout", "undo"]);
 
 export type IconName = keyof typeof PATHS;
 

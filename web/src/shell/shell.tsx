@@ -1,12 +1,13 @@
 // The application from the first frame: the database opened, setup or sign-in,
 // then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Actor } from "../core/base/roles";
 import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
 import { FormChecks } from "./form_checks";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
+import type { LanControls } from "./lan_controls";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
@@ -28,10 +29,14 @@ type Phase =
   | { kind: "support" }
   | { kind: "app"; user: Actor };
 
-/** The main station's LAN service, started in the background when the shop left it on. */
+/**
+ * The main station's LAN service: started in the background when the shop
+ * left it on, and offered to the signed-in screens (the devices tab).
+ */
 export interface LanService {
   isLanEnabled(db: Database): Promise<boolean>;
   startLan(db: Database): Promise<unknown>;
+  controls?(db: Database, user: Actor): LanControls;
 }
 
 /**
@@ -57,10 +62,15 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
   );
 }
 
-let started: Promise<Station> | undefined;
+interface Opened {
+  station: Station;
+  db: Database;
+}
+
+let started: Promise<Opened> | undefined;
 
 /** Opens the database once per page and starts the background work; a failed start may be tried again. */
-function startMainStation(lanService?: LanService): Promise<Station> {
+function startMainStation(lanService?: LanService): Promise<Opened> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
     const station = mainStation(db);
@@ -79,7 +89,7 @@ function startMainStation(lanService?: LanService): Promise<Station> {
           .catch((err: unknown) => console.error(err));
       }
     }, 0);
-    return station;
+    return { station, db };
   })();
   started.catch(() => (started = undefined));
   return started;
@@ -97,7 +107,8 @@ function StartFailed({ message }: { message: string }) {
 
 function MainStation({ lanService }: { lanService?: LanService }) {
   const { t } = useTexts();
-  const [station, setStation] = useState<Station | null>(null);
+  const [opened, setOpened] = useState<Opened | null>(null);
+  const station = opened?.station;
   const [phase, setPhase] = useState<Phase>({ kind: "loading" });
   // Raised to start again: after a recovery, or to try once more.
   const [attempt, setAttempt] = useState(0);
@@ -106,11 +117,11 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     setPhase({ kind: "loading" });
     let live = true;
     (async () => {
-      const opened = await startMainStation(lanService);
-      const setup = await opened.needsSetup!();
+      const started = await startMainStation(lanService);
+      const setup = await started.station.needsSetup!();
       if (!live) return;
       performance.mark?.("qantel:screen");
-      setStation(opened);
+      setOpened(started);
       setPhase({ kind: setup ? "setup" : "signin" });
     })().catch((err: unknown) => {
       console.error(err);
@@ -125,6 +136,11 @@ function MainStation({ lanService }: { lanService?: LanService }) {
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
+  const signedInUser = phase.kind === "app" ? phase.user : undefined;
+  const lan = useMemo(
+    () => (opened && signedInUser && lanService?.controls ? lanService.controls(opened.db, signedInUser) : undefined),
+    [opened, signedInUser, lanService],
+  );
 
   if (phase.kind === "loading") {
     return (
@@ -146,7 +162,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     case "support":
       return <SupportSignInScreen station={station} onSignedIn={signedIn} onBack={() => setPhase({ kind: "signin" })} />;
     case "app":
-      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
+      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} lan={lan} />;
   }
 }
 

@@ -7,9 +7,22 @@ import { AppContext, useRunner, type AppContextValue, type Settings } from "./ap
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
 import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
+import type { LanControls } from "./lan_controls";
+import { runBeforeSignOut, type SignOutReason } from "./sign_out_hooks";
 import type { Station } from "./station";
 
-export function SignedIn({ station, user, onSignOut }: { station: Station; user: Actor; onSignOut: () => void }) {
+export function SignedIn({
+  station,
+  user,
+  onSignOut,
+  lan,
+}: {
+  station: Station;
+  user: Actor;
+  onSignOut: () => void;
+  /** The main station's LAN service inside the host. */
+  lan?: LanControls;
+}) {
   const { lang, errText } = useTexts();
   // A user disabled meanwhile gets "session_expired" on the next call: sign out then.
   const api = useMemo(() => endingOnExpiry(station.apiFor(user), onSignOut), [station, user, onSignOut]);
@@ -23,6 +36,15 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
   }, [api]);
 
   const bump = useCallback(() => setVersion((v) => v + 1), []);
+  const signingOut = useRef(false);
+  const signOut = useCallback(
+    (reason: SignOutReason) => {
+      if (signingOut.current) return;
+      signingOut.current = true;
+      void runBeforeSignOut({ api, user, reason }).finally(onSignOut);
+    },
+    [api, user, onSignOut],
+  );
   const run = useRunner(api, bump, refresh);
 
   useEffect(() => {
@@ -43,19 +65,20 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         role: user.role,
       });
       if (verdict === "refresh") refresh().catch(() => {});
-      else onSignOut();
+      else signOut(verdict);
     }, SESSION_TICK_MS);
     return () => {
       clearInterval(timer);
       window.removeEventListener("pointerdown", touch, true);
       window.removeEventListener("keydown", touch, true);
     };
-  }, [user, refresh, onSignOut]);
+  }, [user, refresh, signOut]);
 
   const value = useMemo<AppContextValue | null>(
     () =>
       settings && {
         api,
+        local: station.localTools?.(user),
         clock: station.clock,
         user,
         settings,
@@ -65,9 +88,10 @@ export function SignedIn({ station, user, onSignOut }: { station: Station; user:
         errText,
         lang,
         can: (permission) => hasPermission(user.role, permission),
-        logout: onSignOut,
+        logout: () => signOut("user"),
+        lan,
       },
-    [api, station, user, settings, version, refresh, run, errText, lang, onSignOut],
+    [api, station, user, settings, version, refresh, run, errText, lang, signOut, lan],
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.

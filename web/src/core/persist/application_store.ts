@@ -42,13 +42,17 @@ async function markFirstStart(db: Database, now: Date): Promise<void> {
   });
 }
 
-/** After a restore and the reload: the audit entry naming who restored. */
+/** After a restore and the reload: every device unpaired, and the audit entry naming who restored. */
 async function recordRestore(db: Database, now: Date): Promise<void> {
   const by = readMarker(RESTORED_BY_KEY);
   if (by === undefined) return;
-  await db.tx((q) =>
-    writeAudit(q, null, "restore", "database", null, { by, at: timestamp(now) }),
-  );
+  await db.tx(async (q) => {
+    // The image may predate an unpairing: every device pairs again after a restore.
+    const paired = await q.all<{ id: number }>("SELECT id FROM devices WHERE revoked_at IS NULL ORDER BY id");
+    await q.run("UPDATE devices SET revoked_at = ? WHERE revoked_at IS NULL", [timestamp(now)]);
+    for (const { id } of paired) await writeAudit(q, null, "revoke", "device", id);
+    await writeAudit(q, null, "restore", "database", null, { by, at: timestamp(now) });
+  });
   // Removed only once the entry is committed, so a failed start keeps it for the next.
   removeMarker(RESTORED_BY_KEY);
 }

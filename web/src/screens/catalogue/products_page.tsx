@@ -14,6 +14,7 @@ import { ProductDialog } from "./product_dialog";
 import { categoryName, displayName, type Category, type Product } from "./product_types";
 import { StockDialog } from "./stock_dialog";
 import { useProductFiles } from "./use_product_files";
+import { useRowsInSteps } from "./use_rows_in_steps";
 
 export const LIST_LIMIT = 1000;
 
@@ -55,6 +56,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     () => [...products.data].sort((a, b) => collator.compare(displayName(a), displayName(b))),
     [products.data, collator],
   );
+  const shownRows = useRowsInSteps(rows);
   const catName = (p: Product) => {
     const c = p.category_id === null ? undefined : byId.get(p.category_id);
     return c ? categoryName(c, lang) : "";
@@ -208,7 +210,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           {t("products.list_capped", { count: LIST_LIMIT })}
         </p>
       )}
-      <Table columns={columns} rows={rows} rowKey={(p) => p.id} />
+      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} />
 
       {open?.kind === "product" && (
         <ProductDialog product={open.product} categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />

@@ -1,7 +1,6 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
-import type { ScreenProps } from "../../shell/screen_props";
+import type { ScreenProps } from "../../shell";
+import { PartiesPage } from "./parties_page";
 
 export function SuppliersPage(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="suppliers" />;
+  return <PartiesPage kind="supplier" />;
 }

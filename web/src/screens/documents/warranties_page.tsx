@@ -1,7 +1,96 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
-import type { ScreenProps } from "../../shell/screen_props";
+// The warranties sold: what each covers, until when, for whom.
+import { useState } from "react";
+import type { Api } from "../../api";
+import { formatDate, formatQty } from "../../core/units";
+import { Choice, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { StatCard } from "../figures/stat_card";
+import "../figures/figures.css";
+import "./documents.css";
+
+type Warranty = Awaited<ReturnType<Api["warranties"]>>[number];
+
+const STATUSES = ["active", "expired", "all"] as const;
+const ENDING_SOON_DAYS = 30;
 
 export function WarrantiesPage(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="warranties" />;
+  const { t, lang } = useTexts();
+  const { api, version } = useApp();
+  const [search, setSearch] = useState("");
+  const [status, setStatus] = useState<string>("active");
+  const { data: rows } = useData<Warranty[]>(
+    () => api.warranties({ search: search.trim(), status: status === "all" ? undefined : status }),
+    [api, search, status, version],
+    [],
+  );
+  const endingSoon = rows.filter((r) => r.left >= 0 && r.left <= ENDING_SOON_DAYS).length;
+
+  const columns: Column<Warranty>[] = [
+    { key: "invoice", header: t("warranty.invoice"), cell: (r) => <Ltr>{r.number}</Ltr> },
+    { key: "sold", header: t("warranty.sold"), cell: (r) => formatDate(r.sold, lang) },
+    { key: "item", header: t("warranty.item"), cell: (r) => r.name },
+    { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => formatQty(r.qty) },
+    {
+      key: "customer",
+      header: t("warranty.customer"),
+      cell: (r) =>
+        r.customer ? (
+          <>
+            {r.customer}
+            {r.phone && (
+              <small className="sub-line">
+                <Ltr>{r.phone}</Ltr>
+              </small>
+            )}
+          </>
+        ) : (
+          <span className="muted">{t("warranty.walk_in")}</span>
+        ),
+    },
+    {
+      key: "term",
+      header: t("warranty.term"),
+      cell: (r) => (r.months % 12 === 0 ? t("warranty.years", { n: r.months / 12 }) : t("warranty.months", { n: r.months })),
+    },
+    { key: "until", header: t("warranty.until_col"), cell: (r) => formatDate(r.until, lang) },
+    {
+      key: "status",
+      header: t("common.status"),
+      cell: (r) =>
+        r.left < 0 ? (
+          <span className="badge badge-red">{t("warranty.expired")}</span>
+        ) : (
+          <span className={r.left <= ENDING_SOON_DAYS ? "badge badge-amber" : "badge badge-green"}>{t("warranty.days_left", { n: r.left })}</span>
+        ),
+    },
+  ];
+
+  return (
+    <div className="documents">
+      <h1 className="screen-title">{t("nav.warranties")}</h1>
+      <div className="stat-row">
+        <StatCard label={t("warranty.shown")} value={rows.length} />
+        <StatCard label={t("warranty.ending_soon")} value={endingSoon} tone={endingSoon > 0 ? "gold" : "plain"} />
+      </div>
+      <section className="doc-card">
+        <div className="field">
+          <label htmlFor="warranty-search">{t("common.search")}</label>
+          <input
+            id="warranty-search"
+            className="doc-search"
+            type="search"
+            placeholder={t("warranty.search_hint")}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+        </div>
+        <Choice
+          label={t("common.status")}
+          value={status}
+          options={STATUSES.map((s) => ({ value: s, label: t(`warranty.${s}`) }))}
+          onChange={setStatus}
+        />
+      </section>
+      <Table columns={columns} rows={rows} rowKey={(r) => r.id} empty={t("warranty.empty")} />
+    </div>
+  );
 }

@@ -1,7 +1,159 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
-import type { ScreenProps } from "../../shell/screen_props";
+// The morning view: today's takings, the last week, what runs low and what expires.
+import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
+import { decideMode, Icon, Ltr, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { barPercent, needsBackupReminder } from "./backup_reminder";
+import { presetRange } from "./day_range";
+import { MoneyValue, signTone, StatCard } from "./stat_card";
+import type { DashboardData } from "./figures_types";
+import "./figures.css";
 
-export function Dashboard(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="dashboard" />;
+const LIST_LENGTH = 10;
+
+export function Dashboard({ go }: ScreenProps) {
+  const { t, lang } = useTexts();
+  const { api, user, can, version, clock } = useApp();
+  const { data } = useData<DashboardData | null>(
+    () => {
+      const today = businessDay(clock());
+      return api.dashboard({
+        today: presetRange("today", today),
+        week: presetRange("this_week", today),
+        month: presetRange("this_month", today),
+      });
+    },
+    [api, version],
+    null,
+  );
+  const remind = needsBackupReminder(decideMode() !== "lan", can("backup"), clock());
+
+  return (
+    <div className="figures">
+      <header className="figures-head">
+        <h1 className="screen-title">
+          {t("nav.dashboard")} · {user.display_name}
+        </h1>
+        {can("pos.sell") && (
+          <button type="button" className="btn-gold big-btn" onClick={() => go("pos")}>
+            <Icon name="pos" size={26} />
+            {t("nav.pos")}
+          </button>
+        )}
+      </header>
+
+      {remind && (
+        <div className="backup-banner" role="note">
+          <span>{t("settings.backup_hint")}</span>
+          <button type="button" className="btn-gold" onClick={() => go("settings", "backup")}>
+            {t("settings.backup_now")}
+          </button>
+        </div>
+      )}
+
+      {data && (
+        <>
+          <div className="stat-row">
+            <StatCard label={t("dashboard.today_sales")} tone="green" value={<MoneyValue amount={data.today.netSales} lang={lang} />} />
+            <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} />
+            <StatCard label={t("dashboard.cash_in_drawer")} tone="gold" value={<MoneyValue amount={data.today.cashNet} lang={lang} />} />
+            {data.month && (
+              <StatCard
+                label={t("dashboard.month_profit")}
+                tone={signTone(data.month.netProfit)}
+                value={<MoneyValue amount={data.month.netProfit} lang={lang} />}
+              />
+            )}
+          </div>
+
+          <div className="card-grid">
+            <LastSevenDays rows={data.week} />
+            <section className="figure-card" aria-labelledby="dash-low">
+              <header className="figure-card-head">
+                <h2 id="dash-low">
+                  {t("dashboard.low_stock")} (<Ltr>{data.low.length}</Ltr>)
+                </h2>
+                <button
+                  type="button"
+                  className="icon-btn go-btn"
+                  aria-label={t("nav.products")}
+                  onClick={() => go("products", "low")}
+                >
+                  <span className="arrow" aria-hidden="true">→</span>
+                </button>
+              </header>
+              {data.low.length === 0 ? (
+                <p className="muted">{t("dashboard.no_alerts")}</p>
+              ) : (
+                <ul className="figure-list">
+                  {data.low.slice(0, LIST_LENGTH).map((p) => (
+                    <li key={p.id}>
+                      <span>{p.name_ar || p.name}</span>
+                      <Ltr className="neg strong">{formatQty(p.stock_qty)}</Ltr>
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </section>
+            <section className="figure-card" aria-labelledby="dash-exp">
+              <header className="figure-card-head">
+                <h2 id="dash-exp">
+                  {t("dashboard.expiring")} (<Ltr>{data.expiring.length}</Ltr>)
+                </h2>
+              </header>
+              {data.expiring.length === 0 ? (
+                <p className="muted">{t("dashboard.no_alerts")}</p>
+              ) : (
+                <ul className="figure-list">
+                  {data.expiring.slice(0, LIST_LENGTH).map((b, i) => (
+                    <li key={`${b.product_id}-${b.expiry}-${i}`}>
+                      <span>
+                        {b.name} × <Ltr>{formatQty(b.qty)}</Ltr>
+                      </span>
+                      <ExpiryBadge daysLeft={b.days_left} />
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </section>
+          </div>
+        </>
+      )}
+    </div>
+  );
+
+  function LastSevenDays({ rows }: { rows: DashboardData["week"] }) {
+    const largest = Math.max(1, ...rows.map((r) => r.netSales));
+    return (
+      <section className="figure-card" aria-labelledby="dash-7">
+        <header className="figure-card-head">
+          <h2 id="dash-7">{t("dashboard.last7")}</h2>
+        </header>
+        {rows.length === 0 ? (
+          <p className="muted">{t("common.no_data")}</p>
+        ) : (
+          <ul className="figure-list bars">
+            {rows.map((r) => (
+              <li key={r.day}>
+                <div className="bar-line">
+                  <span>{formatDate(r.day, lang)}</span>
+                  <Ltr>{formatMoney(r.netSales)}</Ltr>
+                </div>
+                <div className="bar-track">
+                  <div className="bar" style={{ width: `${barPercent(r.netSales, largest)}%` }} />
+                </div>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+    );
+  }
+
+  function ExpiryBadge({ daysLeft }: { daysLeft: number }) {
+    if (daysLeft < 0) return <span className="badge badge-red">{t("dashboard.expired")}</span>;
+    return (
+      <span className={daysLeft <= 7 ? "badge badge-amber" : "badge badge-grey"}>
+        {t("dashboard.days_left", { n: daysLeft })}
+      </span>
+    );
+  }
 }

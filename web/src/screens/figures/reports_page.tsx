@@ -1,7 +1,96 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
-import type { ScreenProps } from "../../shell/screen_props";
+// The reports screen: a period, seven tabs of figures, export and A4 print.
+import { useState } from "react";
+import { Icon, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { DayRangePicker, useDayRange } from "./day_range_picker";
+import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
+import { ShiftsTab } from "./shifts_tab";
+import { useReportExport, useReportPrint } from "./report_output";
+import type { ReportData, ShiftRow } from "./figures_types";
+import "./figures.css";
+
+const TABS = ["summary", "daily", "profit", "top", "stock", "vat", "shifts"] as const;
+type Tab = (typeof TABS)[number];
 
 export function ReportsPage(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="reports" />;
+  const { t } = useTexts();
+  const { api, can, version, settings } = useApp();
+  const picker = useDayRange("today");
+  const { range } = picker;
+  const withProfit = can("reports.profit");
+  const tabs = TABS.filter((tab) => tab !== "profit" || withProfit);
+  const [tab, setTab] = useState<Tab>("summary");
+  const [zShift, setZShift] = useState<ShiftRow | null>(null);
+
+  const report = useData<ReportData | null>(() => api.reports(range), [api, range.fromDay, range.toDay, version], null);
+  const shifts = useData<ShiftRow[] | null>(
+    () => (tab === "shifts" ? api.listShifts() : Promise.resolve(null)),
+    [api, tab, version],
+    null,
+  );
+  const exporting = useReportExport(range, report.data, withProfit);
+  const printing = useReportPrint();
+
+  const shopName = String(settings.shop_name_ar || settings.shop_name || "");
+  const busy = report.loading || !report.data;
+
+  return (
+    <div className="figures print-full">
+      <header className="figures-head">
+        <h1 className="screen-title">{t("nav.reports")}</h1>
+        <div className="head-actions no-print">
+          <button type="button" className="btn-ghost" disabled={busy || exporting.busy} aria-busy={exporting.busy} onClick={exporting.run}>
+            {t("common.export")}
+          </button>
+          <button type="button" className="btn-ghost" onClick={printing.run}>
+            <Icon name="printer" size={20} />
+            {t("common.print")} / PDF
+          </button>
+        </div>
+      </header>
+
+      <DayRangePicker {...picker} />
+      <p className="print-only print-heading">
+        {shopName} · {range.fromDay} — {range.toDay}
+      </p>
+
+      <div className="tabs no-print" role="tablist" aria-label={t("nav.reports")}>
+        {tabs.map((key) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={key === tab}
+            className={key === tab ? "tab on" : "tab"}
+            onClick={() => setTab(key)}
+          >
+            {t(`reports.${key}`)}
+          </button>
+        ))}
+      </div>
+      <h2 className="print-only">{t(`reports.${tab}`)}</h2>
+
+      <div role="tabpanel" aria-busy={busy} aria-label={t(`reports.${tab}`)}>
+        {tab === "shifts" ? (
+          shifts.data ? <ShiftsTab rows={shifts.data} onOpen={setZShift} /> : <p className="muted">{t("common.loading")}</p>
+        ) : !report.data ? (
+          <p className="muted">{t("common.loading")}</p>
+        ) : (
+          <div className={report.loading ? "stale" : undefined}>
+            {tab === "summary" && <SummaryTab data={report.data} />}
+            {tab === "daily" && <DailyTab rows={report.data.daily} />}
+            {tab === "profit" && report.data.prof && <ProfitTab p={report.data.prof} />}
+            {tab === "top" && <TopTab rows={report.data.top} withProfit={withProfit && report.data.prof !== null} />}
+            {tab === "stock" && <StockTab rows={report.data.stock} />}
+            {tab === "vat" && <VatTab rows={report.data.vat} />}
+          </div>
+        )}
+      </div>
+      {zShift && <ZReport shift={zShift} onClose={() => setZShift(null)} />}
+    </div>
+  );
+}
+
+// Replaced by the shift views' Z report dialog once they land.
+function ZReport(_props: { shift: ShiftRow; onClose: () => void }) {
+  return null;
 }

@@ -1,7 +1,342 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
+// The sales screen: search and scan, tiles, the cart and its totals, payment,
+// held carts and the cashier's shift.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { ProductRow } from "../../services/catalog";
+import type { FullInvoice, HeldCartRow } from "../../services/sales";
+import type { ShiftRow } from "../../services/shifts";
+import { useApp, useData } from "../../shell/app_context";
+import { isDialogOpen } from "../../shell/dialog";
+import { Spinner } from "../../shell/form_parts";
+import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
+import { Ltr } from "../../shell/ltr";
+import { ReceiptModal } from "../../print";
 import type { ScreenProps } from "../../shell/screen_props";
+import { useToast } from "../../shell/toast_host";
+import { CloseShiftDialog } from "../shift/close_shift_dialog";
+import { OpenShiftView } from "../shift/open_shift_view";
+import { ZReportDialog } from "../shift/z_report_dialog";
+import { useBusy } from "./busy";
+import { addProduct, cartFromPayload, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
+import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
+import { CartTable, type LineActions } from "./cart_table";
+import { SaleSender } from "./checkout_flow";
+import { ConfirmBox } from "./confirm_box";
+import { CustomerBox } from "./customer_picker";
+import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
+import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
+import { PaymentDialog, type Payment } from "./payment_dialog";
+import { ProductSearch, type ProductSearchHandle } from "./product_search";
+import { ProductTiles } from "./product_tiles";
+import { ShiftBox } from "./shift_box";
+import { TotalsBox } from "./totals_box";
+import { discountBase, useCartFigures } from "./totals";
+import { useNarrow } from "./use_narrow";
+import "./pos.css";
+
+type OpenDialog = "pay" | "hold" | "held" | "discount" | "clear" | "close_shift" | null;
+
+const SHORTCUTS: [string, string][] = [
+  ["F1", "help.toggle"],
+  ["F2", "common.search"],
+  ["F4", "pos.hold"],
+  ["F8", "pos.resume"],
+  ["F9", "pos.pay"],
+];
+
+/** A label without its trailing key name in parentheses: "Pay (F9)" → "Pay". */
+const withoutKey = (label: string) => label.replace(/\s*\(F\d+\)\s*$/, "");
 
 export function PosScreen(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="pos" />;
+  const { api, run, user, settings, can, version, clock } = useApp();
+  const { t, lang } = useTexts();
+  const toast = useToast();
+  const [cart, setCart] = useCart(user.id);
+  const figures = useCartFigures(cart);
+  const search = useRef<ProductSearchHandle>(null);
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const [receipt, setReceipt] = useState<FullInvoice | null>(null);
+  const [zShift, setZShift] = useState<ShiftRow | null>(null);
+  const [busy, once] = useBusy();
+  const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
+  const narrow = useNarrow();
+  const [tab, setTab] = useState<"tiles" | "cart">("tiles");
+  const { data: shift } = useData<ShiftRow | null | undefined>(
+    async () => ((await api.currentShift()) as ShiftRow | null | undefined) ?? null,
+    [api, version],
+    undefined,
+  );
+
+  const cartWord = t("pos.cart");
+  useEffect(() => setCartWord(cartWord), [cartWord]);
+
+  const hasLines = cart.lines.length > 0;
+  const canPay = hasLines && figures.totals !== null;
+  const mayDiscount = can("pos.discount");
+
+  const add = useCallback(
+    (product: ProductRow, fromSearch: boolean) => {
+      setCart((c) => addProduct(c, product));
+      if (fromSearch) setTab("cart");
+    },
+    [setCart],
+  );
+
+  const addFromTile = useCallback((p: ProductRow) => add(p, false), [add]);
+  const addFromSearch = useCallback((p: ProductRow) => add(p, true), [add]);
+
+  const actions = useMemo<LineActions>(
+    () => ({
+      setQty: (index, qty) => setCart((c) => updateLine(c, index, { qty })),
+      setDiscount: (index, discount) => setCart((c) => updateLine(c, index, { discount })),
+      remove: (index) => setCart((c) => removeLine(c, index)),
+    }),
+    [setCart],
+  );
+
+  /** The cart with every line at the catalogue's current price and VAT; the cashier is told what changed. */
+  const reprice = async (c: Cart): Promise<Cart> => {
+    if (c.lines.length === 0) return c;
+    try {
+      const rows = (await api.productsByIds([...new Set(c.lines.map((l) => l.productId))])) as ProductRow[];
+      const { cart: next, changes } = repriceCart(c, new Map(rows.map((r) => [r.id, r])));
+      const names = (kind: "gone" | "changed") =>
+        changes.filter((x) => (kind === "gone") === (x.kind === "gone")).map((x) => x.name).join("، ");
+      if (names("changed")) toast(t("pos.prices_changed", { names: names("changed") }), "info");
+      if (names("gone")) toast(t("pos.unavailable", { names: names("gone") }), "error");
+      return next;
+    } catch (err) {
+      // The core prices the sale from the catalogue anyway; a failed re-read only keeps the shown prices.
+      console.error(err);
+      return c;
+    }
+  };
+
+  const openPayment = () =>
+    once(async () => {
+      const current = cartOf(user.id);
+      const next = await reprice(current);
+      if (next !== current) setCart(next);
+      setDialog("pay");
+    });
+
+  const pay = (payment: Payment) =>
+    once(async () => {
+      const current = cartOf(user.id);
+      const total = figures.totals?.total;
+      if (total === undefined) return;
+      const invoice = await run((a) => sender.send(a, current, payment, total));
+      if (!invoice) return;
+      setDialog(null);
+      setCart(EMPTY_CART);
+      setTab("tiles");
+      toast(`${t("pos.sold")} · ${invoice.number}`, "ok");
+      setReceipt(invoice);
+      if (settings.low_stock_alert) {
+        const ids = [...new Set(invoice.items.map((i) => i.product_id))];
+        api.lowStockOf(ids).then(
+          (low: { name: string }[]) => low.length > 0 && toast(t("pos.low_stock_warn", { names: low.map((p) => p.name).join("، ") }), "info"),
+          (err: unknown) => console.error(err),
+        );
+      }
+    });
+
+  const hold = (label: string) =>
+    once(async () => {
+      const id = await run((a) => a.holdCart({ label, cart: cartOf(user.id) }));
+      if (id === undefined) return;
+      setCart(EMPTY_CART);
+      setDialog(null);
+    });
+
+  // Take the held cart first; park the current one only after that; if parking fails, put the taken one back.
+  const takeHeld = (row: HeldCartRow) =>
+    once(async () => {
+      const taken = await run((a) => a.takeHeld(row.id));
+      if (taken === undefined) return;
+      const current = cartOf(user.id);
+      if (current.lines.length > 0) {
+        const parked = await run((a) => a.holdCart({ label: autoHoldLabel(t("pos.cart"), clock()), cart: current }));
+        if (parked === undefined) {
+          await run((a) => a.holdCart({ label: row.label, cart: taken }));
+          return;
+        }
+      }
+      setCart(await reprice(cartFromPayload(taken)));
+      setDialog(null);
+    });
+
+  const closeReceipt = useCallback(() => {
+    setReceipt(null);
+    search.current?.focus();
+  }, []);
+
+  // The till's keys, only while no dialog and no receipt is open.
+  const keys = useRef({ hasLines, canPay, openPayment });
+  keys.current = { hasLines, canPay, openPayment };
+  useEffect(() => {
+    if (receipt || zShift) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (isDialogOpen() || event.altKey || event.ctrlKey || event.metaKey) return;
+      const k = keys.current;
+      if (event.key === "F2") search.current?.focus();
+      else if (event.key === "F4" && k.hasLines) setDialog("hold");
+      else if (event.key === "F8") setDialog("held");
+      else if (event.key === "F9" && k.canPay) void k.openPayment();
+      else return;
+      event.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [receipt, zShift]);
+
+  // A scan while the receipt is open is the next customer's first item: it goes to the search box.
+  useEffect(() => {
+    if (!receipt) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey || event.key === " ") return;
+      event.preventDefault();
+      event.stopPropagation();
+      setReceipt(null);
+      search.current?.type(event.key);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [receipt]);
+
+  if (settings.require_shift && shift === undefined) {
+    return (
+      <div className="center-screen" aria-busy="true">
+        <Spinner />
+      </div>
+    );
+  }
+  if (settings.require_shift && shift === null && !zShift) return <OpenShiftView />;
+
+  const tiles = <ProductTiles onAdd={addFromTile} />;
+  const cartPanel = (
+    <section className="cart-panel" aria-label={t("pos.cart")}>
+      <CartTable lines={cart.lines} figures={figures} showDiscount={mayDiscount} actions={actions} />
+    </section>
+  );
+
+  return (
+    <div className={narrow ? "pos narrow" : "pos"}>
+      <div className="pos-search">
+        <ProductSearch
+          ref={search}
+          autoFocus
+          onPick={addFromSearch}
+          onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
+        />
+      </div>
+      <div className="pos-body">
+        <div className="pos-main">
+          {narrow ? (
+            <>
+              <div className="pos-tabs no-print" role="tablist">
+                <button type="button" role="tab" aria-selected={tab === "tiles"} className="pos-tab" onClick={() => setTab("tiles")}>
+                  {t("pos.tiles")}
+                </button>
+                <button type="button" role="tab" aria-selected={tab === "cart"} className="pos-tab" onClick={() => setTab("cart")}>
+                  {t("pos.cart")}
+                  {hasLines && <Ltr className="gold-badge">{cart.lines.length}</Ltr>}
+                </button>
+              </div>
+              {tab === "tiles" ? tiles : cartPanel}
+            </>
+          ) : (
+            <>
+              {tiles}
+              {cartPanel}
+            </>
+          )}
+        </div>
+        <aside className="pos-side">
+          <CustomerBox customer={cart.customer} onChange={(customer) => setCart((c) => ({ ...c, customer }))} />
+          <TotalsBox figures={figures} onInvoiceDiscount={mayDiscount && hasLines ? () => setDialog("discount") : undefined} />
+          <div className="pos-actions">
+            <button type="button" className="btn-gold btn-pay" disabled={!canPay || busy} onClick={() => void openPayment()}>
+              {t("pos.pay")}
+            </button>
+            <div className="pos-actions-row">
+              <button type="button" className="btn-ghost" disabled={!hasLines} onClick={() => setDialog("hold")}>
+                {t("pos.hold")}
+              </button>
+              <button type="button" className="btn-ghost" onClick={() => setDialog("held")}>
+                {t("pos.resume")}
+                {" (F8)"}
+              </button>
+              <button type="button" className="btn-ghost" disabled={!hasLines} onClick={() => setDialog("clear")}>
+                {t("pos.clear")}
+              </button>
+            </div>
+          </div>
+          {shift && <ShiftBox shift={shift} canClose={!hasLines} onClose={() => setDialog("close_shift")} />}
+          <p className="shortcut-line no-print">
+            {SHORTCUTS.map(([key, label], i) => (
+              <span key={key}>
+                {i > 0 && " · "}
+                <Ltr className="key-cap">{key}</Ltr> {withoutKey(t(label))}
+              </span>
+            ))}
+          </p>
+        </aside>
+      </div>
+
+      {dialog === "pay" && figures.totals && (
+        <PaymentDialog total={figures.totals.total} busy={busy} onPay={(p) => void pay(p)} onClose={() => setDialog(null)} />
+      )}
+      {dialog === "hold" && <HoldDialog busy={busy} onSave={(label) => void hold(label)} onClose={() => setDialog(null)} />}
+      {dialog === "held" && <HeldCartsDialog busy={busy} onTake={(row) => void takeHeld(row)} onClose={() => setDialog(null)} />}
+      {dialog === "discount" && (
+        <InvoiceDiscountDialog
+          base={discountBase(cart)}
+          current={cart.invoiceDiscount}
+          onApply={(invoiceDiscount) => setCart((c) => ({ ...c, invoiceDiscount }))}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog === "clear" && (
+        <ConfirmBox
+          text={t("pos.clear_confirm")}
+          danger
+          onYes={() => {
+            setCart(EMPTY_CART);
+            setDialog(null);
+          }}
+          onNo={() => setDialog(null)}
+        />
+      )}
+      {dialog === "close_shift" && shift && (
+        <CloseShiftDialog
+          shift={shift}
+          onClose={() => setDialog(null)}
+          onClosed={(closed) => {
+            setDialog(null);
+            setZShift(closed);
+          }}
+        />
+      )}
+      {zShift && <ZReportDialog shift={zShift} onClose={() => setZShift(null)} />}
+      {receipt && (
+        <ReceiptModal
+          invoice={receipt}
+          printOnOpen={Boolean(settings.auto_print)}
+          title={
+            <>
+              {t("pos.sold")}
+              {" ✓"}
+              {receipt.change_given > 0 && (
+                <span className="receipt-change">
+                  {t("pos.change")}: <Money value={receipt.change_given} lang={lang} />
+                </span>
+              )}
+            </>
+          }
+          onClose={closeReceipt}
+        />
+      )}
+    </div>
+  );
 }

@@ -1,7 +1,46 @@
-// Placeholder until this screen is built.
-import { ScreenPlaceholder } from "../../shell/screen_placeholder";
-import type { ScreenProps } from "../../shell/screen_props";
+// The shop's configuration in tabs, each shown by permission and station.
+import { useState } from "react";
+import { decideMode, useApp, useTexts, type ScreenProps } from "../../shell";
+import { AuditTab } from "./audit_tab";
+import { BackupTab } from "./backup_tab";
+import { DevicesTab } from "./devices_tab";
+import { PrintersTab } from "./printers_tab";
+import { shownTabs, startTab, type SettingsTab } from "./settings_tabs";
+import { ShopTab } from "./shop_tab";
+import { UsersTab } from "./users_tab";
+import "./settings.css";
 
-export function SettingsPage(_props: ScreenProps) {
-  return <ScreenPlaceholder screen="settings" />;
+export function SettingsPage({ open }: ScreenProps) {
+  const { t } = useTexts();
+  const { can, local, lan } = useApp();
+  const tabs = shownTabs({ can, localDatabase: local !== undefined, inHost: lan !== undefined && decideMode() === "host" });
+  const [tab, setTab] = useState<SettingsTab>(() => startTab(tabs, open));
+
+  return (
+    <div className="settings">
+      <h1 className="screen-title">{t("nav.settings")}</h1>
+      <div className="tabs no-print" role="tablist" aria-label={t("nav.settings")}>
+        {tabs.map((key) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={key === tab}
+            className={key === tab ? "tab on" : "tab"}
+            onClick={() => setTab(key)}
+          >
+            {t(`settings.${key}`)}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel" aria-label={t(`settings.${tab}`)}>
+        {tab === "shop" && <ShopTab />}
+        {tab === "printers" && <PrintersTab />}
+        {tab === "users" && <UsersTab />}
+        {tab === "devices" && lan && <DevicesTab lan={lan} />}
+        {tab === "backup" && local && <BackupTab local={local} />}
+        {tab === "audit" && <AuditTab />}
+      </div>
+    </div>
+  );
 }

@@ -1,6 +1,6 @@
 export { recordStockMovement, reverseDocumentMovements, MOVEMENT_REASONS } from "./stock_movements";
 export type { StockMovement, MovementReason, MovementRefType } from "./stock_movements";
-export { lowStockProducts, listProducts, findByCode, lowStockOf, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
+export { lowStockProducts, listProducts, findByCode, lowStockOf, productsByIds, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
 export type { ProductFilter, MovementRow } from "./product_queries";
 export { expiringBatches } from "./expiry";
 export type { ExpiringBatch } from "./expiry";

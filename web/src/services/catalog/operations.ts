@@ -7,7 +7,7 @@ import { getSettings } from "../settings";
 import { listCategories, saveCategory } from "./categories";
 import { expiringBatches } from "./expiry";
 import { importProducts } from "./import_products";
-import { findByCode, listProducts, lowStockOf, stockHistory } from "./product_queries";
+import { findByCode, listProducts, lowStockOf, productsByIds, stockHistory } from "./product_queries";
 import { createProduct, setProductActive, updateProduct } from "./products";
 import { adjustStock, setCountedStock } from "./stock_adjust";
 
@@ -21,6 +21,7 @@ export const catalogOperations = {
     });
   },
   findByCode: (ctx, arg) => findByCode(ctx.q, arg),
+  productsByIds: (ctx, arg) => productsByIds(ctx.q, arg),
   listCategories: (ctx) => listCategories(ctx.q),
   stockHistory: (ctx, arg) => stockHistory(ctx.q, arg),
   createProduct: (ctx, arg) => createProduct(ctx, arg),

@@ -91,6 +91,15 @@ export async function lowStockOf(q: Query, ids: unknown): Promise<{ name: string
   );
 }
 
+/** The listed products as they are now, inactive ones included (the till re-reads a cart's prices). */
+export async function productsByIds(q: Query, ids: unknown): Promise<ProductRow[]> {
+  if (!Array.isArray(ids) || ids.length > MAX_LOW_STOCK_IDS || !ids.every((id) => Number.isSafeInteger(id))) {
+    throw new AppError("invalid");
+  }
+  if (ids.length === 0) return [];
+  return q.all<ProductRow>(`SELECT * FROM products WHERE id IN (${ids.map(() => "?").join(", ")}) ORDER BY id`, ids as number[]);
+}
+
 export interface MovementRow {
   id: number;
   delta: number;

@@ -199,6 +199,19 @@ describe("finding products", () => {
     }
     expect(await codeOf(shop.call("lowStockOf", Array.from({ length: 500 }, (_, i) => i)))).toBe("ok");
   });
+
+  it("reads listed products as they are now, inactive ones included", async () => {
+    const kept = await shop.product({ name: "Tea", price_sell: 900 });
+    const gone = await shop.product({ name: "Milk" });
+    await shop.call("updateProduct", { id: kept.id, patch: { price_sell: 950 } });
+    await shop.call("setProductActive", { id: gone.id, active: false });
+    const rows = (await shop.call("productsByIds", [gone.id, kept.id, 99999], shop.cashier)) as { id: number; price_sell: number; active: number }[];
+    expect(rows.map((r) => [r.id, r.price_sell, r.active])).toEqual([
+      [kept.id, 950, 1],
+      [gone.id, gone.price_sell, 0],
+    ]);
+    expect(await codeOf(shop.call("productsByIds", ["1"]))).toBe("invalid");
+  });
 });
 
 describe("categories", () => {

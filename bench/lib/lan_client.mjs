@@ -1,0 +1,90 @@
+// A LAN device as a plain HTTPS client, run inside the bench's network
+// namespace: node lan_client.mjs '<json task>'. Prints one JSON line.
+import { request } from "node:https";
+import { readFileSync } from "node:fs";
+
+const task = JSON.parse(process.argv[2]);
+const der = readFileSync(task.caFile);
+const ca = `-----BEGIN CERTIFICATE-----\n${der.toString("base64").match(/.{1,64}/g).join("\n")}\n-----END CERTIFICATE-----\n`;
+const url = new URL("/api", task.origin);
+
+function post(token, session, op, arg, localAddress) {
+  const body = JSON.stringify({ op, arg });
+  return new Promise((resolve, reject) => {
+    const req = request(
+      url,
+      {
+        method: "POST",
+        ca,
+        agent: false,
+        localAddress,
+        headers: { "content-type": "application/json", "content-length": Buffer.byteLength(body), "x-device": token, "x-session": session },
+      },
+      (res) => {
+        let text = "";
+        res.setEncoding("utf8");
+        res.on("data", (d) => (text += d));
+        res.on("end", () => resolve([res.statusCode, JSON.parse(text || "{}")]));
+      },
+    );
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+const sale = (productId) => ({ lines: [{ productId, qty: 1000 }], payments: [{ method: "cash", amount: 1000 }] });
+
+async function main() {
+  switch (task.mode) {
+    case "pair": {
+      const [, answer] = await post("", "", "pair", { code: task.code, name: task.name });
+      return { token: answer.ok.token };
+    }
+    case "login": {
+      const sessions = [];
+      for (let i = 0; i < task.count; i++) {
+        const [, answer] = await post(task.token, "", "login", { username: task.username, password: task.password });
+        sessions.push(answer.ok.session);
+      }
+      return { sessions };
+    }
+    case "sequential": {
+      const times = [];
+      for (let i = 0; i < task.runs; i++) {
+        const start = performance.now();
+        const [status, answer] = await post(task.token, task.session, "checkout", sale(task.productId));
+        if (status !== 200 || !answer.ok) throw new Error(JSON.stringify(answer));
+        times.push(performance.now() - start);
+      }
+      return { times };
+    }
+    case "flood": {
+      const end = Date.now() + task.seconds * 1000;
+      const start = Date.now();
+      let sales = 0;
+      const failures = {};
+      await Promise.all(
+        task.sessions.map(async (session, i) => {
+          while (Date.now() < end) {
+            const [status, answer] = await post(task.token, session, "checkout", sale(task.productId), task.localAddresses?.[i]).catch((e) => [0, { error: e.code ?? String(e) }]);
+            if (status === 200 && answer.ok) sales++;
+            else {
+              const why = `${status} ${answer.error ?? ""}`.trim();
+              failures[why] = (failures[why] ?? 0) + 1;
+            }
+          }
+        }),
+      );
+      return { sales, failures, start, end: Date.now() };
+    }
+  }
+  throw new Error(`unknown mode ${task.mode}`);
+}
+
+main().then(
+  (result) => console.log(JSON.stringify(result)),
+  (error) => {
+    console.error(error);
+    process.exit(1);
+  },
+);

@@ -1,0 +1,172 @@
+// The dashboard and the reports screen in Chromium against the built pages,
+// on a shop with a few days of documents: every figure is the core's.
+import { readFileSync } from "node:fs";
+import ExcelJS from "exceljs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { ar } from "../web/src/i18n/ar";
+import { en } from "../web/src/i18n/en";
+import { formatMoney, formatMoneyWithCurrency, formatPercent } from "../web/src/core/units";
+import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { MANAGER } from "./lib/shop_fixture";
+import { withSignedInPage } from "./lib/signed_in_page";
+import { figuresShop, type FiguresShop } from "./lib/figures_shop";
+
+let preview: Preview | undefined;
+let browser: Browser | undefined;
+let shop: FiguresShop;
+
+beforeAll(async () => {
+  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), figuresShop()]);
+  shop = fixture;
+  preview = await startPreview(outDir);
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close().catch(() => {});
+  await preview?.stop();
+});
+
+type Lang = "ar" | "en";
+const texts = { ar, en };
+
+function signedIn(lang: Lang, run: (page: Page) => Promise<void>) {
+  return withSignedInPage({ browser: browser!, url: preview!.url, image: shop.image, user: MANAGER, lang }, run);
+}
+
+const card = (page: Page, label: string) => page.getByRole("region", { name: label, exact: true }).locator(".stat-value");
+const panel = (page: Page) => page.getByRole("tabpanel");
+
+describe("dashboard", () => {
+  it.each(["ar", "en"] as const)("shows today's figures, the last days and the backup reminder (%s)", async (lang) => {
+    const t = texts[lang];
+    const today = (await shop.reports(shop.today, shop.today)).summary;
+    await signedIn(lang, async (page) => {
+      await expect.poll(() => card(page, t.dashboard.today_sales).innerText()).toBe(formatMoneyWithCurrency(today.netSales, lang));
+      expect(await card(page, t.dashboard.today_invoices).innerText()).toBe(String(today.invoices));
+      expect(await card(page, t.dashboard.cash_in_drawer).innerText()).toBe(formatMoneyWithCurrency(today.cashNet, lang));
+      await expect.poll(() => card(page, t.dashboard.month_profit).count()).toBe(1);
+      // Three days with documents, the day of only a return among them.
+      expect(await page.locator(".bars li").count()).toBe(3);
+      // No backup was ever made on this station: the manager is reminded.
+      await page.getByRole("button", { name: t.settings.backup_now }).waitFor();
+      await page.screenshot({ path: screenshotPath(`dashboard-${lang}`), fullPage: true });
+    });
+  });
+});
+
+describe("reports", () => {
+  it.each(["ar", "en"] as const)("every tab shows the core's figures for the range (%s)", async (lang) => {
+    const t = texts[lang];
+    await signedIn(lang, async (page) => {
+      await page.locator(".nav-item", { hasText: t.nav.reports }).click();
+      // Last 7 days holds every document of the shop.
+      await page.getByRole("button", { name: t.common.this_week, exact: true }).click();
+      const from = new Date(Date.parse(`${shop.today}T00:00:00Z`) - 6 * 86_400_000).toISOString().slice(0, 10);
+      const core = await shop.reports(from, shop.today);
+
+      const tab = async (name: string, shot: string) => {
+        await page.getByRole("tab", { name }).click();
+        await page.getByRole("tabpanel", { name }).waitFor();
+        await page.screenshot({ path: screenshotPath(`reports-${shot}-${lang}`), fullPage: true });
+      };
+
+      await tab(t.reports.summary, "summary");
+      await expect.poll(() => card(page, t.reports.net_sales).innerText()).toBe(formatMoneyWithCurrency(core.summary.netSales, lang));
+      expect(await card(page, t.reports.refunds).innerText()).toBe(formatMoneyWithCurrency(core.summary.refunds, lang));
+      expect(await card(page, t.reports.cash_net).innerText()).toBe(formatMoneyWithCurrency(core.summary.cashNet, lang));
+      const methods = await panel(page).locator("table tbody tr").allInnerTexts();
+      expect(methods).toHaveLength(Object.keys(core.summary.byMethod).length);
+      expect(methods.join("\n")).toContain(formatMoney(core.summary.byMethod.card));
+
+      await tab(t.reports.daily, "daily");
+      const days = await panel(page).locator("tbody tr").allInnerTexts();
+      expect(days).toHaveLength(core.daily.length);
+      core.daily.forEach((row: { netSales: number }, i: number) => expect(days[i]).toContain(formatMoney(row.netSales)));
+
+      await tab(t.reports.profit, "profit");
+      expect(await card(page, t.reports.gross_profit).innerText()).toBe(formatMoneyWithCurrency(core.prof.grossProfit, lang));
+      expect(await panel(page).innerText()).toContain(formatPercent(core.prof.marginBp));
+
+      await tab(t.reports.top, "top");
+      const top = await panel(page).locator("tbody tr").allInnerTexts();
+      expect(top).toHaveLength(core.top.length);
+      expect(top[0]).toContain(core.top[0].name);
+      expect(top[0]).toContain(formatMoney(core.top[0].revenue));
+
+      await tab(t.reports.stock, "stock");
+      const total = core.stock.reduce((s: number, r: { value: number }) => s + r.value, 0);
+      expect(await panel(page).locator("h2").innerText()).toContain(formatMoney(total));
+
+      await tab(t.reports.vat, "vat");
+      const foot = await panel(page).locator("tfoot").innerText();
+      expect(foot).toContain(formatMoney(core.vat.reduce((s: number, r: { vat: number }) => s + r.vat, 0)));
+
+      await tab(t.reports.shifts, "shifts");
+      const shifts = await shop.shifts();
+      await expect.poll(() => panel(page).locator("tbody tr").count()).toBe(shifts.length);
+      expect(await panel(page).innerText()).toContain(t.shift.open_now);
+    });
+  });
+
+  it("a custom range entered backwards is swapped, and an empty range says so", async () => {
+    await signedIn("en", async (page) => {
+      await page.locator(".nav-item", { hasText: en.nav.reports }).click();
+      await page.getByRole("button", { name: en.common.custom, exact: true }).click();
+      await page.getByLabel(en.common.from).fill("2020-03-10");
+      await page.getByLabel(en.common.to).fill("2020-03-05");
+      await expect.poll(() => page.getByLabel(en.common.from).inputValue()).toBe("2020-03-05");
+      expect(await page.getByLabel(en.common.to).inputValue()).toBe("2020-03-10");
+      await page.getByRole("tab", { name: en.reports.daily }).click();
+      await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
+    });
+  });
+
+  it("print / PDF opens the print dialog with A4 pages", async () => {
+    await signedIn("en", async (page) => {
+      await page.evaluate(() => {
+        const w = window as unknown as { printed: string[]; print: () => void };
+        w.printed = [];
+        w.print = () => {
+          const rules = [...document.styleSheets].flatMap((sheet) => {
+            try {
+              return [...sheet.cssRules].map((r) => r.cssText);
+            } catch {
+              return [];
+            }
+          });
+          w.printed.push(rules.filter((r) => r.startsWith("@page")).join(" "));
+        };
+      });
+      await page.locator(".nav-item", { hasText: en.nav.reports }).click();
+      await page.getByRole("button", { name: `${en.common.print} / PDF` }).click();
+      await expect.poll(() => page.evaluate(() => (window as unknown as { printed: string[] }).printed)).toHaveLength(1);
+      const [rule] = await page.evaluate(() => (window as unknown as { printed: string[] }).printed);
+      expect(rule.toLowerCase()).toContain("size: a4; margin: 12mm");
+    });
+  });
+
+  it("the export is a workbook of the range's figures, right to left in Arabic", async () => {
+    const t = ar;
+    await signedIn("ar", async (page) => {
+      await page.locator(".nav-item", { hasText: t.nav.reports }).click();
+      await page.getByRole("button", { name: t.common.this_week, exact: true }).click();
+      const from = new Date(Date.parse(`${shop.today}T00:00:00Z`) - 6 * 86_400_000).toISOString().slice(0, 10);
+      const core = await shop.reports(from, shop.today);
+      await card(page, t.reports.net_sales).waitFor();
+      const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: t.common.export }).click()]);
+      expect(download.suggestedFilename()).toBe(`qantel-report-${from}_${shop.today}.xlsx`);
+      const workbook = new ExcelJS.Workbook();
+      await workbook.xlsx.load(readFileSync(await download.path()) as never);
+      expect(workbook.worksheets.map((w) => w.name)).toEqual(
+        [t.reports.summary, t.reports.profit, t.reports.daily, t.reports.top, t.reports.stock, t.reports.vat].map((n) => n.slice(0, 31)),
+      );
+      expect(workbook.worksheets.every((w) => w.views[0]?.rightToLeft === true)).toBe(true);
+      const summary = workbook.worksheets[0];
+      const row = (label: string) => summary.getColumn(1).values.indexOf(label);
+      expect(summary.getRow(row(t.reports.net_sales)).getCell(2).value).toBe(core.summary.netSales / 1000);
+      expect(workbook.worksheets[2].rowCount).toBe(core.daily.length + 1);
+    });
+  });
+});

@@ -1,0 +1,147 @@
+// A LAN device's page in Chromium: the built application served under an
+// https address, its "/api" requests answered by a main station's real LAN
+// handler running here on real SQLite. (The real host's listener in front of
+// it is covered by lan_device_host.test.ts.)
+import { readFileSync, existsSync } from "node:fs";
+import { extname, join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page, Route } from "playwright-core";
+import "../web/src/api";
+import { openDatabase, runMigrations } from "../web/src/core/db";
+import type { Database } from "../web/src/core/db/types";
+import { ar } from "../web/src/i18n/ar";
+import { en } from "../web/src/i18n/en";
+import { LanHost } from "../web/src/lan/lan_host";
+import { revokeDevice } from "../web/src/lan/lan_service";
+import { buildPages, launchChromium, screenshotPath } from "./lib/preview";
+import { CASHIER, shopImage } from "./lib/shop_fixture";
+
+const ORIGIN = "https://10.77.0.1:47800";
+const MANAGER_ACTOR = { id: 1, username: "manager", display_name: "Salim", role: "manager", active: 1 } as const;
+const TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+};
+
+let outDir: string;
+let browser: Browser | undefined;
+let db: Database;
+let host: LanHost;
+let productId: number;
+
+beforeAll(async () => {
+  outDir = buildPages();
+  db = await openDatabase({ data: await shopImage() });
+  await runMigrations(db);
+  host = new LanHost(db);
+  const { lastId } = await db.run("INSERT INTO products (sku, name, price_sell, stock_qty) VALUES ('TEA', 'شاي', 1000, 10000)");
+  productId = lastId;
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close().catch(() => {});
+  await db?.close();
+});
+
+/** Files of the build, and "/api" through the LAN handler as the host would relay it. */
+async function serve(route: Route) {
+  const request = route.request();
+  const path = new URL(request.url()).pathname;
+  if (path === "/api" && request.method() === "POST") {
+    const headers = request.headers();
+    const [status, answer] = await host.handle(headers["x-device"] ?? "", headers["x-session"] ?? "", request.postData() ?? "");
+    return route.fulfill({ status, contentType: "application/json", body: JSON.stringify(answer) });
+  }
+  const file = join(outDir, path === "/" ? "index.html" : path);
+  const found = !path.includes("..") && existsSync(file) && extname(file) !== "";
+  const name = found ? file : join(outDir, "index.html");
+  return route.fulfill({ status: 200, contentType: TYPES[extname(name)] ?? "application/octet-stream", body: readFileSync(name) });
+}
+
+async function withDevice(lang: "ar" | "en", run: (page: Page) => Promise<void>) {
+  const context = await browser!.newContext({ viewport: { width: 1024, height: 768 } });
+  await context.route(`${ORIGIN}/**`, serve);
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  try {
+    await page.clock.install();
+    await page.goto(`${ORIGIN}/favicon.png`);
+    await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
+    await page.goto(ORIGIN);
+    await run(page);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}
+
+describe("a LAN device in the browser", () => {
+  it.each([
+    ["ar", ar],
+    ["en", en],
+  ] as const)("pairs, signs in as a cashier, sells, and is sent back to pairing once unpaired (%s)", async (lang, texts) => {
+    await withDevice(lang, async (page) => {
+      const code = page.getByLabel(texts.lan.pair_code);
+      await code.waitFor({ timeout: 20_000 });
+      await page.screenshot({ path: screenshotPath(`lan-pairing-${lang}`) });
+      // Touch-sized controls with names from the catalogue.
+      const pair = page.getByRole("button", { name: texts.lan.pair });
+      expect((await pair.boundingBox())!.height).toBeGreaterThanOrEqual(44);
+      expect(await page.getByRole("link", { name: texts.lan.get_cert }).getAttribute("href")).toBe("/qantel-ca.crt");
+
+      await code.fill("WRONG234");
+      await page.getByLabel(texts.lan.device_name).fill(`Tablet ${lang}`);
+      await pair.click();
+      await expect.poll(() => page.locator(".form-error").innerText()).toBe(texts.errors.pair_invalid);
+
+      await code.fill(host.newPairCode().code.toLowerCase());
+      await pair.click();
+      await page.locator("input[name=username]").waitFor({ timeout: 20_000 });
+      expect(await page.getByText(texts.auth.support_login).count()).toBe(0);
+      await page.locator("input[name=username]").fill(CASHIER.username);
+      await page.locator("input[name=password]").fill(CASHIER.password);
+      await page.locator("button[type=submit]").click();
+      await page.locator(".sidebar").waitFor({ timeout: 20_000 });
+      expect(await page.locator(".nav-item").count()).toBe(3);
+      await page.screenshot({ path: screenshotPath(`lan-signed-in-${lang}`) });
+
+      // A sale from this device: its token, a session of its own, the same "/api".
+      const { short, paid } = await page.evaluate(
+        async ({ id, username, password }) => {
+          const post = async (session: string, op: string, arg: unknown) => {
+            const res = await fetch("/api", {
+              method: "POST",
+              headers: {
+                "content-type": "application/json",
+                "x-device": localStorage.getItem("qantel.device") ?? "",
+                "x-session": session,
+              },
+              body: JSON.stringify({ op, arg }),
+            });
+            return [res.status, await res.json()] as const;
+          };
+          const [, login] = await post("", "login", { username, password });
+          const sale = (amount: number) => ({ lines: [{ productId: id, qty: 1000 }], payments: [{ method: "cash", amount }] });
+          return { short: await post(login.ok.session, "checkout", sale(750)), paid: await post(login.ok.session, "checkout", sale(1000)) };
+        },
+        { id: productId, ...CASHIER },
+      );
+      expect(short).toEqual([200, { error: "underpaid", params: { missing: 250 } }]);
+      const number = paid[1].ok.number as string;
+      expect(await db.get("SELECT total, status FROM invoices WHERE number = ?", [number])).toEqual({ total: 1000, status: "completed" });
+
+      // Unpaired on the main station: the minute's refresh is the next request.
+      const deviceId = (await db.get<{ id: number }>("SELECT id FROM devices WHERE name = ?", [`Tablet ${lang}`]))!.id;
+      await revokeDevice(db, MANAGER_ACTOR, deviceId);
+      await page.clock.runFor(61_000);
+      await code.waitFor({ timeout: 20_000 });
+      expect(await page.evaluate(() => localStorage.getItem("qantel.device"))).toBeNull();
+    });
+  });
+});

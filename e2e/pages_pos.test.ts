@@ -1,0 +1,352 @@
+// The sales screen in Chromium against the built pages (browser backend).
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { ar } from "../web/src/i18n/ar";
+import { en } from "../web/src/i18n/en";
+import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { storeBrowserDatabase } from "./lib/shop_fixture";
+import { CASHIER, CODES, HELD_STALE, MANAGER, tillImage } from "./lib/till_fixture";
+
+let preview: Preview | undefined;
+let browser: Browser | undefined;
+let shop: Uint8Array;
+let noShiftShop: Uint8Array;
+
+beforeAll(async () => {
+  const [outDir, a, b] = await Promise.all([
+    Promise.resolve(buildPages()),
+    tillImage(),
+    tillImage({ settings: { require_shift: false } }),
+  ]);
+  shop = a;
+  noShiftShop = b;
+  preview = await startPreview(outDir);
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close().catch(() => {});
+  await preview?.stop();
+});
+
+type Texts = typeof en;
+interface Till {
+  page: Page;
+  t: Texts;
+}
+
+async function withTill(
+  run: (till: Till) => Promise<void>,
+  options: { lang?: "en" | "ar"; user?: typeof CASHIER; image?: Uint8Array; width?: number; shift?: boolean; clock?: boolean } = {},
+) {
+  const lang = options.lang ?? "en";
+  const context = await browser!.newContext({ viewport: { width: options.width ?? 1440, height: 900 } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  try {
+    if (options.clock) await page.clock.install();
+    await page.goto(`${preview!.url}/favicon.png`);
+    await page.evaluate((l) => localStorage.setItem("qantel.lang", l), lang);
+    await page.evaluate(() => localStorage.setItem("qantel.help", "0"));
+    await storeBrowserDatabase(page, options.image ?? shop);
+    await page.goto(preview!.url);
+    const user = options.user ?? CASHIER;
+    await page.locator("input[name=username]").fill(user.username);
+    await page.locator("input[name=password]").fill(user.password);
+    await page.locator("button[type=submit]").click();
+    await page.locator(".sidebar").waitFor({ timeout: 20_000 });
+    const t = (lang === "ar" ? ar : en) as unknown as Texts;
+    if (user === MANAGER) await page.getByRole("button", { name: t.nav.pos }).click();
+    if (options.shift !== false && options.image !== noShiftShop) {
+      await page.getByLabel(t.shift.float).fill("20");
+      await page.getByRole("button", { name: t.shift.open, exact: true }).click();
+      await page.getByRole("combobox").waitFor();
+    }
+    await run({ page, t });
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}
+
+/** Types a code and Enter into the search box, as a scanner does. */
+async function scan(page: Page, code: string) {
+  await page.getByRole("combobox").pressSequentially(code, { delay: 2 });
+  await page.getByRole("combobox").press("Enter");
+}
+
+const qtyOf = (page: Page, t: Texts, name: string) => page.getByLabel(`${t.common.qty} ${name}`);
+const total = (page: Page) => page.getByTestId("cart-total").innerText();
+
+async function openCash(page: Page, t: Texts) {
+  await page.keyboard.press("F9");
+  await page.getByRole("button", { name: t.pos.methods.cash }).click();
+}
+
+const quickAmounts = (page: Page) => page.locator(".quick-amount").allInnerTexts();
+
+type Case = [string, (till: Till) => Promise<void>, { user?: typeof CASHIER; image?: "no_shift"; shift?: boolean; clock?: boolean }?];
+
+const cases: Case[] = [
+  [
+    "scanning one barcode three times gives one line of 3",
+    async ({ page, t }) => {
+      for (let i = 0; i < 3; i++) await scan(page, CODES.tea);
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("3");
+      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+    },
+  ],
+  [
+    "a kg product scanned twice is 2, then − gives 1.9",
+    async ({ page, t }) => {
+      await scan(page, CODES.rice);
+      await scan(page, CODES.rice);
+      await expect.poll(() => qtyOf(page, t, "أرز").inputValue()).toBe("2");
+      await page.getByRole("button", { name: "− أرز" }).click();
+      await expect.poll(() => qtyOf(page, t, "أرز").inputValue()).toBe("1.9");
+    },
+  ],
+  [
+    "− on 1 pcs does nothing; only ✕ removes the line",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.getByRole("button", { name: "− شاي" }).click();
+      expect(await qtyOf(page, t, "شاي").inputValue()).toBe("1");
+      await page.getByRole("button", { name: `${t.common.delete} شاي` }).click();
+      await page.getByText(t.pos.empty_cart).waitFor();
+    },
+  ],
+  [
+    "0.5 on pcs turns the field red and keeps 1; 0,25 on kg gives 0.25",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await scan(page, CODES.rice);
+      await qtyOf(page, t, "شاي").fill("0.5");
+      await qtyOf(page, t, "شاي").press("Enter");
+      await expect.poll(() => qtyOf(page, t, "شاي").getAttribute("aria-invalid")).toBe("true");
+      expect(await total(page)).toContain("2.113"); // 1 tea with VAT + 1 kg rice, unchanged
+      await qtyOf(page, t, "أرز").fill("0,25");
+      await qtyOf(page, t, "أرز").press("Tab");
+      await expect.poll(() => qtyOf(page, t, "أرز").inputValue()).toBe("0.25");
+      await expect.poll(() => total(page)).toContain("1.513");
+    },
+  ],
+  [
+    "quick amounts for 4.250, 60.000 and 5.000",
+    async ({ page, t }) => {
+      await scan(page, CODES.soap);
+      await openCash(page, t);
+      expect(await quickAmounts(page)).toEqual([t.pos.exact, "5.000", "10.000", "20.000"]);
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: `${t.common.delete} صابون` }).click();
+      await scan(page, CODES.cable);
+      await openCash(page, t);
+      expect(await quickAmounts(page)).toEqual([t.pos.exact]);
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: `${t.common.delete} كيبل` }).click();
+      await scan(page, CODES.bag);
+      await openCash(page, t);
+      expect(await quickAmounts(page)).toEqual([t.pos.exact, "10.000", "20.000", "50.000"]);
+    },
+  ],
+  [
+    "3.000 against 4.250 shows the shortfall and keeps complete disabled; a scan into the cash field is refused",
+    async ({ page, t }) => {
+      await scan(page, CODES.soap);
+      await openCash(page, t);
+      await page.locator("#cash-received").fill("3.000");
+      await expect.poll(() => page.locator(".cash-panel").innerText()).toMatch(new RegExp(`${t.pos.missing}\\s+OMR 1.250`));
+      expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
+      await page.locator("#cash-received").fill(CODES.tea);
+      await page.locator("#cash-received").press("Enter");
+      await expect.poll(() => page.locator(".cash-panel").innerText()).toBe(t.errors.amount_invalid);
+      expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
+      expect(await page.getByRole("dialog").count()).toBe(1);
+    },
+  ],
+  [
+    "a 10% invoice discount on 1.005 is 0.101",
+    async ({ page, t }) => {
+      await scan(page, CODES.cheese);
+      await page.getByRole("button", { name: t.pos.invoice_discount }).click();
+      await page.getByRole("radio", { name: "%" }).click();
+      await page.getByRole("textbox", { name: t.pos.invoice_discount }).fill("10");
+      await page.getByRole("button", { name: t.common.apply }).click();
+      await expect.poll(() => page.locator(".totals-row").nth(1).innerText()).toContain("OMR -0.101");
+      expect(await total(page)).toContain("0.904");
+    },
+    { user: MANAGER },
+  ],
+  [
+    "recalling a held cart parks the current one under a time label, and a stale price is brought up to date",
+    async ({ page, t }) => {
+      await scan(page, CODES.soap);
+      await page.keyboard.press("F8");
+      await page.getByRole("button", { name: new RegExp(HELD_STALE) }).click();
+      await page.getByText(t.pos.prices_changed.split(":")[0]).first().waitFor();
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("2");
+      expect(await total(page)).toContain("2.625"); // 2 × 1.250 + 5% VAT, not the held 2.000
+      await page.keyboard.press("F8");
+      const parked = page.getByRole("dialog").locator(".held-label");
+      await expect.poll(() => parked.allInnerTexts()).toEqual([expect.stringMatching(new RegExp(`^${t.pos.cart} \\d\\d:\\d\\d$`))]);
+      await page.keyboard.press("Escape");
+      // The recalled cart pays by card at the catalogue's price.
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
+    },
+  ],
+  [
+    "with a shift required and none open, only the open-shift view shows",
+    async ({ page, t }) => {
+      await page.getByRole("heading", { name: t.shift.open_title }).waitFor();
+      expect(await page.getByRole("combobox").count()).toBe(0);
+      await page.getByLabel(t.shift.float).fill("abc");
+      await page.getByText(t.errors.amount_invalid).waitFor();
+      expect(await page.getByRole("button", { name: t.shift.open, exact: true }).isDisabled()).toBe(true);
+    },
+    { shift: false },
+  ],
+  [
+    "a cashier sees no discount column or link; a manager sees both",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.locator(".cart-table").waitFor();
+      expect(await page.getByRole("columnheader", { name: t.pos.line_discount }).count()).toBe(0);
+      expect(await page.getByRole("button", { name: t.pos.invoice_discount }).count()).toBe(0);
+    },
+  ],
+  [
+    "a manager sees the discount column and link",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.getByRole("columnheader", { name: t.pos.line_discount }).waitFor();
+      expect(await page.getByRole("button", { name: t.pos.invoice_discount }).count()).toBe(1);
+    },
+    { user: MANAGER },
+  ],
+  [
+    "a double Enter on hold holds one cart",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.keyboard.press("F4");
+      await page.getByLabel(t.pos.hold_label).fill("red shirt");
+      // Two Enters in the same moment, faster than the hold can finish.
+      await page.locator("#hold-form").evaluate((form: HTMLFormElement) => {
+        form.requestSubmit();
+        form.requestSubmit();
+      });
+      await page.getByText(t.pos.empty_cart).waitFor();
+      await page.keyboard.press("F8");
+      await expect.poll(() => page.getByRole("dialog").locator(".held-label").allInnerTexts()).toEqual(["red shirt", HELD_STALE]);
+    },
+  ],
+  [
+    "the cart survives Alt+digit away and back",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await page.keyboard.press("Alt+2");
+      await page.getByRole("combobox").waitFor({ state: "detached" });
+      await page.keyboard.press("Alt+1");
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+    },
+  ],
+  [
+    "the idle sign-out holds a non-empty cart under the time of day",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await page.clock.fastForward("31:00");
+      await page.locator("input[name=username]").waitFor();
+      await page.locator("input[name=username]").fill(CASHIER.username);
+      await page.locator("input[name=password]").fill(CASHIER.password);
+      await page.locator("button[type=submit]").click();
+      await page.getByText(t.pos.empty_cart).waitFor();
+      await page.keyboard.press("F8");
+      const labels = page.getByRole("dialog").locator(".held-label");
+      await expect.poll(() => labels.allInnerTexts()).toEqual([expect.stringMatching(new RegExp(`^${t.pos.cart} \\d\\d:\\d\\d$`)), HELD_STALE]);
+      await page.getByRole("button", { name: new RegExp(`^${t.pos.cart}`) }).click();
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+    },
+    { clock: true },
+  ],
+  [
+    "a scan while the receipt is open starts the next cart",
+    async ({ page, t }) => {
+      await scan(page, CODES.bag);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
+      await page.keyboard.type(CODES.tea, { delay: 2 });
+      await page.keyboard.press("Enter");
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+      expect(await page.getByRole("dialog").count()).toBe(0);
+      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+    },
+  ],
+];
+
+describe("the sales screen's cases", () => {
+  it.each(cases)("%s", async (_name, body, options = {}) => {
+    await withTill(body, { ...options, image: options.image === "no_shift" ? noShiftShop : undefined });
+  });
+});
+
+describe("the sales screen", () => {
+  it.each(["en", "ar"] as const)("sells, closes the shift and shows the stored Z report (%s)", async (lang) => {
+    await withTill(
+      async ({ page, t }) => {
+        await scan(page, CODES.tea);
+        await scan(page, CODES.rice);
+        await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(2);
+        await page.screenshot({ path: screenshotPath(`pos-cart-${lang}`) });
+        await openCash(page, t);
+        await page.locator("#cash-received").fill("5");
+        await page.screenshot({ path: screenshotPath(`pos-payment-${lang}`) });
+        await page.getByRole("button", { name: t.pos.complete_sale }).click();
+        const receipt = page.getByRole("dialog");
+        await receipt.getByText(`${t.pos.change}: OMR 2.887`.replace("OMR 2.887", lang === "en" ? "OMR 2.887" : "2.887 ر.ع.")).waitFor();
+        expect(await receipt.locator(".receipt-doc").innerText()).toContain("2.113");
+        await page.screenshot({ path: screenshotPath(`pos-receipt-${lang}`) });
+        await receipt.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
+        await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("role"))).toBe("combobox");
+
+        await page.getByRole("button", { name: t.shift.close }).click();
+        const dialog = page.getByRole("dialog");
+        // Opening cash 20.000 + cash sales 2.113.
+        await dialog.getByText(lang === "en" ? "OMR 22.113" : "22.113 ر.ع.").waitFor();
+        await dialog.getByLabel(t.shift.counted).fill("22");
+        await dialog.getByText(t.shift.short).waitFor();
+        await dialog.getByRole("button", { name: t.shift.close }).click();
+        await page.getByRole("button", { name: t.common.confirm }).click();
+        const z = page.getByRole("dialog");
+        await z.getByRole("heading", { name: new RegExp(t.shift.z_report.replace(/[()]/g, ".")) }).waitFor();
+        const doc = await z.locator(".receipt-preview").innerText();
+        expect(doc).toContain("22.113");
+        expect(doc).toMatch(/-0\.113/);
+        expect(await z.getByText(t.shift.no_owner_phone).count()).toBe(1);
+        await page.screenshot({ path: screenshotPath(`pos-z-report-${lang}`) });
+        await z.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
+        await page.getByRole("heading", { name: t.shift.open_title }).waitFor();
+      },
+      { lang },
+    );
+  });
+
+  it("puts tiles and cart behind two tabs below 1280 px, the cart tab counting its lines", async () => {
+    await withTill(
+      async ({ page, t }) => {
+        const cartTab = page.getByRole("tab", { name: new RegExp(t.pos.cart) });
+        expect(await page.getByRole("tab", { name: t.pos.tiles }).getAttribute("aria-selected")).toBe("true");
+        await scan(page, CODES.tea);
+        await expect.poll(() => cartTab.getAttribute("aria-selected")).toBe("true");
+        await scan(page, CODES.rice);
+        await expect.poll(() => cartTab.locator(".gold-badge").innerText()).toBe("2");
+        await page.screenshot({ path: screenshotPath("pos-narrow-ar") });
+      },
+      { lang: "ar", width: 1100 },
+    );
+  });
+});

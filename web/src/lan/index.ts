@@ -1,0 +1,36 @@
+// LAN devices: the main station's handler and settings functions, and the
+// client a device's browser runs.
+export {
+  LanHost,
+  PAIR_ALPHABET,
+  PAIR_CODE_TTL_MS,
+  PAIR_MAX_TRIES,
+  SESSION_IDLE_MS,
+  SESSION_MAX_MS,
+  MAX_SESSIONS_PER_DEVICE,
+  LAN_LATE_MS,
+} from "./lan_host";
+export type { LanAnswer, LanRequest } from "./lan_host";
+export {
+  lanHost,
+  isLanEnabled,
+  setLanEnabled,
+  startLan,
+  currentLanInfo,
+  listDevices,
+  revokeDevice,
+  lanControls,
+} from "./lan_service";
+export type { LanInfo, PairedDevice } from "./lan_service";
+export {
+  DeviceClient,
+  DEVICE_TOKEN_KEY,
+  deviceClient,
+  isLanClient,
+  isPaired,
+  onSignedOut,
+  callMainStation,
+  pairDevice,
+  deviceSignIn,
+  deviceSignOut,
+} from "./device_client";

@@ -1,0 +1,176 @@
+// The return of a sale's items and the void of an invoice.
+import { useState, type FormEvent } from "react";
+import type { Api } from "../../api";
+import { formatQty, parseQty } from "../../core/units";
+import { Choice, Dialog, Field, FormError, Ltr, useAction, useApp, useData, useTexts } from "../../shell";
+
+type FullInvoice = NonNullable<Awaited<ReturnType<Api["getInvoice"]>>>;
+
+const REFUND_METHODS = ["cash", "card", "mobile"] as const;
+const VOID_REASON_MAX = 200;
+
+/** One row per distinct product of the sale, in the sale's order. */
+function saleProducts(sale: FullInvoice): { productId: number; name: string }[] {
+  const seen = new Map<number, string>();
+  for (const item of sale.items) if (item.product_id != null && !seen.has(item.product_id)) seen.set(item.product_id, item.name);
+  return [...seen].map(([productId, name]) => ({ productId, name }));
+}
+
+/** The return lines of the entered texts; every quantity read with up to three decimals. */
+export function returnLines(entries: Record<number, string>): { productId: number; qty: number }[] {
+  return Object.entries(entries)
+    .filter(([, text]) => text.trim() !== "")
+    .map(([id, text]) => ({ productId: Number(id), qty: parseQty(text, "kg") }));
+}
+
+export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onClose: () => void; onDone: (ret: FullInvoice) => void }) {
+  const { t, errText } = useTexts();
+  const { api, run } = useApp();
+  const { data: left } = useData<[number, number][] | null>(() => api.returnable(sale.id), [api, sale.id], null);
+  const [entries, setEntries] = useState<Record<number, string>>({});
+  const [method, setMethod] = useState<string>("cash");
+  const [notes, setNotes] = useState("");
+  const [error, setError] = useState("");
+  const { busy, act } = useAction();
+  const remaining = new Map(left ?? []);
+
+  const confirm = (event?: FormEvent) => {
+    event?.preventDefault();
+    let lines: { productId: number; qty: number }[];
+    try {
+      lines = returnLines(entries);
+    } catch (err) {
+      setError(errText(err));
+      return;
+    }
+    setError("");
+    void act(async () => {
+      const ret = await run(
+        (a) => a.createReturn({ originalId: sale.id, lines, refundMethod: method, notes: notes.trim() || null }),
+        t("common.saved"),
+      );
+      if (ret) onDone(ret);
+    });
+  };
+
+  return (
+    <Dialog
+      title={
+        <>
+          {t("invoices.return_items")} · <Ltr>{sale.number}</Ltr>
+        </>
+      }
+      size="lg"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="btn-ghost" onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" form="return-form" className="btn-gold" disabled={busy || !left} aria-busy={busy}>
+            {t("common.confirm")}
+          </button>
+        </>
+      }
+    >
+      <form id="return-form" onSubmit={confirm} noValidate>
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t("common.name")}</th>
+              <th className="num">{t("invoices.returnable")}</th>
+              <th>{t("common.qty")}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {saleProducts(sale).map(({ productId, name }) => {
+              const max = remaining.get(productId) ?? 0;
+              return (
+                <tr key={productId}>
+                  <td>{name}</td>
+                  <td className="num">
+                    <Ltr>{formatQty(max)}</Ltr>
+                  </td>
+                  <td>
+                    <input
+                      className="qty-input ltr-input"
+                      dir="ltr"
+                      inputMode="decimal"
+                      aria-label={`${t("common.qty")} · ${name}`}
+                      disabled={max <= 0}
+                      value={entries[productId] ?? ""}
+                      onChange={(e) => setEntries((all) => ({ ...all, [productId]: e.target.value }))}
+                    />
+                  </td>
+                  <td>
+                    {max > 0 && (
+                      <button
+                        type="button"
+                        className="btn-ghost"
+                        aria-label={`${t("common.all")} · ${name}`}
+                        onClick={() => setEntries((all) => ({ ...all, [productId]: formatQty(max) }))}
+                      >
+                        {t("common.all")}
+                      </button>
+                    )}
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+        <Choice
+          label={t("invoices.refund_method")}
+          value={method}
+          options={REFUND_METHODS.map((m) => ({ value: m, label: t(`pos.methods.${m}`) }))}
+          onChange={setMethod}
+        />
+        <Field label={t("common.notes")} value={notes} onChange={(e) => setNotes(e.target.value)} />
+        <FormError>{error}</FormError>
+      </form>
+    </Dialog>
+  );
+}
+
+export function VoidDialog({ invoice, onClose, onDone }: { invoice: FullInvoice; onClose: () => void; onDone: () => void }) {
+  const { t } = useTexts();
+  const { run } = useApp();
+  const [reason, setReason] = useState("");
+  const { busy, act } = useAction();
+  const submit = (event?: FormEvent) => {
+    event?.preventDefault();
+    void act(async () => {
+      const done = await run(async (a) => {
+        await a.voidInvoice({ id: invoice.id, reason });
+        return true;
+      }, t("common.saved"));
+      if (done) onDone();
+    });
+  };
+  return (
+    <Dialog
+      title={
+        <>
+          {t("invoices.void")} · <Ltr>{invoice.number}</Ltr>
+        </>
+      }
+      size="sm"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="btn-ghost" onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" form="void-form" className="btn-danger" disabled={busy} aria-busy={busy}>
+            {t("invoices.void")}
+          </button>
+        </>
+      }
+    >
+      <form id="void-form" onSubmit={submit} noValidate>
+        <Field label={t("invoices.void_reason")} maxLength={VOID_REASON_MAX} value={reason} onChange={(e) => setReason(e.target.value)} />
+      </form>
+    </Dialog>
+  );
+}

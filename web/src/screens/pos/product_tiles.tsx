@@ -1,0 +1,113 @@
+// Picture tiles under category chips; a tap adds the product to the cart.
+import { memo, useMemo, useRef, useState } from "react";
+import { formatMoney, formatQty } from "../../core/units";
+import type { ProductRow } from "../../services/catalog";
+import { useApp, useData } from "../../shell/app_context";
+import { useTexts } from "../../shell/language";
+import { Ltr } from "../../shell/ltr";
+import { makeCollator } from "../../shell/sorting";
+import { productName } from "./cart";
+
+export const TILE_LIMIT = 300;
+const COLOURS = ["#d4a72c", "#1f9e8b", "#e0795a", "#7c9cf5", "#c084fc", "#f472b6", "#34d399", "#f59e0b"];
+const NO_CATEGORY = "#718d93";
+
+export function categoryColour(id: number | null | undefined): string {
+  return typeof id === "number" ? COLOURS[((id % 8) + 8) % 8] : NO_CATEGORY;
+}
+
+interface Category {
+  id: number;
+  name: string;
+  name_ar: string | null;
+}
+
+type Chip = { kind: "all" } | { kind: "services" } | { kind: "category"; id: number };
+
+const Tile = memo(function Tile({ product, onAdd }: { product: ProductRow; onAdd: (p: ProductRow) => void }) {
+  const name = productName(product);
+  const price = formatMoney(product.price_sell);
+  if (product.image) {
+    return (
+      <button type="button" className="tile tile-picture" title={`${name} · ${price}`} aria-label={name} onClick={() => onAdd(product)}>
+        <img src={product.image} alt="" />
+      </button>
+    );
+  }
+  return (
+    <button type="button" className="tile" onClick={() => onAdd(product)}>
+      <span className="tile-stripe" style={{ background: categoryColour(product.category_id) }} />
+      <span className="tile-name">{name}</span>
+      <Ltr className="tile-price">{price}</Ltr>
+      {product.unit !== "service" && (
+        <Ltr className={product.stock_qty <= 0 ? "tile-stock out" : "tile-stock"}>{formatQty(product.stock_qty)}</Ltr>
+      )}
+    </button>
+  );
+});
+
+export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: ProductRow) => void }) {
+  const { api, version } = useApp();
+  const { t, lang } = useTexts();
+  const collator = useMemo(() => makeCollator(lang), [lang]);
+  const [chip, setChip] = useState<Chip>({ kind: "all" });
+
+  const { data: categories } = useData<Category[]>(() => api.listCategories(), [api, version], []);
+  const { data: hasServices } = useData<boolean>(
+    async () => ((await api.listProducts({ unit: "service", limit: 1 })) as unknown[]).length > 0,
+    [api, version],
+    false,
+  );
+  const filter =
+    chip.kind === "all" ? {} : chip.kind === "services" ? { unit: "service" } : { categoryId: chip.id };
+  const filterKey = JSON.stringify(filter);
+  // The last answer per chip shows at once when the chip is chosen again; the fresh answer replaces it.
+  const cache = useRef(new Map<string, ProductRow[]>());
+  const { data: answer, loading } = useData<{ key: string; rows: ProductRow[] } | null>(
+    async () => {
+      const rows = (await api.listProducts({ ...filter, limit: TILE_LIMIT })) as ProductRow[];
+      cache.current.set(filterKey, rows);
+      return { key: filterKey, rows };
+    },
+    [api, version, filterKey],
+    null,
+  );
+  const products = answer?.key === filterKey ? answer.rows : (cache.current.get(filterKey) ?? answer?.rows ?? null);
+
+  const sortedCategories = useMemo(
+    () => [...categories].sort((a, b) => collator.compare(productName(a), productName(b))),
+    [categories, collator],
+  );
+  const sortedProducts = useMemo(
+    () => (products ? [...products].sort((a, b) => collator.compare(productName(a), productName(b))) : null),
+    [products, collator],
+  );
+
+  const isOn = (c: Chip) => c.kind === chip.kind && (c.kind !== "category" || (chip.kind === "category" && chip.id === c.id));
+  const chipButton = (c: Chip, label: string, colour?: string) => (
+    <button
+      key={c.kind === "category" ? c.id : c.kind}
+      type="button"
+      className={isOn(c) ? "chip on" : "chip"}
+      aria-pressed={isOn(c)}
+      onClick={() => setChip(c)}
+    >
+      {colour && <span className="chip-dot" style={{ background: colour }} aria-hidden="true" />}
+      {label}
+    </button>
+  );
+
+  return (
+    <section className="tiles-panel" aria-label={t("pos.tiles")}>
+      <div className="chips">
+        {chipButton({ kind: "all" }, t("common.all"))}
+        {hasServices && chipButton({ kind: "services" }, t("pos.services"))}
+        {sortedCategories.map((c) => chipButton({ kind: "category", id: c.id }, productName(c), categoryColour(c.id)))}
+      </div>
+      <div className="tiles" aria-busy={loading || undefined}>
+        {sortedProducts?.length === 0 && <p className="muted">{t("common.no_data")}</p>}
+        {sortedProducts?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}
+      </div>
+    </section>
+  );
+});

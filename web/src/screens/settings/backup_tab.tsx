@@ -1,0 +1,190 @@
+// Backups to a file, restores from a file or from a day's snapshot.
+import { useRef, useState, type FormEvent } from "react";
+import { MIN_BACKUP_PASSWORD } from "../../core/persist/backup_file";
+import { formatDate } from "../../core/units";
+import { chooseFile, ConfirmDialog, Field, useAction, useApp, useData, useTexts, useToast } from "../../shell";
+import type { LocalTools } from "../../api";
+
+const RELOAD_AFTER_MS = 800;
+
+interface Pending {
+  image: Uint8Array;
+  /** The snapshot's day; none for a backup file. */
+  day?: string;
+}
+
+export function BackupTab({ local }: { local: LocalTools }) {
+  const { t, lang, errText } = useTexts();
+  const { settings } = useApp();
+  const toast = useToast();
+  const [password, setPassword] = useState("");
+  const [confirm, setConfirm] = useState("");
+  const [restorePassword, setRestorePassword] = useState("");
+  const [pending, setPending] = useState<Pending | null>(null);
+  const backupField = useRef<HTMLDivElement>(null);
+  const backup = useAction();
+  const restoring = useAction();
+  const { data: days } = useData<string[]>(() => local.snapshotDays(), [local], []);
+  const shopName = String(settings.shop_name || settings.shop_name_ar || "");
+
+  const makeBackup = (event: FormEvent) => {
+    event.preventDefault();
+    if (password.length < MIN_BACKUP_PASSWORD) return;
+    if (password !== confirm) {
+      toast(t("auth.mismatch"), "error");
+      return;
+    }
+    void backup.act(async () => {
+      try {
+        await local.makeBackup(password, shopName);
+        toast(t("common.done"), "ok");
+      } catch (err) {
+        toast(errText(err), "error");
+      }
+    });
+  };
+
+  const fromFile = () =>
+    restoring.act(async () => {
+      try {
+        const file = await chooseFile([".qantelbak"]);
+        if (!file) return;
+        setPending({ image: await local.openBackup(file.bytes, restorePassword) });
+      } catch (err) {
+        toast(errText(err), "error");
+      }
+    });
+
+  const fromDay = (day: string) =>
+    restoring.act(async () => {
+      const image = await local.snapshotImage(day);
+      if (image) setPending({ image, day });
+    });
+
+  const restore = (what: Pending) => {
+    setPending(null);
+    void restoring.act(async () => {
+      try {
+        await local.restore(what.image);
+      } catch (err) {
+        toast(errText(err), "error");
+        return;
+      }
+      toast(t("settings.restore_done"), "info");
+      await new Promise((r) => setTimeout(r, RELOAD_AFTER_MS));
+      location.reload();
+    });
+  };
+
+  return (
+    <div className="card-grid two">
+      <form className="settings-card" onSubmit={makeBackup} noValidate aria-labelledby="backup-title">
+        <h2 id="backup-title">{t("settings.backup_now")}</h2>
+        <p className="muted">{t("settings.backup_hint")}</p>
+        <div ref={backupField}>
+          <Field
+            label={t("settings.backup_password")}
+            hint={`≥ ${MIN_BACKUP_PASSWORD}`}
+            type="password"
+            autoComplete="new-password"
+            autoFocus
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        </div>
+        <Field
+          label={t("auth.confirm_password")}
+          type="password"
+          autoComplete="new-password"
+          value={confirm}
+          onChange={(e) => setConfirm(e.target.value)}
+        />
+        <button
+          type="submit"
+          className="btn-gold"
+          disabled={password.length < MIN_BACKUP_PASSWORD || backup.busy}
+          aria-busy={backup.busy}
+        >
+          {t("settings.backup_now")}
+        </button>
+      </form>
+
+      <section className="settings-card" aria-labelledby="restore-title">
+        <h2 id="restore-title">{t("settings.restore")}</h2>
+        <Field
+          label={t("settings.backup_password")}
+          type="password"
+          autoComplete="off"
+          value={restorePassword}
+          onChange={(e) => setRestorePassword(e.target.value)}
+        />
+        <button
+          type="button"
+          className="btn-danger"
+          disabled={restorePassword === "" || restoring.busy}
+          aria-busy={restoring.busy}
+          onClick={() => void fromFile()}
+        >
+          {t("settings.restore")} (.qantelbak)
+        </button>
+        {days.length > 0 && (
+          <>
+            <hr />
+            <h3>Auto ({days.length})</h3>
+            <ul className="snapshot-list">
+              {days.map((day) => {
+                const label = t("settings.snapshot_day", { day: formatDate(day, lang) });
+                return (
+                  <li key={day}>
+                    <span>{label}</span>
+                    <button
+                      type="button"
+                      className="btn-ghost"
+                      aria-label={`${t("settings.restore")} · ${label}`}
+                      disabled={restoring.busy}
+                      onClick={() => void fromDay(day)}
+                    >
+                      {t("settings.restore")}
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </>
+        )}
+      </section>
+
+      {pending && (
+        <ConfirmDialog
+          danger
+          yes={t("settings.restore")}
+          message={
+            <>
+              <p>{t("settings.restore_warn")}</p>
+              <p>
+                {pending.day
+                  ? t("settings.snapshot_warn", { day: formatDate(pending.day, lang) })
+                  : t("settings.restore_replaces")}
+              </p>
+              <p>{t("settings.restore_devices")}</p>
+            </>
+          }
+          extra={
+            <button
+              type="button"
+              className="btn-gold"
+              onClick={() => {
+                setPending(null);
+                backupField.current?.querySelector("input")?.focus();
+              }}
+            >
+              {t("settings.backup_first")}
+            </button>
+          }
+          onYes={() => restore(pending)}
+          onNo={() => setPending(null)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,197 @@
+// The devices tab of the main station: the LAN switch, the listener's
+// addresses and certificate code, pairing codes, and the paired devices.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { formatDateTime } from "../../core/units";
+import {
+  Dialog,
+  Ltr,
+  Table,
+  useApp,
+  useTexts,
+  useToast,
+  type Column,
+  type LanControls,
+  type LanInfoView as LanInfo,
+  type PairedDeviceView as PairedDevice,
+} from "../../shell";
+import "./settings.css";
+
+/** The paired-devices list is read again this often while the tab is open (new pairings, sign-ins). */
+const DEVICES_REFRESH_MS = 10_000;
+
+/** "ABCDEFGHJKMNPQRS" as "ABCD EFGH JKMN PQRS". */
+export function fingerprintGroups(fingerprint: string): string {
+  return (fingerprint.replace(/[^0-9A-Za-z]/g, "").match(/.{1,4}/g) ?? []).join(" ");
+}
+
+export function DevicesTab({ lan }: { lan: LanControls }) {
+  const { errText } = useApp();
+  const { t } = useTexts();
+  const toast = useToast();
+  const [enabled, setEnabled] = useState<boolean | null>(null);
+  const [info, setInfo] = useState<LanInfo | null>(() => lan.currentLanInfo());
+  const [code, setCode] = useState<{ code: string; expires: number } | null>(null);
+  const [devices, setDevices] = useState<PairedDevice[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [asking, setAsking] = useState<PairedDevice | null>(null);
+
+  const known = useRef<number | null>(null);
+  const reloadDevices = useCallback(
+    () =>
+      lan.listDevices().then(
+        (rows) => {
+          // A code pairs one device: once a new one is listed, the shown code is used up.
+          if (known.current !== null && rows.length > known.current) setCode(null);
+          known.current = rows.length;
+          setDevices(rows);
+        },
+        (err: unknown) => toast(errText(err), "error"),
+      ),
+    [lan, toast, errText],
+  );
+
+  useEffect(() => {
+    let live = true;
+    lan.isLanEnabled().then(
+      (on) => {
+        if (!live) return;
+        setEnabled(on);
+        // Starts the listener, or takes the running one's relay over for this page.
+        if (on) lan.startLan().then((answer) => live && setInfo(answer), () => live && setInfo(null));
+      },
+      (err: unknown) => toast(errText(err), "error"),
+    );
+    void reloadDevices();
+    const timer = setInterval(() => void reloadDevices(), DEVICES_REFRESH_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [lan, reloadDevices, toast, errText]);
+
+  // A code disappears by itself at its expiry time.
+  useEffect(() => {
+    if (!code) return;
+    const timer = setTimeout(() => setCode(null), Math.max(0, code.expires - Date.now()));
+    return () => clearTimeout(timer);
+  }, [code]);
+
+  const toggle = async (on: boolean) => {
+    setBusy(true);
+    try {
+      const answer = await lan.setLanEnabled(on);
+      setEnabled(on);
+      setInfo(answer);
+      setCode(null);
+    } catch (err) {
+      toast(errText(err), "error");
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const revoke = async (device: PairedDevice) => {
+    setAsking(null);
+    try {
+      await lan.revokeDevice(device.id);
+    } catch (err) {
+      toast(errText(err), "error");
+    }
+    await reloadDevices();
+  };
+
+  const columns: Column<PairedDevice>[] = [
+    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name },
+    { key: "paired", header: t("lan.paired_at"), cell: (d) => <Ltr>{formatDateTime(d.created_at)}</Ltr>, sort: (d) => d.created_at },
+    {
+      key: "seen",
+      header: t("lan.last_seen"),
+      cell: (d) => <Ltr>{d.last_seen ? formatDateTime(d.last_seen) : "—"}</Ltr>,
+      sort: (d) => d.last_seen ?? "",
+    },
+    {
+      key: "revoke",
+      header: "",
+      cell: (d) => (
+        <button type="button" className="btn-ghost btn-danger-text" onClick={() => setAsking(d)}>
+          {t("lan.revoke")}
+        </button>
+      ),
+    },
+  ];
+
+  return (
+    <div className="devices-tab">
+      <section className="settings-card">
+        <h2>{t("lan.title")}</h2>
+        <p className="muted">{t("lan.intro")}</p>
+        {enabled !== null && (
+          <label className="check-row">
+            <input type="checkbox" checked={enabled} disabled={busy} onChange={(e) => void toggle(e.target.checked)} />
+            {t("lan.enable")}
+          </label>
+        )}
+        {enabled && !info && (
+          <p className="notice-amber" role="status">
+            {t("lan.not_running")}
+          </p>
+        )}
+        {enabled && info && (
+          <div className="lan-boxes">
+            <div className="lan-box">
+              <h3>{t("lan.address")}</h3>
+              {info.urls.map((url) => (
+                <Ltr key={url} className="lan-url">
+                  {url}
+                </Ltr>
+              ))}
+              <h3>{t("lan.fingerprint")}</h3>
+              <Ltr className="lan-fingerprint">{fingerprintGroups(info.fingerprint)}</Ltr>
+            </div>
+            <div className="lan-box">
+              {code ? (
+                <>
+                  <h3>{t("lan.code_valid")}</h3>
+                  <Ltr className="pair-code">{code.code}</Ltr>
+                </>
+              ) : (
+                <button type="button" className="btn-gold" onClick={() => setCode(lan.newPairCode())}>
+                  {"+ "}
+                  {t("lan.add_device")}
+                </button>
+              )}
+              <ol className="lan-steps">
+                <li>{t("lan.step1")}</li>
+                <li>{t("lan.step2")}</li>
+                <li>{t("lan.step3")}</li>
+              </ol>
+            </div>
+          </div>
+        )}
+      </section>
+      <section className="settings-card">
+        <h2>{t("lan.devices")}</h2>
+        <Table columns={columns} rows={devices} rowKey={(d) => d.id} empty={t("lan.no_devices")} />
+      </section>
+      {asking && (
+        <Dialog
+          size="sm"
+          title={t("lan.revoke")}
+          onClose={() => setAsking(null)}
+          footer={
+            <>
+              <button type="button" className="btn-ghost" onClick={() => setAsking(null)}>
+                {t("common.cancel")}
+              </button>
+              <button type="button" className="btn-danger" onClick={() => void revoke(asking)}>
+                {t("lan.revoke")}
+              </button>
+            </>
+          }
+        >
+          <p>{t("lan.revoke_confirm", { name: asking.name })}</p>
+        </Dialog>
+      )}
+    </div>
+  );
+}

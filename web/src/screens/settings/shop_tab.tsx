@@ -1,0 +1,91 @@
+// The shop's profile and selling rules.
+import { useState, type FormEvent } from "react";
+import { CheckBox, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
+import { vatTextToBp } from "./settings_tabs";
+
+export function ShopTab() {
+  const { t } = useTexts();
+  const { settings, run } = useApp();
+  const s = settings;
+  const [form, setForm] = useState(() => ({
+    shop_name_ar: String(s.shop_name_ar ?? ""),
+    shop_name: String(s.shop_name ?? ""),
+    shop_phone: String(s.shop_phone ?? ""),
+    vat_number: String(s.vat_number ?? ""),
+    shop_address: String(s.shop_address ?? ""),
+    receipt_footer: String(s.receipt_footer ?? ""),
+    vat: String(Number(s.default_vat_bp ?? 0) / 100),
+    owner_whatsapp: String(s.owner_whatsapp ?? ""),
+    manager_email: String(s.manager_email ?? ""),
+    expiry: String(s.expiry_alert_days ?? ""),
+    require_shift: Boolean(s.require_shift),
+    low_stock_alert: Boolean(s.low_stock_alert),
+  }));
+  const { busy, act } = useAction();
+  const set = (key: keyof typeof form) => (value: string | boolean) => setForm((f) => ({ ...f, [key]: value }));
+  const text = (key: keyof typeof form) => ({
+    value: form[key] as string,
+    onChange: (e: { target: { value: string } }) => set(key)(e.target.value),
+  });
+
+  const save = (event: FormEvent) => {
+    event.preventDefault();
+    void act(() =>
+      run(
+        (api) =>
+          api.saveSettings({
+            shop_name: form.shop_name,
+            shop_name_ar: form.shop_name_ar,
+            shop_phone: form.shop_phone,
+            shop_address: form.shop_address,
+            vat_number: form.vat_number,
+            receipt_footer: form.receipt_footer,
+            require_shift: form.require_shift,
+            low_stock_alert: form.low_stock_alert,
+            owner_whatsapp: form.owner_whatsapp,
+            manager_email: form.manager_email,
+            default_vat_bp: vatTextToBp(form.vat),
+            expiry_alert_days: /^\d+$/.test(form.expiry.trim()) ? Number(form.expiry.trim()) : -1,
+          }),
+        t("common.saved"),
+      ),
+    );
+  };
+
+  return (
+    <form className="settings-card settings-grid" onSubmit={save} noValidate>
+      <Field label={t("settings.shop_name_ar")} dir="rtl" {...text("shop_name_ar")} />
+      <Field label={t("settings.shop_name_en")} ltr {...text("shop_name")} />
+      <Field label={t("common.phone")} ltr inputMode="tel" {...text("shop_phone")} />
+      <Field label={t("settings.vat_number")} ltr {...text("vat_number")} />
+      <TextArea label={t("common.address")} {...text("shop_address")} />
+      <TextArea label={t("settings.receipt_footer")} {...text("receipt_footer")} />
+      <Field label={t("settings.default_vat")} ltr inputMode="decimal" {...text("vat")} />
+      <Field
+        label={t("settings.owner_whatsapp")}
+        hint={t("settings.owner_whatsapp_hint")}
+        ltr
+        type="tel"
+        inputMode="tel"
+        placeholder="9XXXXXXX"
+        {...text("owner_whatsapp")}
+      />
+      <Field
+        label={t("settings.manager_email")}
+        hint={t("settings.manager_email_hint")}
+        ltr
+        type="email"
+        value={form.manager_email}
+        onChange={(e) => set("manager_email")(e.target.value.trim())}
+      />
+      <Field label={t("settings.expiry_days")} ltr inputMode="numeric" {...text("expiry")} />
+      <CheckBox label={t("settings.require_shift")} checked={form.require_shift} onChange={set("require_shift")} />
+      <CheckBox label={t("settings.low_stock_alert")} checked={form.low_stock_alert} onChange={set("low_stock_alert")} />
+      <div className="settings-actions">
+        <button type="submit" className="btn-gold" disabled={busy} aria-busy={busy}>
+          {t("common.save")}
+        </button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,99 @@
+// Closing the signed-in user's shift: its figures, the counted cash, the
+// difference, and a confirmation before the final close.
+import { useState } from "react";
+import type { ShiftFigures, ShiftRow } from "../../services/shifts";
+import { useApp, useData } from "../../shell/app_context";
+import { Dialog } from "../../shell/dialog";
+import { FormError, Spinner } from "../../shell/form_parts";
+import { HelpHint } from "../../shell/help";
+import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
+import { Ltr } from "../../shell/ltr";
+import { useBusy } from "../pos/busy";
+import { ConfirmBox } from "../pos/confirm_box";
+import { readCount } from "./money_field";
+import { SummaryTables } from "./summary_tables";
+
+export function DifferencePanel({ counted, expected }: { counted: number; expected: number }) {
+  const { t, lang } = useTexts();
+  const diff = counted - expected;
+  const [key, tone] = diff === 0 ? ["shift.balanced", "ok"] : diff > 0 ? ["shift.over", "over"] : ["shift.short", "short"];
+  return (
+    <div className={`difference-panel ${tone}`} role="status">
+      {t("shift.difference")}: {t(key)} {diff !== 0 && <Money value={Math.abs(diff)} lang={lang} />}
+    </div>
+  );
+}
+
+export function CloseShiftDialog({
+  shift,
+  onClosed,
+  onClose,
+}: {
+  shift: ShiftRow;
+  onClosed: (closed: ShiftRow) => void;
+  onClose: () => void;
+}) {
+  const { api, run } = useApp();
+  const { t } = useTexts();
+  const [text, setText] = useState("");
+  const [confirming, setConfirming] = useState(false);
+  const [busy, once] = useBusy();
+  const { data: figures } = useData<ShiftFigures | null>(() => api.shiftSummary(shift.id), [api, shift.id], null);
+  const counted = readCount(text);
+  const ready = figures !== null && counted !== undefined;
+
+  const close = () =>
+    once(async () => {
+      setConfirming(false);
+      if (counted === undefined) return;
+      const closed = await run((a) => a.closeShift(counted), t("shift.closed_ok"));
+      if (closed) onClosed(closed as ShiftRow);
+    });
+
+  return (
+    <Dialog
+      title={t("shift.close")}
+      size="lg"
+      onClose={() => !busy && onClose()}
+      footer={
+        <>
+          <button type="button" className="btn-ghost" disabled={busy} onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" form="close-shift-form" className="btn-danger" disabled={!ready || busy}>
+            {busy && <Spinner />}
+            {t("shift.close")}
+          </button>
+        </>
+      }
+    >
+      {figures ? <SummaryTables figures={figures} /> : <Spinner />}
+      <form
+        id="close-shift-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (ready && !busy) setConfirming(true);
+        }}
+      >
+        <div className="field">
+          <label htmlFor="shift-counted">{t("shift.counted")}</label>
+          <input
+            id="shift-counted"
+            dir="ltr"
+            className="ltr-input money-input"
+            inputMode="decimal"
+            placeholder="0.000"
+            value={text}
+            aria-invalid={(text.trim() !== "" && counted === undefined) || undefined}
+            onChange={(e) => setText(e.target.value)}
+          />
+          <FormError>{text.trim() !== "" && counted === undefined && t("errors.amount_invalid")}</FormError>
+          <HelpHint text={t("shift.open_sub")} />
+        </div>
+      </form>
+      {ready && <DifferencePanel counted={counted} expected={figures.expectedCash} />}
+      {confirming && <ConfirmBox text={t("shift.close_confirm")} danger onYes={() => void close()} onNo={() => setConfirming(false)} />}
+    </Dialog>
+  );
+}

@@ -4,7 +4,15 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { openHostSession, productBinary, reportingScript, testHostBinary, type HostSession } from "./lib/host";
+import {
+  closeStartFailureDialog,
+  openHostSession,
+  productBinary,
+  reportingScript,
+  startFailureDialogs,
+  testHostBinary,
+  type HostSession,
+} from "./lib/host";
 
 function windowState(id: string, env: NodeJS.ProcessEnv): string {
   return spawnSync("xprop", ["-id", id, "_NET_WM_STATE"], { env, encoding: "utf8", timeout: 10000 }).stdout;
@@ -101,7 +109,7 @@ describe("host start-up", () => {
     mkdirSync(host.dataFolder, { recursive: true });
     spoil(host.dataFolder);
     const app = await host.launch({ script: reportingScript("return 'page loaded';") });
-    await waitFor(() => host!.startFailureDialogs().length === 1, 20000, "the start failure dialog");
+    await waitFor(() => startFailureDialogs(host!.env).length === 1, 20000, "the start failure dialog");
     expect(app.stderr()).toMatch(stderr);
     if (shot) {
       // Software rendering under Xvfb paints the first frame late.
@@ -109,7 +117,7 @@ describe("host start-up", () => {
       host.screenshot(shot);
     }
     expect(host.windows({ visibleOnly: false })).toEqual([]);
-    await host.dismissStartFailure();
+    await closeStartFailureDialog(host.env);
     const exit = await app.waitForExit(20000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
@@ -123,7 +131,7 @@ describe("host start-up", () => {
     const { chmodSync } = await import("node:fs");
     chmodSync(host.dataHome, 0o500);
     const app = await host.launch({ binary: productBinary });
-    await host.dismissStartFailure();
+    await closeStartFailureDialog(host.env);
     const exit = await app.waitForExit(20000);
     chmodSync(host.dataHome, 0o700);
     expect(exit.code).not.toBe(0);

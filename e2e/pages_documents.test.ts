@@ -1,33 +1,24 @@
 // The document screens in Chromium with the browser backend, one flow each:
 // what the screen does is checked against what the database then holds.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { MANAGER } from "./lib/shop_fixture";
 import { savedDatabase, withSignedInPage } from "./lib/signed_in_page";
 import { documentsShop, type DocumentsShop } from "./lib/documents_shop";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
+const pages = pagesInChromium({ beforeAll, afterAll });
 let shop: DocumentsShop;
 
 beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), documentsShop()]);
-  shop = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
+  shop = await documentsShop();
 });
 
 const texts = { ar, en };
 const open = (lang: "ar" | "en", work: (page: Page) => Promise<void>) =>
-  withSignedInPage({ browser: browser!, url: preview!.url, image: shop.image, user: MANAGER, lang }, work);
+  withSignedInPage({ browser: pages.browser(), url: pages.url(), image: shop.image, user: MANAGER, lang }, work);
 const go = (page: Page, name: string) => page.locator(".nav-item", { hasText: name }).click();
 const rows = (page: Page) => page.locator("main tbody tr, .main tbody tr");
 const toast = (page: Page, text: string) => page.locator(".toast", { hasText: text }).last().waitFor();

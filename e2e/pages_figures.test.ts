@@ -3,36 +3,27 @@
 import { readFileSync } from "node:fs";
 import ExcelJS from "exceljs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { formatMoney, formatMoneyWithCurrency, formatPercent } from "../web/src/core/units";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { MANAGER } from "./lib/shop_fixture";
 import { withSignedInPage } from "./lib/signed_in_page";
 import { figuresShop, type FiguresShop } from "./lib/figures_shop";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
+const pages = pagesInChromium({ beforeAll, afterAll });
 let shop: FiguresShop;
 
 beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), figuresShop()]);
-  shop = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
+  shop = await figuresShop();
 });
 
 type Lang = "ar" | "en";
 const texts = { ar, en };
 
 function signedIn(lang: Lang, run: (page: Page) => Promise<void>) {
-  return withSignedInPage({ browser: browser!, url: preview!.url, image: shop.image, user: MANAGER, lang }, run);
+  return withSignedInPage({ browser: pages.browser(), url: pages.url(), image: shop.image, user: MANAGER, lang }, run);
 }
 
 const card = (page: Page, label: string) => page.getByRole("region", { name: label, exact: true }).locator(".stat-value");
@@ -107,6 +98,12 @@ describe("reports", () => {
       const shifts = await shop.shifts();
       await expect.poll(() => panel(page).locator("tbody tr").count()).toBe(shifts.length);
       expect(await panel(page).innerText()).toContain(t.shift.open_now);
+      // A closed shift's row opens its Z report with the stored figures.
+      const closed = shifts.find((r: { closed_at: string | null }) => r.closed_at);
+      await panel(page).locator("tbody tr", { hasText: t.shift.open_now }).waitFor();
+      await panel(page).locator("tbody tr").filter({ hasNotText: t.shift.open_now }).click();
+      await page.getByRole("dialog", { name: new RegExp(`#${closed.id}`) }).waitFor();
+      await page.keyboard.press("Escape");
     });
   });
 

@@ -2,34 +2,25 @@
 // form's VAT text, users, and a backup made and restored on screen.
 import { readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { decryptBackup } from "../web/src/core/persist/backup_file";
 import { isDatabaseImage } from "../web/src/core/persist";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
+import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { CASHIER, MANAGER, shopImage } from "./lib/shop_fixture";
 import { signIn, withSignedInPage } from "./lib/signed_in_page";
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
+const pages = pagesInChromium({ beforeAll, afterAll });
 let image: Uint8Array;
 
 beforeAll(async () => {
-  const [outDir, fixture] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
-  image = fixture;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
+  image = await shopImage();
 });
 
 const texts = { ar, en };
 const open = (lang: "ar" | "en", user: typeof MANAGER, work: (page: Page) => Promise<void>) =>
-  withSignedInPage({ browser: browser!, url: preview!.url, image, user, lang }, work);
+  withSignedInPage({ browser: pages.browser(), url: pages.url(), image, user, lang }, work);
 
 async function settings(page: Page, t: typeof en) {
   await page.locator(".nav-item", { hasText: t.nav.settings }).click();

@@ -160,13 +160,13 @@ describe("dialogs and screens", () => {
   it("choosing the screen on display again, by its entry or its Alt+digit, keeps that screen", async () => {
     await withPage(async (page) => {
       await signIn(page);
-      await page.locator(".main > :last-child").waitFor();
+      await page.locator(".main > :last-child:not(.screen-loading)").waitFor();
       const mark = () =>
         page.evaluate(() => {
-          const screen = document.querySelector(".main > :last-child") as (HTMLElement & { mark?: number }) | null;
+          const screen = document.querySelector(".main > :last-child:not(.screen-loading)") as (HTMLElement & { mark?: number }) | null;
           return screen?.mark ?? 0;
         });
-      await page.evaluate(() => ((document.querySelector(".main > :last-child") as HTMLElement & { mark?: number }).mark = 7));
+      await page.evaluate(() => ((document.querySelector(".main > :last-child:not(.screen-loading)") as HTMLElement & { mark?: number }).mark = 7));
       await page.locator('.nav-item[aria-current="page"]').click();
       expect(await mark()).toBe(7);
       await page.keyboard.press("Alt+1");

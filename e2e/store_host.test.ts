@@ -5,7 +5,7 @@
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
+import { closeStartFailureDialog, openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
 
 const damaged = "database file is damaged or belongs to another Windows user";
 
@@ -154,7 +154,7 @@ describe("store through the real host", () => {
     await session.waitForWindow();
 
     const second = await session.launch({ binary: productBinary, env: noBus });
-    await session.dismissStartFailure();
+    await closeStartFailureDialog(session.env);
     const exit = await second.waitForExit(30000);
     expect(exit.code).not.toBe(0);
     expect(exit.code).not.toBeNull();
@@ -184,7 +184,7 @@ describe("store through the real host", () => {
       binary: productBinary,
       env: { XDG_CONFIG_HOME: join(session.root, "other-user-config") },
     });
-    await session.dismissStartFailure();
+    await closeStartFailureDialog(session.env);
     const exit = await other.waitForExit(30000);
     expect(exit.code).not.toBe(0);
     expect(other.stderr()).toContain(`error while running Qantel: ${damaged}`);

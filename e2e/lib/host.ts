@@ -136,10 +136,11 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
   let exit: Exit | undefined;
   exited.then((e) => (exit = e));
 
+  // Whole lines only: a long report may arrive in several pieces.
   const reports = () =>
     out
       .split("\n")
-      // Whole lines only: the last piece is a line still arriving (a long report comes in chunks).
+      // The last piece is a line still arriving (a long report comes in chunks).
       .slice(0, -1)
       .filter((l) => l.startsWith(reportPrefix))
       .map((l) => JSON.parse(l.slice(reportPrefix.length)));
@@ -212,10 +213,6 @@ export interface HostSession {
   windows(options?: { visibleOnly?: boolean }): string[];
   /** Polls until at least one window is there. */
   waitForWindow(timeoutMs?: number): Promise<string>;
-  /** Ids of the visible message dialogs of a failed start (titled "Qantel"). */
-  startFailureDialogs(): string[];
-  /** Waits for the failed start's dialog and closes it (Escape), so that the process ends. */
-  dismissStartFailure(timeoutMs?: number): Promise<void>;
   /** Saves the whole screen to build/screenshots/<name>.png and returns the path. */
   screenshot(name: string): string;
   /** Stops every process of the session and removes the folders. */
@@ -281,19 +278,6 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
         if (Date.now() > deadline) throw new Error(`no "${windowTitle}" window after ${timeoutMs} ms`);
         await new Promise((r) => setTimeout(r, 100));
       }
-    },
-    startFailureDialogs() {
-      return run("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"]).split("\n").filter(Boolean);
-    },
-    async dismissStartFailure(timeoutMs = 30000) {
-      const deadline = Date.now() + timeoutMs;
-      let dialogs = session.startFailureDialogs();
-      while (dialogs.length === 0) {
-        if (Date.now() > deadline) throw new Error(`no start failure dialog after ${timeoutMs} ms`);
-        await sleep(100);
-        dialogs = session.startFailureDialogs();
-      }
-      run("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"]);
     },
     screenshot(name) {
       const dir = join(repoRoot, "build/screenshots");
@@ -365,3 +349,22 @@ export const PAGE_HELPERS = `
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };
 `;
+
+/** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
+export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {
+  return spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })
+    .stdout.split("\n")
+    .filter(Boolean);
+}
+
+/** Waits for a failed start's dialog and closes it, as the person in front of it would. */
+export async function closeStartFailureDialog(env: NodeJS.ProcessEnv, timeoutMs = 20000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  let dialogs = startFailureDialogs(env);
+  while (dialogs.length === 0) {
+    if (Date.now() > deadline) throw new Error("no start failure dialog appeared");
+    await new Promise((r) => setTimeout(r, 100));
+    dialogs = startFailureDialogs(env);
+  }
+  spawnSync("xdotool", ["windowactivate", "--sync", dialogs[0], "key", "--clearmodifiers", "Escape"], { env, timeout: 10000 });
+}

@@ -2,7 +2,7 @@
 // buttons at the end side. Escape closes the top dialog and goes no further;
 // Tab stays inside it, and closing it gives focus back to what opened it.
 // A dialog holding edits (`dirty`) asks before they are discarded.
-import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext, useEffect, useId, useRef, useState } from "react";
 import { pushEscapeLayer } from "./escape_layers";
 import { useTexts } from "./language";
 
@@ -56,6 +56,7 @@ export function Dialog({
   dirty?: boolean;
   children: ReactNode;
 }) {
+  const titleId = useId();
   const { t } = useTexts();
   const box = useRef<HTMLDivElement>(null);
   const [asking, setAsking] = useState(false);
@@ -110,9 +111,9 @@ export function Dialog({
         if (event.target === event.currentTarget) requestClose();
       }}
     >
-      <div ref={box} className={`dialog dialog-${size}`} role="dialog" aria-modal="true" tabIndex={-1}>
+      <div ref={box} className={`dialog dialog-${size}`} role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
         <header className="dialog-head">
-          <h2>{title}</h2>
+          <h2 id={titleId}>{title}</h2>
           <button type="button" className="icon-btn" aria-label={t("common.close")} onClick={requestClose}>
             ✕
           </button>

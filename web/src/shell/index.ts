@@ -22,3 +22,4 @@ export { ScreenPlaceholder } from "./screen_placeholder";
 export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_out_hooks";
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
+export { Tabs } from "./tabs";

@@ -1,6 +1,7 @@
 // The reports screen: a period, seven tabs of figures, export and A4 print.
 import { useState } from "react";
-import { Icon, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { Icon, Tabs, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { ZReportDialog } from "../shift/z_report_dialog";
 import { DayRangePicker, useDayRange } from "./day_range_picker";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
 import { ShiftsTab } from "./shifts_tab";
@@ -53,20 +54,7 @@ export function ReportsPage(_props: ScreenProps) {
         {shopName} · {range.fromDay} — {range.toDay}
       </p>
 
-      <div className="tabs no-print" role="tablist" aria-label={t("nav.reports")}>
-        {tabs.map((key) => (
-          <button
-            key={key}
-            type="button"
-            role="tab"
-            aria-selected={key === tab}
-            className={key === tab ? "tab on" : "tab"}
-            onClick={() => setTab(key)}
-          >
-            {t(`reports.${key}`)}
-          </button>
-        ))}
-      </div>
+      <Tabs tabs={tabs.map((key) => ({ key, label: t(`reports.${key}`) }))} current={tab} onChange={setTab} label={t("nav.reports")} />
       <h2 className="print-only">{t(`reports.${tab}`)}</h2>
 
       <div role="tabpanel" aria-busy={busy} aria-label={t(`reports.${tab}`)}>
@@ -85,12 +73,7 @@ export function ReportsPage(_props: ScreenProps) {
           </div>
         )}
       </div>
-      {zShift && <ZReport shift={zShift} onClose={() => setZShift(null)} />}
+      {zShift && <ZReportDialog shift={zShift} onClose={() => setZShift(null)} />}
     </div>
   );
-}
-
-// Replaced by the shift views' Z report dialog once they land.
-function ZReport(_props: { shift: ShiftRow; onClose: () => void }) {
-  return null;
 }

@@ -6,7 +6,7 @@ import { Dialog } from "../../shell/dialog";
 import { Field } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
-import { useBusy } from "./busy";
+import { useAction } from "../../shell/action";
 import type { Cart } from "./cart";
 
 type Customer = NonNullable<Cart["customer"]>;
@@ -48,7 +48,7 @@ function CustomerPicker({ onPick, onClose }: { onPick: (c: Customer) => void; on
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState("");
   const [phone, setPhone] = useState("");
-  const [busy, once] = useBusy();
+  const { busy, act: once } = useAction();
   const { data: customers } = useData<PartyRow[]>(
     () => api.listParties({ kind: "customer", f: { search } }),
     [api, search, version],

@@ -16,7 +16,7 @@ import { useToast } from "../../shell/toast_host";
 import { CloseShiftDialog } from "../shift/close_shift_dialog";
 import { OpenShiftView } from "../shift/open_shift_view";
 import { ZReportDialog } from "../shift/z_report_dialog";
-import { useBusy } from "./busy";
+import { useAction } from "../../shell/action";
 import { addProduct, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
 import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
@@ -58,7 +58,7 @@ export function PosScreen(_props: ScreenProps) {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [receipt, setReceipt] = useState<FullInvoice | null>(null);
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
-  const [busy, once] = useBusy();
+  const { busy, act: once } = useAction();
   const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
   const narrow = useNarrow();
   const [tab, setTab] = useState<"tiles" | "cart">("tiles");

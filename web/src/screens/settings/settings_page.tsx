@@ -1,6 +1,6 @@
 // The shop's configuration in tabs, each shown by permission and station.
 import { useState } from "react";
-import { decideMode, useApp, useTexts, type ScreenProps } from "../../shell";
+import { decideMode, Tabs, useApp, useTexts, type ScreenProps } from "../../shell";
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
 import { DevicesTab } from "./devices_tab";
@@ -19,20 +19,7 @@ export function SettingsPage({ open }: ScreenProps) {
   return (
     <div className="settings">
       <h1 className="screen-title">{t("nav.settings")}</h1>
-      <div className="tabs no-print" role="tablist" aria-label={t("nav.settings")}>
-        {tabs.map((key) => (
-          <button
-            key={key}
-            type="button"
-            role="tab"
-            aria-selected={key === tab}
-            className={key === tab ? "tab on" : "tab"}
-            onClick={() => setTab(key)}
-          >
-            {t(`settings.${key}`)}
-          </button>
-        ))}
-      </div>
+      <Tabs tabs={tabs.map((key) => ({ key, label: t(`settings.${key}`) }))} current={tab} onChange={setTab} label={t("nav.settings")} />
       <div role="tabpanel" aria-label={t(`settings.${tab}`)}>
         {tab === "shop" && <ShopTab />}
         {tab === "printers" && <PrintersTab />}

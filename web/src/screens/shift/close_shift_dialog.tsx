@@ -9,7 +9,7 @@ import { HelpHint } from "../../shell/help";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
-import { useBusy } from "../pos/busy";
+import { useAction } from "../../shell/action";
 import { ConfirmDialog } from "../../shell/confirm";
 import { readCount } from "./money_field";
 import { SummaryTables } from "./summary_tables";
@@ -38,7 +38,7 @@ export function CloseShiftDialog({
   const { t } = useTexts();
   const [text, setText] = useState("");
   const [confirming, setConfirming] = useState(false);
-  const [busy, once] = useBusy();
+  const { busy, act: once } = useAction();
   const { data: figures } = useData<ShiftFigures | null>(() => api.shiftSummary(shift.id), [api, shift.id], null);
   const counted = readCount(text);
   const ready = figures !== null && counted !== undefined;

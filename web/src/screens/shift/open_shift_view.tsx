@@ -4,14 +4,14 @@ import type { ShiftRow } from "../../services/shifts";
 import { useApp } from "../../shell/app_context";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
-import { useBusy } from "../pos/busy";
+import { useAction } from "../../shell/action";
 import { readCount } from "./money_field";
 
 export function OpenShiftView({ onOpened }: { onOpened?: (shift: ShiftRow) => void }) {
   const { run } = useApp();
   const { t } = useTexts();
   const [text, setText] = useState("");
-  const [busy, once] = useBusy();
+  const { busy, act: once } = useAction();
   const amount = readCount(text);
   const unreadable = text.trim() !== "" && amount === undefined;
 

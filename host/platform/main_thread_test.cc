@@ -45,8 +45,8 @@ TEST_F(MainThreadTest, LastReferenceDroppedOnAWorkerIsReleasedOnTheMainThread) {
   Finalized seen;
   {
     auto ref = MainThreadRef<GObject>::Adopt(Watched(&seen));
-    std::thread worker([copy = ref]() mutable { copy = {}; });
-    ref = {};  // the worker's copy may now be the last one
+    // The worker holds the only reference, so its drop is the last one.
+    std::thread worker([only = std::move(ref)]() mutable { only = {}; });
     worker.join();
   }
   EXPECT_EQ(seen.count, 0) << "released before the main loop ran";

@@ -125,7 +125,9 @@ if (!sessionStorage.getItem("e2e.stage")) {
 
       const t = T.en;
       const backup = button(t.backupNow);
-      const disabledAtSeven = (type(labelled(t.backupPassword), "1234567"), await new Promise((r) => setTimeout(r, 100)), backup.disabled);
+      type(labelled(t.backupPassword), "1234567");
+      await new Promise((r) => setTimeout(r, 100));
+      const disabledAtSeven = backup.disabled;
       type(labelled(t.backupPassword), ${JSON.stringify(PASSWORD)});
       type(labelled(t.confirmPassword), ${JSON.stringify(PASSWORD)});
       await until("the enabled button", () => !backup.disabled);

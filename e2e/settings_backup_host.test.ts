@@ -169,13 +169,13 @@ if (!sessionStorage.getItem("e2e.stage")) {
 })();
 `;
 
-function sh(command: string, args: string[], input?: string): string {
-  const result = spawnSync(command, args, { encoding: "utf8", timeout: 60_000, input });
+function sh(command: string, args: string[]): string {
+  const result = spawnSync(command, args, { encoding: "utf8", timeout: 60_000 });
   if (result.status !== 0) throw new Error(`${command} ${args.join(" ")}: ${result.stderr || result.error}`);
   return result.stdout;
 }
 
-/** Opens a backup file with Debian's Argon2 and AES-GCM: the header, then the plaintext's first 16 bytes in hex. */
+/** Opens a backup file with Debian's Argon2 and AES-GCM: its magic, the plaintext's first 16 bytes in hex and its length. */
 function openWithPython(file: string, password: string): { magic: string; start: string; length: number } {
   const program = `
 import json, sys

@@ -2,7 +2,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import { MIN_BACKUP_PASSWORD } from "../../core/persist/backup_file";
 import { formatDate } from "../../core/units";
-import { chooseFile, ConfirmDialog, Field, useAction, useApp, useData, useTexts, useToast } from "../../shell";
+import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useTexts, useToast } from "../../shell";
 import type { LocalTools } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
@@ -84,7 +84,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
         <div ref={backupField}>
           <Field
             label={t("settings.backup_password")}
-            hint={`≥ ${MIN_BACKUP_PASSWORD}`}
+            hint={t("auth.min_chars")}
             type="password"
             autoComplete="new-password"
             autoFocus
@@ -125,12 +125,12 @@ export function BackupTab({ local }: { local: LocalTools }) {
           aria-busy={restoring.busy}
           onClick={() => void fromFile()}
         >
-          {t("settings.restore")} (.qantelbak)
+          {t("settings.restore")} <Ltr>(.qantelbak)</Ltr>
         </button>
         {days.length > 0 && (
           <>
             <hr />
-            <h3>Auto ({days.length})</h3>
+            <h3>{t("settings.snapshots", { count: days.length })}</h3>
             <ul className="snapshot-list">
               {days.map((day) => {
                 const label = t("settings.snapshot_day", { day: formatDate(day, lang) });

@@ -1,0 +1,309 @@
+// Backup and restore on the settings screen of the real host window. The
+// manager makes a backup (it lands in the Downloads folder and opens with
+// Debian's Argon2 and AES-GCM, independently of the web code), changes the
+// shop, restores the day snapshot, then the backup file through the web
+// view's own file chooser; after each reload the shop is as it was and the
+// sealed database holds the restore entry naming the manager.
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openDatabase } from "../web/src/core/db";
+import { BACKUP_KEY_PARAMS, BACKUP_MAGIC } from "../web/src/core/persist/backup_file";
+import { ar } from "../web/src/i18n/ar";
+import { en } from "../web/src/i18n/en";
+import { PAGE_HELPERS, openHostSession, type HostProcess, type HostSession } from "./lib/host";
+import { MANAGER, shopImage } from "./lib/shop_fixture";
+
+const PASSWORD = "نسخة-backup-1";
+const SEEDED_NAME = "متجر الاختبار";
+const texts = (t: typeof en) => ({
+  settings: t.nav.settings,
+  tabs: { shop: t.settings.shop, backup: t.settings.backup, audit: t.settings.audit },
+  backupPassword: t.settings.backup_password,
+  confirmPassword: t.auth.confirm_password,
+  backupNow: t.settings.backup_now,
+  done: t.common.done,
+  shopNameEn: t.settings.shop_name_en,
+  save: t.common.save,
+  saved: t.common.saved,
+  restore: t.settings.restore,
+  restoreDone: t.settings.restore_done,
+});
+
+/**
+ * One script for every load of the page: sessionStorage, which a reload
+ * keeps, says which stage comes next. Each stage reports its step; a stage
+ * that waits for the test (a screenshot, the file chooser) waits for
+ * Ctrl+Shift+F12.
+ */
+const pageScript = `
+if (!sessionStorage.getItem("e2e.stage")) {
+  localStorage.setItem("qantel.lang", "ar");
+  localStorage.setItem("qantel.help", "0");
+}
+(() => {
+  ${PAGE_HELPERS}
+  const T = ${JSON.stringify({ ar: texts(ar as unknown as typeof en), en: texts(en) })};
+  const m = ${JSON.stringify({ username: MANAGER.username, password: MANAGER.password })};
+  const report = (value) => hostBridge.invoke("test_report", value);
+  const goOn = () => new Promise((resolve) => addEventListener("keydown", function onKey(e) {
+    if (e.ctrlKey && e.shiftKey && e.key === "F12") { removeEventListener("keydown", onKey, true); resolve(); }
+  }, true));
+  const pause = async (step, extra = {}) => { const go = goOn(); await report({ step, ...extra }); await go; };
+  const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+  const labelled = (text, nth = 0) => {
+    const label = [...document.querySelectorAll("label")].filter((l) => l.textContent === text)[nth];
+    return label && document.getElementById(label.htmlFor);
+  };
+  const type = (input, value) => { setValue.call(input, value); input.dispatchEvent(new Event("input", { bubbles: true })); };
+  const toast = (text) => until("the toast " + text, () => [...document.querySelectorAll(".toast")].some((e) => e.textContent.includes(text)));
+  const storedText = async () => {
+    const image = new Uint8Array(await hostBridge.invoke("db_load"));
+    let text = "";
+    for (let i = 0; i < image.length; i += 8192) text += String.fromCharCode(...image.subarray(i, i + 8192));
+    return text;
+  };
+  const stored = (what, test) => until(what, async () => { const text = await storedText(); return test(text) && btoa(text); });
+
+  const signIn = async () => {
+    await until("the sign-in screen", () => field("username") && field("password"));
+    fill("username", m.username);
+    fill("password", m.password);
+    field("password").form.requestSubmit();
+    await until("the layout", () => document.querySelector(".sidebar"));
+  };
+  const openTab = async (t, tab) => {
+    if (!document.querySelector(".settings")) {
+      (await until("the settings entry", () => [...document.querySelectorAll(".nav-item")].find((b) => b.textContent.includes(t.settings)))).click();
+    }
+    (await until("the tab " + tab, () => [...document.querySelectorAll("[role=tab]")].find((b) => b.textContent === t.tabs[tab]))).click();
+    await until("the tab's panel", () => document.querySelector('[role=tabpanel][aria-label="' + t.tabs[tab] + '"]'));
+  };
+  const renameShop = async (t, name) => {
+    await openTab(t, "shop");
+    type(await until("the shop name", () => labelled(t.shopNameEn)), name);
+    button(t.save).click();
+    await toast(t.saved);
+    await stored("the new name stored", (text) => text.includes(name));
+  };
+  // The restore asks first; once confirmed, the page reloads on the restored shop.
+  const confirmRestore = async (t, next) => {
+    const dialog = await until("the confirmation", () => document.querySelector('[role=dialog]'));
+    const question = dialog.querySelector(".confirm-text").textContent;
+    sessionStorage.setItem("e2e.stage", next);
+    button(t.restore, dialog).click();
+    await toast(t.restoreDone);
+    return question;
+  };
+  // After a reload: signed in again, the shop's name on screen, the audit tab and the sealed database.
+  const afterRestore = async (t) => {
+    await signIn();
+    await openTab(t, "shop");
+    const shopName = (await until("the shop name", () => labelled(t.shopNameEn))).value;
+    await openTab(t, "audit");
+    const auditRows = await until("the audit rows", () => {
+      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map((tr) => tr.textContent);
+      return rows.length > 0 && rows;
+    });
+    const image = await stored("the restore entry stored", (text) => text.includes('"by":"' + m.username + '"'));
+    return { shopName, auditRows, image };
+  };
+
+  const stages = {
+    async first() {
+      await signIn();
+      // The day's snapshot is taken at the first save of the day.
+      await until("today's snapshot", async () => (await hostBridge.invoke("snap_list")).length > 0);
+      await openTab(T.ar, "backup");
+      await until("the snapshot list", () => document.querySelector(".snapshot-list li"));
+      type(labelled(T.ar.backupPassword), ${JSON.stringify(PASSWORD)});
+      await pause("backup-ar");
+      document.querySelector('button[aria-label="English"]').click();
+      await until("English", () => document.documentElement.lang === "en" && labelled(T.en.backupPassword));
+      await pause("backup-en");
+
+      const t = T.en;
+      const backup = button(t.backupNow);
+      type(labelled(t.backupPassword), "1234567");
+      await new Promise((r) => setTimeout(r, 100));
+      const disabledAtSeven = backup.disabled;
+      type(labelled(t.backupPassword), ${JSON.stringify(PASSWORD)});
+      type(labelled(t.confirmPassword), ${JSON.stringify(PASSWORD)});
+      await until("the enabled button", () => !backup.disabled);
+      backup.click();
+      await toast(t.done);
+      await report({ step: "backed-up", disabledAtSeven });
+
+      await renameShop(t, "Renamed Before Snapshot");
+      await openTab(t, "backup");
+      const day = await until("the snapshot's restore button", () => document.querySelector(".snapshot-list li button"));
+      day.click();
+      const question = await confirmRestore(t, "afterSnapshot");
+      await report({ step: "restoring-snapshot", question });
+    },
+    async afterSnapshot() {
+      const t = T.en;
+      const restored = await afterRestore(t);
+      await report({ step: "snapshot-restored", ...restored });
+
+      await renameShop(t, "Renamed Before File");
+      await openTab(t, "backup");
+      type(labelled(t.backupPassword, 1), ${JSON.stringify(PASSWORD)});
+      const fromFile = await until("the file restore button", () => button(t.restore + " (.qantelbak)"));
+      await until("the enabled file button", () => !fromFile.disabled);
+      // A file chooser opens only on the person's own action: the test presses Enter on the focused button.
+      fromFile.focus();
+      await report({ step: "chooser" });
+      const question = await confirmRestore(t, "afterFile");
+      await report({ step: "restoring-file", question });
+    },
+    async afterFile() {
+      await report({ step: "file-restored", ...(await afterRestore(T.en)) });
+    },
+  };
+  const stage = sessionStorage.getItem("e2e.stage") || "first";
+  const start = () => stages[stage]().catch((error) => report({ step: "failed", stage, error: String(error && error.stack || error) }));
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
+  else start();
+})();
+`;
+
+function sh(command: string, args: string[]): string {
+  const result = spawnSync(command, args, { encoding: "utf8", timeout: 60_000 });
+  if (result.status !== 0) throw new Error(`${command} ${args.join(" ")}: ${result.stderr || result.error}`);
+  return result.stdout;
+}
+
+/** Opens a backup file with Debian's Argon2 and AES-GCM: its magic, the plaintext's first 16 bytes in hex and its length. */
+function openWithPython(file: string, password: string): { magic: string; start: string; length: number } {
+  const program = `
+import json, sys
+from argon2.low_level import Type, hash_secret_raw
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+data = open(sys.argv[1], "rb").read()
+p = json.loads(sys.argv[3])
+key = hash_secret_raw(sys.argv[2].encode(), data[8:24], time_cost=p["iterations"], memory_cost=p["memorySize"],
+                      parallelism=p["parallelism"], hash_len=p["hashLength"], type=Type.ID)
+plain = AESGCM(key).decrypt(data[24:36], data[36:], data[:36])
+print(json.dumps({"magic": data[:8].decode("latin1"), "start": plain[:16].hex(), "length": len(plain)}))
+`;
+  return JSON.parse(sh("/usr/bin/python3", ["-c", program, file, password, JSON.stringify(BACKUP_KEY_PARAMS)]));
+}
+
+/** Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool types ASCII paths reliably). */
+async function chooseInFileDialog(session: HostSession, file: string): Promise<void> {
+  const main = new Set(session.windows());
+  let dialog: string | undefined;
+  for (const end = Date.now() + 20_000; !dialog && Date.now() < end; ) {
+    const all = sh("xdotool", ["search", "--onlyvisible", "--name", "."]).split("\n").filter(Boolean);
+    dialog = all.find((w) => !main.has(w));
+    if (!dialog) await new Promise((r) => setTimeout(r, 200));
+  }
+  if (!dialog) throw new Error("no file chooser appeared");
+  await new Promise((r) => setTimeout(r, 1000));
+  sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
+  await new Promise((r) => setTimeout(r, 500));
+  sh("xdotool", ["type", "--delay", "20", file]);
+  await new Promise((r) => setTimeout(r, 500));
+  sh("xdotool", ["key", "Return"]);
+}
+
+describe("backup and restore in the host window", () => {
+  let session: HostSession;
+  let app: HostProcess;
+  let home: string;
+  const step = (name: string, ms = 90_000) =>
+    app.waitForReport((r) => r.step === name || r.step === "failed", ms).catch((error) => {
+      throw new Error(`${error.message}\nhost output:\n${app.stdout().slice(-4000)}\n${app.stderr().slice(-4000)}`);
+    });
+  const press = () => {
+    const win = session.windows()[0];
+    sh("xdotool", ["windowactivate", "--sync", win, "key", "--clearmodifiers", "ctrl+shift+F12"]);
+  };
+
+  beforeAll(async () => {
+    session = await openHostSession();
+    home = join(session.root, "home");
+    mkdirSync(home);
+    const seed = join(session.root, "seed.db");
+    writeFileSync(seed, await shopImage());
+    app = await session.launch({ script: pageScript, env: { HOME: home, QANTEL_TEST_SEED_IMAGE: seed } });
+  }, 60_000);
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  let backupFile: string;
+
+  it("makes a backup into the Downloads folder that opens with its password independently", async () => {
+    for (const [name, lang] of [["backup-ar", "ar"], ["backup-en", "en"]]) {
+      expect(await step(name)).toEqual({ step: name });
+      await new Promise((r) => setTimeout(r, 800));
+      session.screenshot(`host-settings-backup-${lang}`);
+      press();
+    }
+    expect(await step("backed-up")).toEqual({ step: "backed-up", disabledAtSeven: true });
+
+    const downloads = join(home, "Downloads");
+    const files = readdirSync(downloads);
+    expect(files).toHaveLength(1);
+    expect(files[0]).toMatch(/^متجر_الاختبار-\d{4}(-\d\d){4}\.qantelbak$/);
+    backupFile = join(downloads, files[0]);
+    const opened = openWithPython(backupFile, PASSWORD);
+    expect(opened.magic).toBe(BACKUP_MAGIC);
+    expect(Buffer.from(opened.start, "hex").toString("latin1")).toBe("SQLite format 3\0");
+    expect(readFileSync(backupFile).length).toBe(36 + opened.length + 16);
+    expect(() => openWithPython(backupFile, PASSWORD + "x")).toThrow(/InvalidTag/);
+  }, 180_000);
+
+  it("restores the day snapshot: after the reload the shop is as it was and the restore is recorded", async () => {
+    const restoring = await step("restoring-snapshot");
+    expect(restoring.step, restoring.error).toBe("restoring-snapshot");
+    expect(restoring.question).toContain(en.settings.restore_warn);
+    expect(restoring.question).toContain(en.settings.restore_devices);
+
+    const restored = await step("snapshot-restored");
+    expect(restored.step, restored.error).toBe("snapshot-restored");
+    expect(restored.shopName).toBe(SEEDED_NAME);
+    expect(restored.auditRows.some((row: string) => row.includes("restore") && row.includes(`"by":"${MANAGER.username}"`))).toBe(true);
+
+    const db = await openDatabase({ data: Buffer.from(restored.image, "base64") });
+    try {
+      const settings = await db.all<{ key: string; value: string }>("SELECT key, value FROM settings WHERE key = 'shop_name'");
+      expect(settings.map((s) => JSON.parse(s.value))).toEqual([SEEDED_NAME]);
+      const entries = await db.all<{ action: string; diff: string }>("SELECT action, diff FROM audit_log WHERE action IN ('backup', 'restore')");
+      // Taken at the day's start, the snapshot predates the backup.
+      expect(entries.map((e) => e.action)).toEqual(["restore"]);
+      expect(JSON.parse(entries[0].diff)).toMatchObject({ by: MANAGER.username });
+    } finally {
+      await db.close();
+    }
+  }, 180_000);
+
+  it("restores the backup file chosen in the file chooser, with its password", async () => {
+    expect(await step("chooser")).toEqual({ step: "chooser" });
+    sh("xdotool", ["windowactivate", "--sync", session.windows()[0], "key", "--clearmodifiers", "Return"]);
+    // The same bytes under a plain name: xdotool cannot type the Arabic one into the chooser.
+    const chosen = join(session.root, "shop-backup.qantelbak");
+    copyFileSync(backupFile, chosen);
+    await chooseInFileDialog(session, chosen);
+    const restoring = await step("restoring-file");
+    expect(restoring.step, restoring.error).toBe("restoring-file");
+    expect(restoring.question).toContain(en.settings.restore_replaces);
+
+    const restored = await step("file-restored");
+    expect(restored.step, restored.error).toBe("file-restored");
+    expect(restored.shopName).toBe(SEEDED_NAME);
+    const db = await openDatabase({ data: Buffer.from(restored.image, "base64") });
+    try {
+      const entries = await db.all<{ action: string; diff: string }>("SELECT action, diff FROM audit_log WHERE action IN ('backup', 'restore') ORDER BY id");
+      // The backup holds its own entry; the snapshot's restore came after it.
+      expect(entries.map((e) => e.action)).toEqual(["backup", "restore"]);
+      expect(JSON.parse(entries[1].diff)).toMatchObject({ by: MANAGER.username });
+    } finally {
+      await db.close();
+    }
+  }, 180_000);
+});

@@ -355,7 +355,6 @@ export const en = {
     backup_hint: "Keep the file and password somewhere safe (USB/cloud). Without the password the backup cannot be opened.",
     restore_warn: "Restoring replaces ALL current data. Are you sure?",
     snapshot_day: "Start of {{day}}",
-    snapshots: "Day snapshots ({{count}})",
     snapshot_warn: "The shop goes back to how it was at the start of {{day}}: everything recorded since then is replaced. Download a backup of today's data first if you may need it.",
     restore_replaces: "Everything recorded since this backup was made is replaced. Download a backup of today's data first if you may need it.",
     backup_first: "Back up first",

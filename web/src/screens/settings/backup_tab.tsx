@@ -84,7 +84,8 @@ export function BackupTab({ local }: { local: LocalTools }) {
         <div ref={backupField}>
           <Field
             label={t("settings.backup_password")}
-            hint={t("auth.min_chars")}
+            // "≥ 8" kept left to right inside Arabic text.
+            hint={`\u2066≥ ${MIN_BACKUP_PASSWORD}\u2069`}
             type="password"
             autoComplete="new-password"
             autoFocus
@@ -130,7 +131,9 @@ export function BackupTab({ local }: { local: LocalTools }) {
         {days.length > 0 && (
           <>
             <hr />
-            <h3>{t("settings.snapshots", { count: days.length })}</h3>
+            <h3>
+              <Ltr>Auto ({days.length})</Ltr>
+            </h3>
             <ul className="snapshot-list">
               {days.map((day) => {
                 const label = t("settings.snapshot_day", { day: formatDate(day, lang) });

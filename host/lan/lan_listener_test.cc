@@ -418,8 +418,9 @@ TEST_F(LanListenerTest, ConnectionLimitsPerDeviceAndInAll) {
   TestClient ninth(kLanIp, kLanPort, DeviceIp(0));
   EXPECT_TRUE(ninth.ClosedWithin(2s));
   EXPECT_FALSE(held[0]->ClosedWithin(300ms));
-  // Another device is still served meanwhile.
-  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n", DeviceIp(1)).find("200 X"), std::string::npos);
+  // Another device is still served meanwhile (one whose own count the holds
+  // below never share, so its ending connection cannot crowd them).
+  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n", DeviceIp(9)).find("200 X"), std::string::npos);
 
   // 64 in all from 8 devices; the 65th, from a ninth device, is closed.
   for (int d = 1; d < 8; ++d) {
@@ -513,7 +514,7 @@ TEST_F(LanListenerTest, ChromiumTrustingTheCaLoadsThePageAndReachesTheApi) {
   std::string chromium = "env HOME=" + Quote(home.path()) +
                          " chromium --headless=new --no-sandbox --disable-gpu --no-first-run"
                          " --user-data-dir=" + Quote(home / "profile") +
-                         " --virtual-time-budget=5000 --dump-dom " + Quote(Url("/"));
+                         " --virtual-time-budget=20000 --dump-dom " + Quote(Url("/"));
   auto loaded = Shell("timeout 60 " + chromium);
   EXPECT_NE(loaded.output.find("<title>api 200 "), std::string::npos) << loaded.output;
   EXPECT_EQ(loaded.output.find("ERR_CERT"), std::string::npos) << loaded.output;

@@ -1,6 +1,6 @@
 // The products screen's spreadsheet flows: export every listed product,
 // the blank template, and the import with progress and its row errors.
-import { useCallback, useRef, useState } from "react";
+import { useState } from "react";
 import { chooseFile, downloadFile, useApp, useTexts, useToast } from "../../shell";
 import {
   PRODUCT_EXPORT_COLUMNS,
@@ -18,7 +18,7 @@ import {
   type OperationResult,
 } from "../../spreadsheet";
 
-import { BusyStore, type Busy } from "./busy_overlay";
+import { useFileJob } from "./file_job";
 import type { Product } from "./product_types";
 
 export interface ImportOutcome {
@@ -37,31 +37,8 @@ export function useProductFiles(filter: Record<string, unknown>, afterImport: ()
   const { api, lang, errText } = useApp();
   const { t } = useTexts();
   const toast = useToast();
-  const [busy] = useState(() => new BusyStore());
-  // Whether a job runs: changes only at its start and end, so the screen redraws twice, not per batch.
-  const [working, setWorking] = useState(false);
+  const { busy, working, running, exclusive } = useFileJob();
   const [outcome, setOutcome] = useState<ImportOutcome | null>(null);
-  // One file job at a time: a second press while one runs is ignored.
-  const running = useRef(false);
-
-  const exclusive = useCallback(
-    async (first: Busy, job: () => Promise<void>) => {
-      if (running.current) return;
-      running.current = true;
-      setWorking(true);
-      busy.set(first);
-      try {
-        await job();
-      } catch (error) {
-        toast(errText(error), "error");
-      } finally {
-        running.current = false;
-        busy.set(null);
-        setWorking(false);
-      }
-    },
-    [toast, errText, busy],
-  );
 
   const exportProducts = () =>
     exclusive({ text: t("products.exporting") }, async () => {

@@ -1,6 +1,6 @@
 // The customers' import and the customers' or suppliers' export, with the
 // progress of long work and the rows an import could not take.
-import { useRef, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import type { Api } from "../../api";
 import { chooseFile, downloadFile, useApp, useTexts, useToast } from "../../shell";
 import {
@@ -14,7 +14,8 @@ import {
   type ParsedImport,
   type RowError,
 } from "../../spreadsheet";
-import { BusyOverlay, BusyStore, type Busy } from "../catalogue/busy_overlay";
+import { BusyOverlay } from "../catalogue/busy_overlay";
+import { useFileJob } from "../catalogue/file_job";
 import { ImportResultDialog } from "../catalogue/import_result_dialog";
 
 type Party = Awaited<ReturnType<Api["listParties"]>>[number];
@@ -23,26 +24,8 @@ export function usePartyFiles(kind: "customer" | "supplier", shown: readonly Par
   const { api, lang, errText, can, refresh } = useApp();
   const { t } = useTexts();
   const toast = useToast();
-  const [busy] = useState(() => new BusyStore());
-  const [working, setWorking] = useState(false);
+  const { busy, working, running, exclusive } = useFileJob();
   const [outcome, setOutcome] = useState<{ summary: string; errors: RowError[] } | null>(null);
-  const running = useRef(false);
-
-  const exclusive = async (first: Busy, job: () => Promise<void>) => {
-    if (running.current) return;
-    running.current = true;
-    setWorking(true);
-    busy.set(first);
-    try {
-      await job();
-    } catch (error) {
-      toast(errText(error), "error");
-    } finally {
-      running.current = false;
-      busy.set(null);
-      setWorking(false);
-    }
-  };
 
   const exportParties = () =>
     exclusive({ text: t("products.exporting") }, async () => {

@@ -1,5 +1,7 @@
-// Tables with sortable headers; numeric columns are end-aligned with tabular figures.
-import { useMemo, useState, type ReactNode } from "react";
+// Tables with sortable headers; numeric columns are end-aligned with tabular
+// figures. No cell wraps: a text too long for its column ends in an ellipsis
+// and shows whole as a tooltip.
+import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTexts } from "./language";
 import { Ltr } from "./ltr";
 import { makeCollator, sortRows, type SortDir, type SortValue } from "./sorting";
@@ -11,6 +13,36 @@ export interface Column<T> {
   /** Makes the column sortable. */
   sort?: (row: T) => SortValue;
   numeric?: boolean;
+  /**
+   * A free text (a name, notes): the column shares the room the others leave,
+   * in proportion to this weight, and cuts what does not fit.
+   */
+  grow?: number;
+  /** Controls (row actions), never cut: the cell keeps its full width. */
+  controls?: boolean;
+}
+
+const CLIP = "cell-clip";
+
+function cellClass(c: Column<never>): string | undefined {
+  return [c.numeric && "num", c.grow && "grow", c.controls && "controls"].filter(Boolean).join(" ") || undefined;
+}
+/** A title this table set, so that a text that fits again loses it. */
+const OWN_TITLE = "data-clip-title";
+
+/** Gives every cut cell text its whole text as a tooltip, and takes it back from texts that fit. */
+export function markClippedCells(root: HTMLElement): void {
+  for (const cell of root.querySelectorAll<HTMLElement>(`.${CLIP}`)) {
+    const cut = [cell, ...cell.querySelectorAll<HTMLElement>(".clip")].some((el) => el.scrollWidth > el.clientWidth + 1);
+    const text = (cell.textContent ?? "").replace(/\s+/g, " ").trim();
+    if (cut && text) {
+      cell.title = text;
+      cell.setAttribute(OWN_TITLE, "");
+    } else if (cell.hasAttribute(OWN_TITLE)) {
+      cell.removeAttribute("title");
+      cell.removeAttribute(OWN_TITLE);
+    }
+  }
 }
 
 export function Table<T>({
@@ -38,11 +70,20 @@ export function Table<T>({
     return order && column?.sort ? sortRows(rows, column.sort, order.dir, collator) : rows;
   }, [rows, columns, order, collator]);
 
+  const wrap = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const root = wrap.current!;
+    markClippedCells(root);
+    const watch = typeof ResizeObserver === "function" ? new ResizeObserver(() => markClippedCells(root)) : null;
+    watch?.observe(root);
+    return () => watch?.disconnect();
+  }, [shown, columns]);
+
   const press = (key: string) =>
     setOrder((was) => (was?.key === key ? { key, dir: was.dir === "asc" ? "desc" : "asc" } : { key, dir: "asc" }));
 
   return (
-    <div className="table-wrap">
+    <div ref={wrap} className="table-wrap">
       <table className="table">
         <thead>
           <tr>
@@ -52,6 +93,7 @@ export function Table<T>({
                 <th
                   key={c.key}
                   className={[c.numeric && "num", c.sort && "sortable"].filter(Boolean).join(" ") || undefined}
+                  style={c.grow ? { width: `${c.grow}%` } : undefined}
                   aria-sort={c.sort ? (dir === "asc" ? "ascending" : dir === "desc" ? "descending" : "none") : undefined}
                 >
                   {c.sort ? (
@@ -83,9 +125,15 @@ export function Table<T>({
                 onClick={onRowClick ? () => onRowClick(row) : undefined}
               >
                 {columns.map((c) => (
-                  <td key={c.key} className={c.numeric ? "num" : undefined}>
-                    {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
-                    {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
+                  <td key={c.key} className={cellClass(c)}>
+                    {c.controls ? (
+                      c.cell(row)
+                    ) : (
+                      <div className={CLIP}>
+                        {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
+                        {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
+                      </div>
+                    )}
                   </td>
                 ))}
               </tr>

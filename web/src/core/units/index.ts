@@ -28,3 +28,4 @@ export {
   formatDate,
 } from "./days";
 export type { BusinessDay, Timestamp } from "./days";
+export { formatDayField, parseDayField, latinDigits } from "./day_text";

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import type { Api } from "../../api";
 import { formatDate, formatQty } from "../../core/units";
-import { Choice, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Choice, Ltr, PageHead, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { StatCard } from "../figures/stat_card";
 import "../figures/figures.css";
 import "./documents.css";
@@ -27,17 +27,18 @@ export function WarrantiesPage(_props: ScreenProps) {
   const columns: Column<Warranty>[] = [
     { key: "invoice", header: t("warranty.invoice"), cell: (r) => <Ltr>{r.number}</Ltr> },
     { key: "sold", header: t("warranty.sold"), cell: (r) => formatDate(r.sold, lang) },
-    { key: "item", header: t("warranty.item"), cell: (r) => r.name },
+    { key: "item", header: t("warranty.item"), cell: (r) => r.name, grow: 25 },
     { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => formatQty(r.qty) },
     {
       key: "customer",
       header: t("warranty.customer"),
+      grow: 18,
       cell: (r) =>
         r.customer ? (
           <>
             {r.customer}
             {r.phone && (
-              <small className="sub-line">
+              <small className="sub-line clip">
                 <Ltr>{r.phone}</Ltr>
               </small>
             )}
@@ -66,7 +67,7 @@ export function WarrantiesPage(_props: ScreenProps) {
 
   return (
     <div className="documents">
-      <h1 className="screen-title">{t("nav.warranties")}</h1>
+      <PageHead title={t("nav.warranties")} />
       <div className="stat-row">
         <StatCard label={t("warranty.shown")} value={rows.length} />
         <StatCard label={t("warranty.ending_soon")} value={endingSoon} tone={endingSoon > 0 ? "gold" : "plain"} />

@@ -79,7 +79,7 @@ export function MainLayout() {
             <Logo size={48} />
             <div>
               <div className="brand-name">{t("app.name")}</div>
-              <div className="brand-shop" title={shopName(settings)}>
+              <div className="brand-shop" dir="auto" title={shopName(settings)}>
                 {shopName(settings)}
               </div>
             </div>

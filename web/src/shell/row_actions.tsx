@@ -26,7 +26,8 @@ export function RowActions({
   const shown = actions.length <= room ? actions : actions.slice(0, Math.max(0, room - 1));
   const more = actions.slice(shown.length);
   return (
-    <div className="row-actions">
+    // A press here is the action's, never the row's (rows may open on a press).
+    <div className="row-actions" onClick={(e) => e.stopPropagation()}>
       {shown.map((a) => (
         <button
           key={a.key}

@@ -18,6 +18,8 @@ export interface Column<T> {
    * in proportion to this weight, and cuts what does not fit.
    */
   grow?: number;
+  /** A code whose end tells rows apart (an invoice number): cut at its start instead. */
+  keepEnd?: boolean;
   /** Controls (row actions), never cut: the cell keeps its full width. */
   controls?: boolean;
 }
@@ -52,6 +54,7 @@ export function Table<T>({
   empty,
   onRowClick,
   footer,
+  region,
 }: {
   columns: Column<T>[];
   rows: readonly T[];
@@ -60,6 +63,11 @@ export function Table<T>({
   empty?: ReactNode;
   onRowClick?: (row: T) => void;
   footer?: ReactNode;
+  /**
+   * A long list that scrolls in its own box: named for screen readers and
+   * reached with Tab, so the arrow and page keys scroll it.
+   */
+  region?: string;
 }) {
   const { t, lang } = useTexts();
   const [order, setOrder] = useState<{ key: string; dir: SortDir } | null>(null);
@@ -83,7 +91,11 @@ export function Table<T>({
     setOrder((was) => (was?.key === key ? { key, dir: was.dir === "asc" ? "desc" : "asc" } : { key, dir: "asc" }));
 
   return (
-    <div ref={wrap} className="table-wrap">
+    <div
+      ref={wrap}
+      className={region ? "table-wrap table-region" : "table-wrap"}
+      {...(region ? { role: "region", "aria-label": region, tabIndex: 0 } : {})}
+    >
       <table className="table">
         <thead>
           <tr>
@@ -129,7 +141,8 @@ export function Table<T>({
                     {c.controls ? (
                       c.cell(row)
                     ) : (
-                      <div className={CLIP}>
+                      // Its own direction, so a name in the other script is cut at its end, not its start.
+                      <div className={CLIP} dir={c.keepEnd ? "rtl" : "auto"}>
                         {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
                         {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
                       </div>

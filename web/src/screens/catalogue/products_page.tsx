@@ -90,12 +90,12 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       grow: 30,
       cell: (p) => (
         <div className="product-name">
-          <span className="clip">
+          <span className="clip" dir="auto">
             {displayName(p)}
             {!p.active && <span className="badge-muted">{t("common.inactive")}</span>}
           </span>
           {(p.name_ar || p.barcode) && (
-            <small className="clip">
+            <small className="clip" dir="auto">
               {p.name_ar ? p.name : ""}
               {p.barcode && (
                 <>
@@ -132,7 +132,8 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       key: "actions",
       header: t("products.actions"),
       controls: true,
-      cell: (p) => <RowActions name={displayName(p)} actions={rowActions(p)} />,
+      // One "⋯" keeps every column in view at 1024 px; a press on the row edits.
+      cell: (p) => <RowActions name={displayName(p)} actions={rowActions(p)} room={1} />,
     },
   ];
 
@@ -194,7 +195,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           {t("products.list_capped", { count: LIST_LIMIT })}
         </p>
       )}
-      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} />
+      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} onRowClick={edit ? (p) => setOpen({ kind: "product", product: p }) : undefined} />
 
       {open?.kind === "product" && (
         <ProductDialog product={open.product} categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />

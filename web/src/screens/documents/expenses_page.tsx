@@ -33,7 +33,7 @@ export function ExpensesPage(_props: ScreenProps) {
     { key: "date", header: t("common.date"), cell: (r) => <Ltr>{formatDateTime(r.created_at)}</Ltr>, sort: (r) => r.created_at },
     { key: "category", header: t("expenses.category"), cell: (r) => label(r.category), sort: (r) => label(r.category), grow: 12 },
     { key: "notes", header: t("common.notes"), cell: (r) => r.notes ?? "", grow: 30 },
-    { key: "user", header: t("common.user"), cell: (r) => <Ltr>{r.username}</Ltr>, grow: 10 },
+    { key: "user", header: t("common.user"), cell: (r) => r.display_name || r.username, grow: 10 },
     { key: "amount", header: t("common.amount"), numeric: true, cell: (r) => formatMoney(r.amount), sort: (r) => r.amount },
     {
       key: "actions",

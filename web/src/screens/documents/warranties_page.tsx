@@ -1,5 +1,5 @@
 // The warranties sold: what each covers, until when, for whom.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import type { Api } from "../../api";
 import { formatDate, formatQty } from "../../core/units";
 import { Choice, Ltr, PageHead, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
@@ -8,6 +8,15 @@ import "../figures/figures.css";
 import "./documents.css";
 
 type Warranty = Awaited<ReturnType<Api["warranties"]>>[number];
+
+function TwoLines({ first, second }: { first: ReactNode; second: ReactNode }) {
+  return (
+    <>
+      <span className="clip">{first}</span>
+      <small className="sub-line clip">{second}</small>
+    </>
+  );
+}
 
 const STATUSES = ["active", "expired", "all"] as const;
 const ENDING_SOON_DAYS = 30;
@@ -25,8 +34,12 @@ export function WarrantiesPage(_props: ScreenProps) {
   const endingSoon = rows.filter((r) => r.left >= 0 && r.left <= ENDING_SOON_DAYS).length;
 
   const columns: Column<Warranty>[] = [
-    { key: "invoice", header: t("warranty.invoice"), cell: (r) => <Ltr>{r.number}</Ltr> },
-    { key: "sold", header: t("warranty.sold"), cell: (r) => formatDate(r.sold, lang) },
+    // Each day under what it belongs to, so the eight facts fit a till's 1024 px.
+    {
+      key: "invoice",
+      header: <TwoLines first={t("warranty.invoice")} second={t("warranty.sold")} />,
+      cell: (r) => <TwoLines first={<Ltr>{r.number}</Ltr>} second={formatDate(r.sold, lang)} />,
+    },
     { key: "item", header: t("warranty.item"), cell: (r) => r.name, grow: 25 },
     { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => formatQty(r.qty) },
     {
@@ -48,11 +61,15 @@ export function WarrantiesPage(_props: ScreenProps) {
         ),
     },
     {
-      key: "term",
-      header: t("warranty.term"),
-      cell: (r) => (r.months % 12 === 0 ? t("warranty.years", { n: r.months / 12 }) : t("warranty.months", { n: r.months })),
+      key: "until",
+      header: <TwoLines first={t("warranty.until_col")} second={t("warranty.term")} />,
+      cell: (r) => (
+        <TwoLines
+          first={formatDate(r.until, lang)}
+          second={r.months % 12 === 0 ? t("warranty.years", { n: r.months / 12 }) : t("warranty.months", { n: r.months })}
+        />
+      ),
     },
-    { key: "until", header: t("warranty.until_col"), cell: (r) => formatDate(r.until, lang) },
     {
       key: "status",
       header: t("common.status"),

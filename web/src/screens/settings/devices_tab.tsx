@@ -5,6 +5,7 @@ import { formatDateTime } from "../../core/units";
 import {
   Dialog,
   Ltr,
+  RowActions,
   Table,
   useApp,
   useTexts,
@@ -101,7 +102,7 @@ export function DevicesTab({ lan }: { lan: LanControls }) {
   };
 
   const columns: Column<PairedDevice>[] = [
-    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name },
+    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name, grow: 30 },
     { key: "paired", header: t("lan.paired_at"), cell: (d) => <Ltr>{formatDateTime(d.created_at)}</Ltr>, sort: (d) => d.created_at },
     {
       key: "seen",
@@ -112,11 +113,8 @@ export function DevicesTab({ lan }: { lan: LanControls }) {
     {
       key: "revoke",
       header: "",
-      cell: (d) => (
-        <button type="button" className="btn-ghost btn-danger-text" onClick={() => setAsking(d)}>
-          {t("lan.revoke")}
-        </button>
-      ),
+      controls: true,
+      cell: (d) => <RowActions name={d.name} actions={[{ key: "revoke", label: t("lan.revoke"), danger: true, onPress: () => setAsking(d) }]} />,
     },
   ];
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readRelayMessage, relayBody } from "./relay_message";
+import { readRelayMessage, relayBody, type RelayMessage } from "./relay_message";
 
 describe("readRelayMessage", () => {
   const body = '{"op":"boot","arg":{"q":"\\"x\\" \\\\ ش \u0001"}}';
@@ -8,7 +8,7 @@ describe("readRelayMessage", () => {
     ["compact, in the host's order", JSON.stringify({ id: 7, device: "d", session: "s", body, posted: 1740816000000 })],
     ["members in another order, with spaces", ` { "body" : ${JSON.stringify(body)} ,\n "posted":1740816000000, "session":"s","device":"d","id":7 } `],
   ])("reads a message %s, keeping the body undecoded until asked", (_, text) => {
-    const message = readRelayMessage(text)!;
+    const message = readRelayMessage(text) as RelayMessage;
     expect(message).toMatchObject({ id: 7, device: "d", session: "s", posted: 1740816000000 });
     expect(message.bodyLiteral).toBe(JSON.stringify(body));
     expect(relayBody(message)).toBe(body);
@@ -16,7 +16,7 @@ describe("readRelayMessage", () => {
 
   it("reads bodies whose escapes end in backslashes and quotes", () => {
     for (const tricky of ["\\", '\\"', '"', "\\\\", 'a\\"b"c\\\\', "\u0000\u001f"]) {
-      const message = readRelayMessage(JSON.stringify({ id: 1, device: "", session: "", body: tricky }))!;
+      const message = readRelayMessage(JSON.stringify({ id: 1, device: "", session: "", body: tricky })) as RelayMessage;
       expect(relayBody(message)).toBe(tricky);
     }
   });

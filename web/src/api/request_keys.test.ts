@@ -116,7 +116,7 @@ describe("request keys", () => {
 
   it("answer a repeat from the first result, also after the document changed", async () => {
     const requestKey = newRequestKey();
-    const first = await call("checkout", { ...sale(), requestKey });
+    const first = await shop.call("checkout", { ...sale(), requestKey });
     await call("voidInvoice", { id: first.id, reason: "rang twice" });
     expect(await call("checkout", { ...sale(), requestKey })).toMatchObject({ id: first.id, status: "completed" });
     expect(await shop.count("invoices")).toBe(1);

@@ -93,10 +93,15 @@ describe("the products list", () => {
       { browser: pages.browser(), url: pages.url(), image, user: MANAGER, lang: "ar", viewport: { width: 1024, height: 768 } },
       async (page) => {
         await nav(page, ar.nav.invoices);
-        const cell = page.locator(".main tbody td.grow .cell-clip", { hasText: LONG_CUSTOMER.slice(0, 10) }).first();
+        const cell = page.locator(".main tbody td.grow.cell-clip", { hasText: LONG_CUSTOMER.slice(0, 10) }).first();
         await expect.poll(() => cell.getAttribute("title")).toBe(LONG_CUSTOMER);
-        const box = (await cell.boundingBox())!;
-        expect(box.height).toBeLessThan(30);
+        // Every piece of its text on one line.
+        const lines = await cell.evaluate((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+        });
+        expect(lines).toBe(1);
       },
     );
   });

@@ -103,7 +103,10 @@ if (!sessionStorage.getItem("e2e.stage")) {
     const shopName = (await until("the shop name", () => labelled(t.shopNameEn))).value;
     await openTab(t, "audit");
     const auditRows = await until("the audit rows", () => {
-      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map((tr) => tr.textContent);
+      // The entry in words, and the stored code and change text in its tooltips.
+      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map(
+        (tr) => tr.textContent + "\n" + [...tr.querySelectorAll("[title]")].map((el) => el.getAttribute("title")).join("\n"),
+      );
       return rows.length > 0 && rows;
     });
     const image = await stored("the restore entry stored", (text) => text.includes('"by":"' + m.username + '"'));

@@ -100,7 +100,7 @@ describe("tabs", () => {
 
 describe("table cells", () => {
   it("give a cut text its whole text as a tooltip, and take it back once it fits", () => {
-    document.body.innerHTML = `<div id="t"><div class="cell-clip">INV-20250301-000042 <span class="clip">Ahmed Al-Balushi</span></div></div>`;
+    document.body.innerHTML = `<table><tr id="t"><td class="cell-clip">INV-20250301-000042 <span class="clip">Ahmed Al-Balushi</span></td></tr></table>`;
     const root = document.getElementById("t")!;
     const cell = root.querySelector<HTMLElement>(".cell-clip")!;
     const inner = root.querySelector<HTMLElement>(".clip")!;

@@ -26,8 +26,8 @@ export interface Column<T> {
 
 const CLIP = "cell-clip";
 
-function cellClass(c: Column<never>): string | undefined {
-  return [c.numeric && "num", c.grow && "grow", c.controls && "controls"].filter(Boolean).join(" ") || undefined;
+function cellClass(c: Column<never>): string {
+  return [c.controls ? "controls" : CLIP, c.numeric && "num", c.grow && "grow"].filter(Boolean).join(" ");
 }
 /** A title this table set, so that a text that fits again loses it. */
 const OWN_TITLE = "data-clip-title";
@@ -137,16 +137,14 @@ export function Table<T>({
                 onClick={onRowClick ? () => onRowClick(row) : undefined}
               >
                 {columns.map((c) => (
-                  <td key={c.key} className={cellClass(c)}>
-                    {c.controls ? (
-                      c.cell(row)
-                    ) : (
-                      // Its own direction, so a name in the other script is cut at its end, not its start.
-                      <div className={CLIP} dir={c.keepEnd ? "rtl" : "auto"}>
-                        {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
-                        {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
-                      </div>
-                    )}
+                  <td
+                    key={c.key}
+                    className={cellClass(c)}
+                    // Its own direction, so a name in the other script is cut at its end, not its start.
+                    dir={c.controls || c.numeric ? undefined : c.keepEnd ? "rtl" : "auto"}
+                  >
+                    {/* Isolated left to right, so "-2.500" keeps its sign in front in the Arabic layout. */}
+                    {c.numeric ? <Ltr>{c.cell(row)}</Ltr> : c.cell(row)}
                   </td>
                 ))}
               </tr>

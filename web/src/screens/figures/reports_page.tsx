@@ -52,8 +52,8 @@ export function ReportsPage(_props: ScreenProps) {
         {shopName} · {formatDate(range.fromDay, lang)} — {formatDate(range.toDay, lang)}
       </p>
 
+      <h2 className="print-only">{t(`reports.${tab}`)}</h2>
       <Tabs tabs={tabs.map((key) => ({ key, label: t(`reports.${key}`) }))} current={tab} onChange={setTab} label={t("nav.reports")} busy={busy}>
-        <h2 className="print-only">{t(`reports.${tab}`)}</h2>
         {tab === "shifts" ? (
           shifts.data ? <ShiftsTab rows={shifts.data} onOpen={setZShift} /> : <p className="muted">{t("common.loading")}</p>
         ) : !report.data ? (

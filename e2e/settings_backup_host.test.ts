@@ -105,7 +105,7 @@ if (!sessionStorage.getItem("e2e.stage")) {
     const auditRows = await until("the audit rows", () => {
       // The entry in words, and the stored code and change text in its tooltips.
       const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map(
-        (tr) => tr.textContent + "\n" + [...tr.querySelectorAll("[title]")].map((el) => el.getAttribute("title")).join("\n"),
+        (tr) => tr.textContent + " " + [...tr.querySelectorAll("[title]")].map((el) => el.getAttribute("title")).join(" "),
       );
       return rows.length > 0 && rows;
     });

@@ -58,7 +58,9 @@ export function createBrowserBackend(factory: IDBFactory): PersistBackend {
   return {
     load: () => get(LIVE_KEY),
     async save(image) {
-      const tx = (await database()).transaction(STORE, "readwrite");
+      // "strict": complete only once the browser has flushed the write, so
+      // a save that answered survives a crash of the browser or the machine.
+      const tx = (await database()).transaction(STORE, "readwrite", { durability: "strict" });
       tx.objectStore(STORE).put(image, LIVE_KEY);
       await done(tx);
     },

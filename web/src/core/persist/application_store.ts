@@ -187,6 +187,12 @@ export class ApplicationStore {
     for (const watcher of this.savingWatchers) watcher(failing);
   }
 
+  /** Resolves once every committed change has reached the host's disk (nothing to wait for without a journal). */
+  async journalIdle(): Promise<void> {
+    const current = await this.opened?.catch(() => undefined);
+    await current?.journal?.idle();
+  }
+
   /** What the last start could not bring back (said once to the person), if anything. */
   lostAtStart(): JournalState["lost"] {
     return this.lost;

@@ -8,6 +8,8 @@ export interface RelayMessage {
   session: string;
   /** When the host posted the message (ms since the epoch), if it said. */
   posted?: number;
+  /** The device's network address as the host saw it ("" when it did not say). */
+  peer: string;
   /** The body as it stands in the message: a JSON string literal, quotes included. */
   bodyLiteral: string;
 }
@@ -29,6 +31,7 @@ export function readRelayMessage(text: string): RelayMessage | undefined {
     id,
     device: stringOf(members.get("device")),
     session: stringOf(members.get("session")),
+    peer: stringOf(members.get("peer")),
     posted: posted !== undefined && Number.isFinite(posted) ? posted : undefined,
     bodyLiteral: isStringLiteral(members.get("body")) ? members.get("body")! : '""',
   };

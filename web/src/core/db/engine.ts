@@ -31,6 +31,8 @@ async function start(): Promise<Engine> {
   const wasm = await wasmBytes();
   const capture = new PageCapture();
   let memory: WebAssembly.Memory | undefined;
+  let failed: (error: unknown) => void = () => undefined;
+  const failure = new Promise<never>((_, reject) => (failed = reject));
   const config: EngineConfig = {
     useOldExtensionFunctions: false,
     instantiateWasm(imports, done) {
@@ -41,11 +43,12 @@ async function start(): Promise<Engine> {
           if (wrapped) memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory);
           done(instance);
         })
-        .catch((error: unknown) => console.error("SQLite engine failed to load", error));
+        .catch(failed);
       return {};
     },
   };
-  const SQL = await initSqlJs(config);
+  // A module that cannot be built fails the load (the start shows it) instead of waiting forever.
+  const SQL = await Promise.race([initSqlJs(config), failure]);
   const malloc = (SQL as unknown as { _malloc?: (n: number) => number })._malloc;
   if (!memory || !malloc) return { SQL, capture: undefined };
   capture.attach(memory, malloc);
@@ -89,12 +92,13 @@ async function selfTest(SQL: SqlJsStatic, capture: PageCapture): Promise<boolean
 }
 
 async function instantiateFrom(url: string, imports: WebAssembly.Imports): Promise<WebAssembly.WebAssemblyInstantiatedSource> {
-  const response = fetch(url);
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`SQLite engine: ${response.status} for ${url}`);
   try {
-    return await WebAssembly.instantiateStreaming(response, imports);
+    return await WebAssembly.instantiateStreaming(response.clone(), imports);
   } catch {
     // A server that gives the wasm another media type: compile from the bytes.
-    return WebAssembly.instantiate(await (await response).clone().arrayBuffer(), imports);
+    return WebAssembly.instantiate(await response.arrayBuffer(), imports);
   }
 }
 

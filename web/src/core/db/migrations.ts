@@ -325,12 +325,21 @@ export const MIGRATIONS: readonly Migration[] = [
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;
 
+export interface MigrationOptions {
+  /** Start the session's derived in-memory work once current (default true); a copy that is only checked needs none. */
+  session?: boolean;
+}
+
 /**
  * Brings the database up to the newest schema, one transaction per migration,
  * and returns the version now in force. `upTo` stops early (used to build
  * images of older versions).
  */
-export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_VERSION): Promise<number> {
+export async function runMigrations(
+  db: Database,
+  upTo: number = CURRENT_SCHEMA_VERSION,
+  { session = true }: MigrationOptions = {},
+): Promise<number> {
   await db.exec(
     "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')))",
   );
@@ -347,7 +356,7 @@ export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_
   if (current === CURRENT_SCHEMA_VERSION) {
     await ensureLookupIndexes(db);
     await ensureGuardTriggers(db);
-    startSession(db);
+    if (session) startSession(db);
   }
   return current;
 }

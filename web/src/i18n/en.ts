@@ -443,6 +443,7 @@ export const en = {
     shift_open: "A shift is already open",
     shift_none: "No shift is open",
     pair_invalid: "Wrong or expired pairing code. Ask for a new one.",
+    pair_wait: "Too many wrong codes from this device. Try again in {{seconds}} s.",
     session_expired: "Session ended, please sign in again",
     device: "This device is no longer paired. Ask for a new pairing code.",
     network: "Can't reach the main PC. Check it is on and on the same network.",

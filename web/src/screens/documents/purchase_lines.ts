@@ -1,6 +1,6 @@
 // The purchase dialog's lines as typed, and what they come to.
-import { AppError } from "../../core/base/errors";
-import { isValidDay, parseMoney, parseQty, roundHalfAway } from "../../core/units";
+import { AppError } from "../../api";
+import { isValidDay, lineAmount, parseMoney, parseQty } from "../../core/units";
 
 export interface LineProduct {
   id: number;
@@ -36,7 +36,7 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
       const qty = parseQty(line.qty, line.product.unit);
       const unitCost = parseMoney(line.cost, true);
       if (line.expiry !== "" && !isValidDay(line.expiry)) throw new AppError("date_invalid");
-      total += roundHalfAway((qty * unitCost) / 1000);
+      total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });
     } catch (err) {
       error ??= err;

@@ -194,7 +194,11 @@ print(json.dumps({"magic": data[:8].decode("latin1"), "start": plain[:16].hex(),
   return JSON.parse(sh("/usr/bin/python3", ["-c", program, file, password, JSON.stringify(BACKUP_KEY_PARAMS)]));
 }
 
-/** Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool types ASCII paths reliably). */
+/**
+ * Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool
+ * types ASCII paths reliably). The chooser is shot first: GTK's own texts in it
+ * follow the page's language.
+ */
 async function chooseInFileDialog(session: HostSession, file: string): Promise<void> {
   const main = new Set(session.windows());
   let dialog: string | undefined;
@@ -205,6 +209,7 @@ async function chooseInFileDialog(session: HostSession, file: string): Promise<v
   }
   if (!dialog) throw new Error("no file chooser appeared");
   await new Promise((r) => setTimeout(r, 1000));
+  session.screenshot("host-file-chooser-en");
   sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
   await new Promise((r) => setTimeout(r, 500));
   sh("xdotool", ["type", "--delay", "20", file]);

@@ -126,6 +126,8 @@ export const en = {
     manager_email_hint: "Gets the day's summary every night at 12 (Oman time).",
     recovery: {
       title: "The shop's data could not be opened",
+      foreign: "The shop's data file is damaged or belongs to another user or computer.",
+      memory: "This computer ran out of memory while opening the shop's data. Close other programs and try again.",
       damaged: "The database file is damaged, for example by a power cut while it was being saved.",
       unreadable: "The database file could not be read: the disk or the file's permissions refused it.",
       failed: "The database could not be opened.",

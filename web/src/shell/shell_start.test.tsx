@@ -51,7 +51,8 @@ describe("the start on the main station", () => {
     expect(screen.getByText(ar.common.loading)).toBeTruthy();
     fail(new Error("db_load: database file is damaged or belongs to another Windows user"));
     await screen.findByRole("heading", { name: ar.auth.recovery.title });
-    expect(screen.getByRole("alert").textContent).toBe(`${ar.auth.recovery.damaged} ${ar.auth.recovery.nothing_deleted}`);
+    // The host's sentence in the screen's own words: damaged, or another user's or computer's.
+    expect(screen.getByRole("alert").textContent).toBe(`${ar.auth.recovery.foreign} ${ar.auth.recovery.nothing_deleted}`);
     expect(screen.getByText("db_load: database file is damaged or belongs to another Windows user").closest("details")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "English" }));
     await screen.findByRole("heading", { name: en.auth.recovery.title });

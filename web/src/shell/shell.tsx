@@ -11,6 +11,7 @@ import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { RecoveryScreen } from "./recovery_screen";
 import { SavingBanner } from "./saving_banner";
+import { StartNotice } from "./start_notice";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
@@ -39,6 +40,7 @@ export function Shell({ screens, lan }: { screens: ScreenTable; lan?: LanClient 
         <ToastProvider>
           <HelpProvider>
             {mode !== "lan" && <SavingBanner />}
+            {mode !== "lan" && <StartNotice />}
             {mode !== "lan" ? <MainStation inHost={mode === "host"} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
             <OnScreenKeyboard />
             <FormChecks />

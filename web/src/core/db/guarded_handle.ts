@@ -9,6 +9,9 @@ export function guardedHandle(db: Database, guard: (q: Query) => unknown): Datab
     get changeCount() {
       return db.changeCount;
     },
+    get journaled() {
+      return db.journaled;
+    },
     backgroundTx: (fn) => db.backgroundTx(fn),
     exec: (sql) => db.exec(sql),
     run: (sql, params) => db.run(sql, params),

@@ -165,7 +165,10 @@ describe("checkout", () => {
       ((await shop.call("listInvoices", filter, shop.cashier)) as { number: string }[]).map((i) => i.number);
     expect(await numbers({})).toEqual(["INV-20250303-000003", "INV-20250302-000002", "INV-20250301-000001"]);
     expect(await numbers({ search: " 0302 " })).toEqual(["INV-20250302-000002"]);
-    expect(await numbers({ search: "0_3%03" })).toEqual(["INV-20250303-000003"]);
+    // The wildcards match only themselves; Arabic-Indic digits read as Latin ones.
+    expect(await numbers({ search: "0_3%03" })).toEqual([]);
+    expect(await numbers({ search: "%" })).toEqual([]);
+    expect(await numbers({ search: "٠٣٠٢" })).toEqual(["INV-20250302-000002"]);
     expect(await numbers({ from: "2025-03-02T00:00:00.000Z", to: "2025-03-03T00:00:00.000Z" })).toEqual(["INV-20250302-000002"]);
     expect(await numbers({ limit: 1 })).toHaveLength(1);
     expect(await numbers({ limit: 0 })).toHaveLength(3);

@@ -43,6 +43,21 @@ describe("checkout", () => {
     expect(await shop.call("getInvoice", inv.id)).toEqual(inv);
   });
 
+  it("leaves a sale and its return complete: no later transaction adds a line or a payment under them", async () => {
+    const p = await shop.product({ price_sell: 1000 });
+    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 2000 }], payments: cash(2000) });
+    const ret = await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: 1000 }], refundMethod: "cash" });
+    for (const id of [sale.id, ret.id]) {
+      await expect(shop.exec("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, 'cash', 1)", [id])).rejects.toThrow(
+        "invoices are immutable",
+      );
+      await expect(
+        shop.exec("INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (?, ?, 'x', 1000, 1, 1)", [id, p.id]),
+      ).rejects.toThrow("invoices are immutable");
+    }
+    expect(await shop.count("invoice_payments")).toBe(2);
+  });
+
   it("prices from the catalogue and names the line in Arabic when it can", async () => {
     const p = await shop.product({ name: "Milk", name_ar: "حليب", price_sell: 450 });
     const inv = await shop.call("checkout", {

@@ -1,6 +1,7 @@
 // The Arabic catalogue: the default language and the fallback for every key.
 // Its own numbers are written in Arabic-Indic digits; values filled in at run
 // time keep Latin digits.
+import { CURRENCY } from "../core/units/money_text";
 import type { Catalogue } from "./en";
 
 export const ar: Catalogue = {
@@ -66,7 +67,7 @@ export const ar: Catalogue = {
     next_page: "الصفحة التالية",
   },
   currency: {
-    omr: "ر.ع.",
+    omr: CURRENCY.ar,
   },
   nav: {
     dashboard: "الرئيسية",

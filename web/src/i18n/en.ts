@@ -1,5 +1,6 @@
 // The English catalogue. Its shape is the catalogue's shape: the Arabic
 // catalogue is typed against it, so both always hold the same keys.
+import { CURRENCY } from "../core/units/money_text";
 
 export const en = {
   app: {
@@ -64,7 +65,7 @@ export const en = {
     next_page: "Next page",
   },
   currency: {
-    omr: "OMR",
+    omr: CURRENCY.en,
   },
   nav: {
     dashboard: "Dashboard",

@@ -247,7 +247,7 @@ export class LanHost {
       }
       return [200, result === undefined ? {} : { ok: result }];
     } catch (error) {
-      if (isAppError(error)) return [200, { error: error.code, params: error.params }];
+      if (isAppError(error)) return [200, { error: error.code, params: error.params ?? {} }];
       throw error;
     }
   }

@@ -109,7 +109,8 @@ describe("the start on the main station", () => {
       await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledTimes(1));
       const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
       expect(await source.pendingDailySummaries()).toEqual([]);
-      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["lan_start"]));
+      // The page's language for the host's own dialogs comes first, at once.
+      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["set_language", "lan_start"]));
       // A plain browser has no listener to start, and does not try.
       else expect(log).not.toHaveBeenCalled();
     } finally {

@@ -86,6 +86,13 @@ async function openCash(page: Page, t: Texts) {
 
 const quickAmounts = (page: Page) => page.locator(".quick-amount").allInnerTexts();
 
+/** Pays the whole total by card: the method, then the terminal's approval. */
+async function payByCard(page: Page, t: Texts) {
+  await page.keyboard.press("F9");
+  await page.getByRole("button", { name: t.pos.methods.card }).click();
+  await page.getByRole("button", { name: t.pos.approved }).click();
+}
+
 type Case = [string, (till: Till) => Promise<void>, { user?: typeof CASHIER; image?: "no_shift"; shift?: boolean; clock?: boolean }?];
 
 const cases: Case[] = [
@@ -94,7 +101,7 @@ const cases: Case[] = [
     async ({ page, t }) => {
       for (let i = 0; i < 3; i++) await scan(page, CODES.tea);
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("3");
-      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+      expect(await page.locator(".cart-line").count()).toBe(1);
     },
   ],
   [
@@ -157,10 +164,11 @@ const cases: Case[] = [
       await openCash(page, t);
       await page.locator("#cash-received").fill("3.000");
       await expect.poll(() => page.locator(".cash-panel").innerText()).toMatch(new RegExp(`${t.pos.missing}\\s+OMR 1.250`));
-      expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
+      // Short cash is a part payment, never the whole sale.
+      expect(await page.getByRole("button", { name: t.pos.complete_sale }).count()).toBe(0);
       await page.locator("#cash-received").fill(CODES.tea);
       await page.locator("#cash-received").press("Enter");
-      await expect.poll(() => page.locator(".cash-panel").innerText()).toBe(t.errors.amount_invalid);
+      await expect.poll(() => page.locator(".cash-panel").innerText()).toBe(t.errors.barcode_typed);
       expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
       expect(await page.getByRole("dialog").count()).toBe(1);
     },
@@ -192,8 +200,7 @@ const cases: Case[] = [
       await expect.poll(() => parked.allInnerTexts()).toEqual([expect.stringMatching(new RegExp(`^${t.pos.cart} \\d\\d:\\d\\d$`))]);
       await page.keyboard.press("Escape");
       // The recalled cart pays by card at the catalogue's price.
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
     },
   ],
@@ -212,7 +219,7 @@ const cases: Case[] = [
     "a cashier sees no discount column or link; a manager sees both",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await page.locator(".cart-table").waitFor();
+      await page.locator(".cart-grid").waitFor();
       expect(await page.getByRole("columnheader", { name: t.pos.line_discount }).count()).toBe(0);
       expect(await page.getByRole("button", { name: t.pos.invoice_discount }).count()).toBe(0);
     },
@@ -246,7 +253,7 @@ const cases: Case[] = [
     "the cart survives Alt+digit away and back",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await expect.poll(() => page.locator(".cart-line").count()).toBe(1);
       await page.keyboard.press("Alt+2");
       await page.getByRole("combobox").waitFor({ state: "detached" });
       await page.keyboard.press("Alt+1");
@@ -257,7 +264,7 @@ const cases: Case[] = [
     "the idle sign-out holds a non-empty cart under the time of day",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await expect.poll(() => page.locator(".cart-line").count()).toBe(1);
       await page.clock.fastForward("31:00");
       await page.locator("input[name=username]").waitFor();
       await page.locator("input[name=username]").fill(CASHIER.username);
@@ -301,8 +308,7 @@ const cases: Case[] = [
     "a sale of a product at its alert level warns of low stock",
     async ({ page, t }) => {
       await scan(page, CODES.cheese);
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByText(t.pos.low_stock_warn.replace("{{names}}", "جبن")).waitFor();
     },
   ],
@@ -325,14 +331,13 @@ const cases: Case[] = [
     "a scan while the receipt is open starts the next cart",
     async ({ page, t }) => {
       await scan(page, CODES.bag);
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
       await page.keyboard.type(CODES.tea, { delay: 2 });
       await page.keyboard.press("Enter");
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
       expect(await page.getByRole("dialog").count()).toBe(0);
-      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+      expect(await page.locator(".cart-line").count()).toBe(1);
     },
   ],
 ];
@@ -349,7 +354,7 @@ describe("the sales screen", () => {
       async ({ page, t }) => {
         await scan(page, CODES.tea);
         await scan(page, CODES.rice);
-        await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(2);
+        await expect.poll(() => page.locator(".cart-line").count()).toBe(2);
         await page.screenshot({ path: screenshotPath(`pos-cart-${lang}`) });
         await openCash(page, t);
         await page.locator("#cash-received").fill("5");

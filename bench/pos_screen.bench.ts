@@ -99,7 +99,7 @@ async function measureAll(page: Page): Promise<void> {
       await page.evaluate(
         (code) => {
           const box = document.querySelector<HTMLInputElement>("input[role=combobox]")!;
-          const rows = () => document.querySelectorAll(".cart-table tbody tr").length;
+          const rows = () => document.querySelectorAll(".cart-line").length;
           const before = rows();
           (window as any).__type(box, code);
           return (window as any).__measure(
@@ -118,7 +118,7 @@ async function measureAll(page: Page): Promise<void> {
   for (let i = 0; i < 60; i++) {
     changes.push(
       await page.evaluate((i) => {
-        const plus = document.querySelectorAll<HTMLButtonElement>(".cart-table tbody tr .qty-step")[2 * (i % 100) + 1];
+        const plus = document.querySelectorAll<HTMLButtonElement>(".cart-line .qty-step")[2 * (i % 100) + 1];
         const total = () => document.querySelector("[data-testid=cart-total]")!.textContent;
         const before = total();
         return (window as any).__measure(() => plus.click(), () => total() !== before);

@@ -1,6 +1,7 @@
 // The Arabic catalogue: the default language and the fallback for every key.
 // Its own numbers are written in Arabic-Indic digits; values filled in at run
 // time keep Latin digits.
+import { CURRENCY } from "../core/units/money_text";
 import type { Catalogue } from "./en";
 
 export const ar: Catalogue = {
@@ -66,7 +67,7 @@ export const ar: Catalogue = {
     next_page: "الصفحة التالية",
   },
   currency: {
-    omr: "ر.ع.",
+    omr: CURRENCY.ar,
   },
   nav: {
     dashboard: "الرئيسية",
@@ -440,6 +441,16 @@ export const ar: Catalogue = {
     email_invalid: "بريد إلكتروني غير صحيح",
     category_required: "الفئة مطلوبة",
     backup_invalid: "الملف مو نسخة احتياطية صالحة",
+    backup_invalid_because: "الملف مو نسخة احتياطية صالحة: {{reason}}.",
+    backup_invalid_reasons: {
+      no_schema: "ما فيه بيانات محل",
+      newer_schema: "مسوّى بإصدار أحدث من Qantel POS (المخطط {{version}})",
+      unknown_object: "فيه \u2066{{object}}\u2069 وهذا شي ما يسويه Qantel POS",
+      changed_object: "\u2066{{object}}\u2069 فيه مو مثل اللي يسويه Qantel POS",
+      missing_object: "\u2066{{object}}\u2069 ناقص منه",
+      damaged: "الملف تالف",
+      not_migrating: "ما ينقدر يتحدّث للإصدار الحالي",
+    },
     backup_wrong_password: "كلمة مرور النسخة غلط أو الملف تالف",
     import_bad_file: "الملف مو ملف إكسل صالح",
     import_missing_columns: "أعمدة مطلوبة ناقصة: {{cols}}",
@@ -450,6 +461,7 @@ export const ar: Catalogue = {
     shift_open: "في وردية مفتوحة من قبل",
     shift_none: "ما في وردية مفتوحة",
     pair_invalid: "رمز الربط غلط أو منتهي. اطلب رمز جديد.",
+    pair_wait: "محاولات خاطئة كثيرة من هذا الجهاز. انتظر {{seconds}} ثانية وجرّب مرة ثانية.",
     session_expired: "الجلسة انتهت، سجّل دخولك مرة ثانية",
     device: "هذا الجهاز ما عاد مربوط. اطلب رمز ربط جديد.",
     network: "تعذّر الوصول للجهاز الرئيسي. تأكد أنه مفتوح وعلى نفس الشبكة.",

@@ -1,5 +1,6 @@
 // The English catalogue. Its shape is the catalogue's shape: the Arabic
 // catalogue is typed against it, so both always hold the same keys.
+import { CURRENCY } from "../core/units/money_text";
 
 export const en = {
   app: {
@@ -64,7 +65,7 @@ export const en = {
     next_page: "Next page",
   },
   currency: {
-    omr: "OMR",
+    omr: CURRENCY.en,
   },
   nav: {
     dashboard: "Dashboard",
@@ -438,6 +439,16 @@ export const en = {
     email_invalid: "Invalid email",
     category_required: "Category is required",
     backup_invalid: "Not a valid backup file",
+    backup_invalid_because: "Not a valid backup file: {{reason}}.",
+    backup_invalid_reasons: {
+      no_schema: "it holds no shop",
+      newer_schema: "it was made by a newer version of Qantel POS (schema {{version}})",
+      unknown_object: "it holds \u2066{{object}}\u2069, which Qantel POS does not make",
+      changed_object: "its \u2066{{object}}\u2069 is not the one Qantel POS makes",
+      missing_object: "\u2066{{object}}\u2069 is missing from it",
+      damaged: "it is damaged",
+      not_migrating: "it cannot be brought up to date",
+    },
     backup_wrong_password: "Wrong backup password or damaged file",
     import_bad_file: "Not a valid Excel file",
     import_missing_columns: "Missing required columns: {{cols}}",
@@ -448,6 +459,7 @@ export const en = {
     shift_open: "A shift is already open",
     shift_none: "No shift is open",
     pair_invalid: "Wrong or expired pairing code. Ask for a new one.",
+    pair_wait: "Too many wrong codes from this device. Try again in {{seconds}} s.",
     session_expired: "Session ended, please sign in again",
     device: "This device is no longer paired. Ask for a new pairing code.",
     network: "Can't reach the main PC. Check it is on and on the same network.",

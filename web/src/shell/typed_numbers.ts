@@ -2,7 +2,7 @@
 // such a field types six or more digits with no decimal point, which is no
 // amount or quantity a till takes: those are refused with their own message
 // instead of being read as millions.
-import { AppError } from "../core/base";
+import { AppError } from "../api";
 import { parseMoney, parseQty, type Money, type Quantity } from "../core/units";
 
 /** Six or more digits and nothing else: EAN-8, EAN-13, UPC-A and the shop's own codes. */

@@ -35,18 +35,18 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(9);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    expect(CURRENT_SCHEMA_VERSION).toBe(10);
+    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "expenses",
       "held_carts", "invoice_items", "invoice_payments", "invoices", "products", "purchase_items",
-      "purchases", "schema_migrations", "sequences", "settings", "shifts", "stock_movements",
+      "purchases", "request_keys", "schema_migrations", "sequences", "settings", "shifts", "stock_movements",
       "supplier_payments", "suppliers", "users",
     ]);
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
       "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
-      "idx_products_name_ar", "idx_purchase_items_expiry", "idx_shifts_opened", "idx_stock_product",
+      "idx_products_name_ar", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
       "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "invoice_items_immutable",
@@ -65,7 +65,7 @@ describe("migrations", () => {
     const db = await openDatabase({ data: await imageAt(k) });
     expect(await versions(db)).toEqual(MIGRATIONS.slice(0, k).map((m) => m.version));
     expect(await runMigrations(db)).toBe(CURRENT_SCHEMA_VERSION);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
     const columns = await db.all<{ name: string }>("SELECT name FROM pragma_table_info('products')");
     expect(columns.map((c) => c.name)).toContain("image");
     // migration 8 ran exactly once, whatever the starting version
@@ -92,17 +92,17 @@ describe("migrations", () => {
     // an up-to-date database is left alone
     const image = await db.snapshot();
     const again = await openDatabase({ data: image });
-    expect(await runMigrations(again)).toBe(9);
+    expect(await runMigrations(again)).toBe(10);
     expect((await again.get<{ n: number }>("SELECT COUNT(*) AS n FROM audit_log"))?.n).toBe(1);
   });
 
   it("add the payments look-up index to a stored image once, and only on the current schema", async () => {
-    const stored = await openDatabase({ data: await imageAt(9) });
+    const stored = await openDatabase({ data: await imageAt(CURRENT_SCHEMA_VERSION) });
     await stored.exec("DROP INDEX idx_payments_invoice");
     const image = await stored.snapshot();
 
     const reopened = await openDatabase({ data: image });
-    expect(await runMigrations(reopened)).toBe(9);
+    expect(await runMigrations(reopened)).toBe(CURRENT_SCHEMA_VERSION);
     const plan = await reopened.all<{ detail: string }>(
       "EXPLAIN QUERY PLAN SELECT * FROM invoice_payments WHERE invoice_id = ?",
       [1],
@@ -124,7 +124,7 @@ describe("migrations", () => {
     await db.run("INSERT INTO schema_migrations (version) VALUES (12)");
     const newer = await openDatabase({ data: await db.snapshot() });
     expect(await runMigrations(newer)).toBe(12);
-    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 12]);
+    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12]);
   });
 
   it("roll a failing migration back and keep the earlier ones", async () => {

@@ -31,5 +31,10 @@ export type StationOperation = (ctx: StationContext, arg: unknown) => Promise<un
 export type StationOperationSet = Record<string, StationOperation>;
 
 export type OperationEntry =
-  | { access: Exclude<Access, "station">; run: Operation }
+  | {
+      access: Exclude<Access, "station">;
+      run: Operation;
+      /** Takes a request key: a repeated call answers the first one's result (request_keys.ts). */
+      keyed?: boolean;
+    }
   | { access: "station"; run: StationOperation };

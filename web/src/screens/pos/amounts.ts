@@ -1,7 +1,8 @@
 // The till's own amount rules: quick cash amounts, the invoice discount in
 // percent, and what the cash field accepts.
-import { AppError, isAppError } from "../../core/base";
+import { AppError } from "../../api";
 import type { Money } from "../../core/units";
+import { isAppError } from "../../i18n";
 import { readTypedMoney } from "../../shell/typed_numbers";
 
 const roundUpTo = (amount: Money, step: Money) => Math.ceil(amount / step) * step;

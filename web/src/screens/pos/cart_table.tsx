@@ -3,7 +3,7 @@
 // rows share one grid, so the columns line up and every number keeps its
 // width; a narrow cart puts the name on a line of its own (pos.css).
 import { memo, useEffect, useRef, useState } from "react";
-import { isAppError } from "../../core/base";
+import { isAppError } from "../../i18n";
 import { formatMoney, formatMoneyCompact, formatMoneyPlain, formatQty } from "../../core/units";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";

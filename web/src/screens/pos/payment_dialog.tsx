@@ -3,7 +3,7 @@
 // only; card and wallet wait for the terminal's approval (its code may be
 // typed in) before they count.
 import { useEffect, useRef, useState } from "react";
-import { isAppError } from "../../core/base";
+import { isAppError } from "../../i18n";
 import { formatMoney, formatMoneyPlain, formatMoneyWithCurrency, type Money } from "../../core/units";
 import { Dialog } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";

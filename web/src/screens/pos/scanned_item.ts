@@ -3,7 +3,7 @@
 // through this one function.
 import type { Api } from "../../api";
 import type { Quantity } from "../../core/units";
-import type { ProductRow } from "../../services/catalog";
+import type { ProductRow } from "../../api";
 
 export interface ScannedItem {
   product: ProductRow;

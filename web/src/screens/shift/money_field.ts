@@ -1,6 +1,6 @@
 // The cash amounts of the shift forms: an empty field is not an amount, and
 // a scanned barcode is refused with its own message.
-import { isAppError } from "../../core/base";
+import { isAppError } from "../../i18n";
 import { readTypedMoney } from "../../shell/typed_numbers";
 
 type Reading = { amount: number; problem?: undefined } | { amount?: undefined; problem?: "amount_invalid" | "barcode_typed" };

@@ -76,6 +76,8 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
       return;
     }
     const timer = setTimeout(() => {
+      // For the screen's benchmark: where a search starts, after the debounce.
+      performance.mark?.("qantel:suggest");
       api.listProducts({ search: trimmed, limit: SUGGESTION_LIMIT }).then(
         (items: ProductRow[]) => {
           if (request !== listRequest.current) return;

@@ -32,10 +32,21 @@ function cellClass(c: Column<never>): string {
 /** A title this table set, so that a text that fits again loses it. */
 const OWN_TITLE = "data-clip-title";
 
+/** Whether an element's text runs past its box, by a fraction of a pixel too. */
+function isCut(el: HTMLElement): boolean {
+  if (el.scrollWidth > el.clientWidth) return true;
+  const range = document.createRange();
+  range.selectNodeContents(el);
+  const width = typeof range.getBoundingClientRect === "function" ? range.getBoundingClientRect().width : 0;
+  const style = getComputedStyle(el);
+  const room = el.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+  return width > room + 0.5;
+}
+
 /** Gives every cut cell text its whole text as a tooltip, and takes it back from texts that fit. */
 export function markClippedCells(root: HTMLElement): void {
   for (const cell of root.querySelectorAll<HTMLElement>(`.${CLIP}`)) {
-    const cut = [cell, ...cell.querySelectorAll<HTMLElement>(".clip")].some((el) => el.scrollWidth > el.clientWidth + 1);
+    const cut = [cell, ...cell.querySelectorAll<HTMLElement>(".clip")].some(isCut);
     const text = (cell.textContent ?? "").replace(/\s+/g, " ").trim();
     if (cut && text) {
       cell.title = text;

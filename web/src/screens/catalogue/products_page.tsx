@@ -89,21 +89,18 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       sort: displayName,
       grow: 30,
       cell: (p) => (
+        // Each line is the box that cuts its own text; the barcode is isolated
+        // left to right inside the text itself (U+2066…U+2069).
         <div className="product-name">
-          <span className="clip" dir="auto">
-            {displayName(p)}
+          <div className="product-name-line">
+            <span className="clip" dir="auto">
+              {displayName(p)}
+            </span>
             {!p.active && <span className="badge-muted">{t("common.inactive")}</span>}
-          </span>
+          </div>
           {(p.name_ar || p.barcode) && (
             <small className="clip" dir="auto">
-              {p.name_ar ? p.name : ""}
-              {p.barcode && (
-                <>
-                  {p.name_ar ? " " : ""}
-                  {"· "}
-                  <Ltr>{p.barcode}</Ltr>
-                </>
-              )}
+              {[p.name_ar ? p.name : "", p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
             </small>
           )}
         </div>

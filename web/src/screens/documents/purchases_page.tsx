@@ -45,7 +45,7 @@ export function PurchasesPage(_props: ScreenProps) {
     {
       key: "supplier",
       header: t("purchases.supplier"),
-      cell: (r) => r.supplier_name ?? <span className="muted">{t("purchases.no_supplier")}</span>,
+      cell: (r) => r.supplier_name ?? <span className="muted clip">{t("purchases.no_supplier")}</span>,
       grow: 30,
     },
     { key: "total", header: t("common.total"), numeric: true, cell: (r) => formatMoney(r.total), sort: (r) => r.total },

@@ -51,8 +51,8 @@ export function WarrantiesPage(_props: ScreenProps) {
           <>
             {r.customer}
             {r.phone && (
-              <small className="sub-line clip">
-                <Ltr>{r.phone}</Ltr>
+              <small className="sub-line">
+                <Ltr className="clip">{r.phone}</Ltr>
               </small>
             )}
           </>

@@ -27,7 +27,14 @@ export function AuditTab() {
       key: "user",
       header: t("common.user"),
       grow: 12,
-      cell: (r) => (r.username ? <span title={r.username}>{r.display_name || r.username}</span> : "—"),
+      cell: (r) =>
+        r.username ? (
+          <span className="clip" title={r.username}>
+            {r.display_name || r.username}
+          </span>
+        ) : (
+          "—"
+        ),
     },
     {
       key: "action",
@@ -59,7 +66,11 @@ export function AuditTab() {
       grow: 60,
       cell: (r) => {
         const line = auditChangeLine(t, lang, r.diff);
-        return <span title={r.diff && line !== r.diff ? `${line}\n${r.diff}` : line || undefined}>{line}</span>;
+        return (
+          <span className="clip" title={r.diff && line !== r.diff ? `${line}\n${r.diff}` : line || undefined}>
+            {line}
+          </span>
+        );
       },
     },
   ];

@@ -20,7 +20,7 @@ export function UsersTab() {
 
   const columns: Column<Actor>[] = [
     { key: "name", header: t("auth.display_name"), cell: (u) => u.display_name, sort: (u) => u.display_name, grow: 20 },
-    { key: "user", header: t("auth.username"), cell: (u) => <Ltr>{u.username}</Ltr>, sort: (u) => u.username, grow: 12 },
+    { key: "user", header: t("auth.username"), cell: (u) => <Ltr className="clip">{u.username}</Ltr>, sort: (u) => u.username, grow: 12 },
     {
       key: "role",
       header: t("auth.role"),

@@ -183,7 +183,11 @@ describe("the products screen", () => {
       const summary = en.products.import_result.replace("{{created}}", "2").replace("{{updated}}", "0").replace("{{errors}}", "2");
       await toast(page, "info", summary);
       const result = page.getByRole("dialog");
-      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual(["4\tprice: abc", "5\tunit: bag"]);
+      // Each reason names the column by the sheet's own header and says what is wrong.
+      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual([
+        `4\t${en.imports.problems.not_number.replace("{{column}}", "price").replace("{{text}}", "abc")}`,
+        `5\t${en.imports.problems.unit_unknown.replace("{{column}}", "unit").replace("{{text}}", "bag")}`,
+      ]);
       await page.screenshot({ path: screenshotPath("import-result-en") });
       await result.getByRole("button", { name: en.common.close }).first().click();
       await expect.poll(() => tableRow(page, "Rice").locator("td").nth(6).innerText()).toBe(`12.5 ${en.products.units.kg}`);

@@ -2,7 +2,6 @@
 // taken from the sheet's own XML: a number keeps the digits the file holds
 // (never passing through floating point), so a price is read as written.
 import { AppError } from "../core/base/errors";
-import { MAX_CELL_CHARS } from "./limits";
 import type { RawCell } from "./sheet_rows";
 import type { NumberStyle } from "./workbook_parts";
 
@@ -67,7 +66,6 @@ export function cellText(cell: RawCell | undefined, context: CellContext): CellT
     case "s": {
       const index = /^\s*\d{1,9}\s*$/.test(value) ? Number(value) : -1;
       if (index < 0 || index >= context.shared.length) throw badCell("shared_string");
-      if (context.shared[index].length > MAX_CELL_CHARS) throw badCell("cell_too_long");
       return { text: context.shared[index].trim(), kind: "text" };
     }
     case "inlineStr":

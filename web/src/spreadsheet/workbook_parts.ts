@@ -3,7 +3,7 @@
 // lead to the workbook and its first sheet, the workbook's sheet order and
 // date system, the cell styles' number formats, and the shared texts.
 import { AppError } from "../core/base/errors";
-import { MAX_PART_BYTES } from "./limits";
+import { MAX_CELL_CHARS, MAX_PART_BYTES } from "./limits";
 import { XmlScanner, attribute, type Attributes, type XmlHandler } from "./xml_scanner";
 import { unpackEntry, zipFault, type ZipEntry } from "./zip_check";
 
@@ -175,11 +175,15 @@ export async function sharedStrings(zip: WorkbookZip, part: string | undefined):
   if (part === undefined || !zip.has(part)) return [];
   const strings: string[] = [];
   let item: string[] | undefined;
+  let length = 0;
   let inText = false;
   let inPhonetic = false;
   await zip.parse(part, {
     open(name) {
-      if (name === "si") item = [];
+      if (name === "si") {
+        item = [];
+        length = 0;
+      }
       else if (name === "t") inText = true;
       else if (name === "rPh") inPhonetic = true;
     },
@@ -191,6 +195,9 @@ export async function sharedStrings(zip: WorkbookZip, part: string | undefined):
       else if (name === "rPh") inPhonetic = false;
     },
     text(text) {
+      // No spreadsheet program writes a longer text: refused at once, not read to its end.
+      length += text.length;
+      if (length > MAX_CELL_CHARS) throw new AppError("import_bad_file", { reason: "cell_too_long" });
       item!.push(text);
     },
     wantsText: () => item !== undefined && inText && !inPhonetic,

@@ -1,6 +1,7 @@
 // The Arabic catalogue: the default language and the fallback for every key.
 // Its own numbers are written in Arabic-Indic digits; values filled in at run
 // time keep Latin digits.
+import { CURRENCY } from "../core/units/money_text";
 import type { Catalogue } from "./en";
 
 export const ar: Catalogue = {
@@ -66,7 +67,7 @@ export const ar: Catalogue = {
     next_page: "الصفحة التالية",
   },
   currency: {
-    omr: "ر.ع.",
+    omr: CURRENCY.ar,
   },
   nav: {
     dashboard: "الرئيسية",
@@ -463,6 +464,7 @@ export const ar: Catalogue = {
     shift_open: "في وردية مفتوحة من قبل",
     shift_none: "ما في وردية مفتوحة",
     pair_invalid: "رمز الربط غلط أو منتهي. اطلب رمز جديد.",
+    pair_wait: "محاولات خاطئة كثيرة من هذا الجهاز. انتظر {{seconds}} ثانية وجرّب مرة ثانية.",
     session_expired: "الجلسة انتهت، سجّل دخولك مرة ثانية",
     device: "هذا الجهاز ما عاد مربوط. اطلب رمز ربط جديد.",
     network: "تعذّر الوصول للجهاز الرئيسي. تأكد أنه مفتوح وعلى نفس الشبكة.",

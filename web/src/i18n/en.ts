@@ -1,5 +1,6 @@
 // The English catalogue. Its shape is the catalogue's shape: the Arabic
 // catalogue is typed against it, so both always hold the same keys.
+import { CURRENCY } from "../core/units/money_text";
 
 export const en = {
   app: {
@@ -64,7 +65,7 @@ export const en = {
     next_page: "Next page",
   },
   currency: {
-    omr: "OMR",
+    omr: CURRENCY.en,
   },
   nav: {
     dashboard: "Dashboard",
@@ -461,6 +462,7 @@ export const en = {
     shift_open: "A shift is already open",
     shift_none: "No shift is open",
     pair_invalid: "Wrong or expired pairing code. Ask for a new one.",
+    pair_wait: "Too many wrong codes from this device. Try again in {{seconds}} s.",
     session_expired: "Session ended, please sign in again",
     device: "This device is no longer paired. Ask for a new pairing code.",
     network: "Can't reach the main PC. Check it is on and on the same network.",

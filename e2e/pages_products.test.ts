@@ -238,6 +238,40 @@ describe("the products screen", () => {
     }, "en");
   });
 
+  it("says in Arabic what an import did: each refused row by its column, and the stock it did not apply", async () => {
+    const shop = await shopWithProducts(2);
+    await onProductsScreen(async (page) => {
+      const sheet = XLSX.utils.aoa_to_sheet([
+        ["رمز", "الاسم", "السعر", "المخزون", "الفئة"],
+        ["P0001", "Item 0001", "0.500", 3, "مشروبات"],
+        ["X1", "شاي", "-1", 1, ""],
+        ["X2", "رز", "1.5", "2.5", "ألبان"],
+        ["X3", "حليب", "0,450", 6, "ألبان"],
+      ]);
+      const wb = XLSX.utils.book_new();
+      XLSX.utils.book_append_sheet(wb, sheet, "Sheet1");
+      await chooseFileWith(page, () => page.getByRole("button", { name: ar.common.import }).click(), {
+        name: "products.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from(XLSX.write(wb, { type: "array", bookType: "xlsx" })),
+      });
+      const counts = ar.products.import_result.replace("{{created}}", "1").replace("{{updated}}", "1").replace("{{errors}}", "2");
+      await toast(page, "info", `${counts} · ${ar.imports.not_applied.replace("{{n}}", "1")}`);
+      const result = page.getByRole("dialog");
+      const tables = result.locator("table");
+      await expect.poll(() => tables.nth(0).locator("tbody tr").allInnerTexts()).toEqual([
+        `3\t${ar.imports.problems.negative.replace("{{column}}", "السعر")}`,
+        `4\t${ar.imports.in_column.replace("{{column}}", "المخزون").replace("{{reason}}", ar.errors.qty_invalid)}`,
+      ]);
+      expect(await tables.nth(1).locator("tbody tr").allInnerTexts()).toEqual([
+        `2\t${ar.imports.problems.stock_not_applied.replace("{{column}}", "المخزون").replace("{{sheet}}", "3").replace("{{shop}}", "1")}`,
+      ]);
+      await page.screenshot({ path: screenshotPath("import-result-ar") });
+      await result.getByRole("button", { name: ar.common.close }).first().click();
+      // The new categories were made, each once, and the stock of P0001 stayed as it was.
+      await expect.poll(() => page.getByLabel(ar.products.category).locator("option").allInnerTexts()).toEqual([ar.common.all, "ألبان", "مشروبات"]);
+      expect(await tableRow(page, "P0001").innerText()).toContain(`1 ${ar.products.units.pcs}`);
+    }, undefined, shop);
+  });
+
   it("says when its list reaches the cap, and exports every product beyond it", async () => {
     const shop = await shopWithProducts(1500);
     await onProductsScreen(async (page) => {

@@ -37,7 +37,7 @@ export function useSheetFiles() {
       );
       await Promise.resolve(after()).catch(() => undefined);
       const counts = t("products.import_result", { created: totals.created, updated: totals.updated, errors: totals.errors.length });
-      const summary = totals.notes.length > 0 ? `${counts} ${t("imports.not_applied", { n: totals.notes.length })}` : counts;
+      const summary = totals.notes.length > 0 ? `${counts} · ${t("imports.not_applied", { n: totals.notes.length })}` : counts;
       toast(summary, totals.errors.length + totals.notes.length > 0 ? "info" : "ok");
       if (totals.failure !== undefined) toast(t("products.import_stopped", { reason: errText(totals.failure) }), "error");
       if (totals.errors.length + totals.notes.length > 0) {

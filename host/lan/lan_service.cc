@@ -114,6 +114,23 @@ Status Lan::Reply(std::uint64_t id, int status, std::string body) {
   return Ok{};
 }
 
+void Lan::PageGone() {
+  {
+    std::lock_guard lock(channel_mutex_);
+    request_channel_.reset();
+  }
+  std::map<std::uint64_t, std::shared_ptr<Slot>> waiting;
+  {
+    std::lock_guard lock(pending_mutex_);
+    waiting.swap(pending_);
+  }
+  for (auto& [id, slot] : waiting) {
+    std::lock_guard lock(slot->mutex);
+    if (!slot->answer) slot->answer = LanBusy();
+    slot->ready.notify_all();
+  }
+}
+
 std::size_t Lan::pending_count() {
   std::lock_guard lock(pending_mutex_);
   return pending_.size();

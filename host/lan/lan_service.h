@@ -71,6 +71,11 @@ class Lan {
   // id is dropped. Fails with "invalid" when status is outside 200 to 599.
   Status Reply(std::uint64_t id, int status, std::string body);
 
+  // The page has gone (its process died): requests waiting for it, and
+  // those that come until a reloaded page binds its channel again, are
+  // answered lan_busy at once.
+  void PageGone();
+
   bool running() const { return running_.load(); }
   std::size_t pending_count();
 

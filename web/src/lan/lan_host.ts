@@ -96,6 +96,9 @@ function withDeadline(db: Database, deadline: number, now: () => number): Databa
     get changeCount() {
       return db.changeCount;
     },
+    get journaled() {
+      return db.journaled;
+    },
     backgroundTx: (fn) => db.backgroundTx(fn),
     exec: (sql) => db.exec(sql),
     run: (sql, params) => db.run(sql, params),

@@ -1,4 +1,5 @@
 export { openDatabase } from "./database";
+export { guardedHandle } from "./guarded_handle";
 export { runMigrations, CURRENT_SCHEMA_VERSION, MIGRATIONS } from "./migrations";
 export type { Migration } from "./migrations";
 export { FifoLock } from "./fifo_lock";
@@ -9,3 +10,4 @@ export { onSessionStart } from "./session_start";
 export type { SessionStart } from "./session_start";
 export { registerDerivedObjects } from "./derived_objects";
 export { checkRestoredImage } from "./restored_image";
+export { guardCompletedInvoices, openNewInvoice, closeNewInvoices, seedDocuments } from "./new_invoices";

@@ -9,6 +9,7 @@ import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openDatabase } from "../web/src/core/db";
+import { ar } from "../web/src/i18n/ar";
 import { hostOnlyScript } from "./lib/host";
 import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers, type LanStation } from "./lib/lan_station";
 import { CASHIER } from "./lib/shop_fixture";
@@ -131,6 +132,8 @@ describe.runIf(runs)("the journal in the real host, with LAN devices selling", (
     expect(result.slowestRefusalMs, "a refusal while the page was gone waited").toBeLessThan(10_000);
     const restarted = await main.waitForReport((r) => r.step === "restarted" || r.step === "failed", 60_000);
     expect(restarted.step).toBe("restarted");
+    expect(restarted.notice).toContain(ar.common.restarted);
+    station.session.screenshot("host-restart-notice-ar");
     // The host dies too, without a checkpoint: only what each answer waited for is on the disk.
     process.kill(-group, "SIGKILL");
     await main.waitForExit(30_000);

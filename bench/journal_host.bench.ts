@@ -6,6 +6,7 @@
 // 4 ms timer's largest delay), beside the device's own checkout time.
 // Prints figures only; never fails on time.
 import { spawnSync } from "node:child_process";
+import { cpus, loadavg } from "node:os";
 import { openDatabase } from "../web/src/core/db";
 import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers } from "../e2e/lib/lan_station";
 import { CASHIER } from "../e2e/lib/shop_fixture";
@@ -100,7 +101,7 @@ async function measure(mb: number): Promise<void> {
     if (figures.step !== "figures") throw new Error(figures.error);
     const { one, many } = figures as { one: { appends: number[]; longest: number }; many: { appends: number[]; longest: number } };
     const durable = (a: number[]) => `median ${median(a).toFixed(1)} ms   p95 ${quantile(a, 0.95).toFixed(1)} ms   (${a.length} appends)`;
-    console.log(`${(image.length / 1e6).toFixed(0)} MB shop, in the real window (WebKit's clock counts whole ms)`);
+    console.log(`${(image.length / 1e6).toFixed(0)} MB shop, in the real window (WebKit's clock counts whole ms; machine load ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
     console.log(`  one device selling, one sale at a time: its checkout median ${median(times).toFixed(1)} ms, p95 ${quantile(times, 0.95).toFixed(1)} ms`);
     console.log(`    commit to durable (db_append answered)  ${durable(one.appends)}`);
     console.log(`    longest main-thread stall               ${one.longest.toFixed(0)} ms (aim <= 16)`);

@@ -26,4 +26,5 @@ export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_o
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
 export { Tabs } from "./tabs";
+export { snapshotHolds } from "./snapshot_label";
 export { useSheetFiles, type SheetKind } from "./sheet_import";

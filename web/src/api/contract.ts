@@ -9,13 +9,15 @@ import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
 import type { FullInvoice, HeldCartRow, InvoiceRow, WarrantyRow } from "../services/sales";
 import type { AuditEntry, Settings } from "../services/settings";
-import type { ShiftFigures, ShiftRow } from "../services/shifts";
+import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
 
 /** An entry of the table: its access, and its argument and result as types only. */
 export interface OpSpec<A, R, K extends Access = Access> {
   readonly access: K;
+  /** Only at the main station, never from a LAN device. */
+  readonly mainStationOnly?: boolean;
   /** Never set: carries the argument and result types. */
   readonly types?: (arg: A) => R;
 }
@@ -23,6 +25,11 @@ export interface OpSpec<A, R, K extends Access = Access> {
 /** An operation of a signed-in user. */
 function op<A, R>(access: Exclude<Access, "station">): OpSpec<A, R, Exclude<Access, "station">> {
   return { access };
+}
+
+/** An operation of a signed-in user at the main station only: the station's own hardware. */
+function mainStationOp<A, R>(access: Exclude<Access, "station">): OpSpec<A, R, Exclude<Access, "station">> {
+  return { access, mainStationOnly: true };
 }
 
 /** An operation of the main station itself: before sign-in, or its background work. */
@@ -90,6 +97,14 @@ export interface ExpenseArg {
   amount: number;
   notes?: string | null;
 }
+export interface DrawerMoveArg {
+  direction: "in" | "out";
+  amount: number;
+  reason: string;
+  /** A pay-out that is also an expense of this category. */
+  expenseCategory?: string | null;
+  requestKey?: string;
+}
 export interface PeriodArg {
   from?: string;
   to?: string;
@@ -149,7 +164,9 @@ export const CONTRACT = {
   shiftSummary: op<number, ShiftFigures>("service"),
   openShift: op<number, ShiftRow>("shift"),
   closeShift: op<number, ShiftRow>("shift"),
-  listShifts: op<void, ShiftRow[]>("reports"),
+  listShifts: op<DayRangeArg | void, ShiftRow[]>("reports"),
+  drawerMove: op<DrawerMoveArg, DrawerMoveRow>("shift"),
+  openDrawer: mainStationOp<void, void>("drawer.open"),
 
   // Purchases and expenses
   listPurchases: op<PeriodArg | void, PurchaseListRow[]>("purchases"),

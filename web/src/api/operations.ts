@@ -20,11 +20,11 @@ void noUnknownNames;
 function entries(): Record<string, OperationEntry> {
   const out: Record<string, OperationEntry> = {};
   for (const name of Object.keys(CONTRACT) as OpName[]) {
-    const { access } = CONTRACT[name];
+    const spec = CONTRACT[name] as { access: OperationEntry["access"]; mainStationOnly?: boolean };
     out[name] =
-      access === "station"
-        ? { access, run: station[name as StationOpName] }
-        : { access, run: user[name as UserOpName] };
+      spec.access === "station"
+        ? { access: "station", run: station[name as StationOpName] }
+        : { access: spec.access, run: user[name as UserOpName], mainStationOnly: spec.mainStationOnly === true };
   }
   return out;
 }

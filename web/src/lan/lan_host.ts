@@ -207,7 +207,7 @@ export class LanHost {
       session.last = this.now();
       let result: unknown;
       try {
-        result = await dispatch(db, { actor: current.user, clock: this.clock }, op, arg);
+        result = await dispatch(db, { actor: current.user, clock: this.clock, fromLan: true }, op, arg);
       } catch (error) {
         // The user was disabled between the check above and the operation.
         if (isAppError(error) && error.code === "session_expired") {

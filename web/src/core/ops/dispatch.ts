@@ -9,6 +9,8 @@ export interface DispatchContext {
   /** The signed-in user; only its id is trusted; the rest is read again. */
   actor: Actor;
   clock: () => Date;
+  /** Set for a request relayed from a LAN device. */
+  fromLan?: boolean;
 }
 
 /**
@@ -26,6 +28,7 @@ async function currentActor(q: Query, id: unknown): Promise<Actor> {
 export async function dispatch(db: Database, context: DispatchContext, name: string, arg?: unknown): Promise<unknown> {
   const entry = findOperation(name);
   if (!entry || entry.access === "station" || !context?.actor) throw new AppError("forbidden");
+  if (entry.mainStationOnly && context.fromLan) throw new AppError("forbidden");
   const { clock } = context;
   // The permission, then the operation's own checks of its argument, then its
   // writes; any failure rolls back the whole transaction and reaches the caller unchanged.

@@ -31,5 +31,10 @@ export type StationOperation = (ctx: StationContext, arg: unknown) => Promise<un
 export type StationOperationSet = Record<string, StationOperation>;
 
 export type OperationEntry =
-  | { access: Exclude<Access, "station">; run: Operation }
+  | {
+      access: Exclude<Access, "station">;
+      run: Operation;
+      /** Only at the main station, never for a LAN device (hardware that hangs on the station). */
+      mainStationOnly?: boolean;
+    }
   | { access: "station"; run: StationOperation };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/customer_display.h"
 #include "bridge/args.h"
 #include "platform/main_thread.h"
 #include "store/store.h"
@@ -110,6 +111,13 @@ Status StartTestModule(bridge::ModuleHost& host) {
     respond(Reply::Json({{"onMain", released_on_main.load()},
                          {"offMain", released_off_main.load()}}));
   });
+
+  // The customer display's text as it shows now ("" while closed).
+  if (auto* display = host.Find<CustomerDisplay>()) {
+    table.Add("test_display_text", [display](Request&, Respond respond) {
+      display->ReadText([respond = std::move(respond)](std::string text) { respond(Reply::Json(text)); });
+    });
+  }
 
   // One line on stdout for the test that launched us.
   table.Add("test_report", [](Request& request, Respond respond) {

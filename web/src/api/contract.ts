@@ -7,7 +7,7 @@ import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, M
 import type { ExpenseRow, ImportResult as CustomerImportResult, PartyKind, PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
-import type { FullInvoice, HeldCartRow, InvoiceRow, WarrantyRow } from "../services/sales";
+import type { FullInvoice, HeldCartRow, InvoiceRow, ReturnQuote, WarrantyRow } from "../services/sales";
 import type { AuditEntry, Settings } from "../services/settings";
 import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
@@ -152,6 +152,7 @@ export const CONTRACT = {
   listInvoices: op<(PeriodArg & { customerId?: number; search?: string; limit?: number }) | void, InvoiceRow[]>("pos.sell"),
   getInvoice: op<number, FullInvoice | null>("pos.sell"),
   returnable: op<number, [number, number][]>("pos.sell"),
+  quoteReturn: op<Omit<ReturnArg, "refundMethod" | "notes">, ReturnQuote>("pos.return"),
   createReturn: op<ReturnArg, FullInvoice>("pos.return"),
   voidInvoice: op<{ id: number; reason: string }, void>("invoice.void"),
   holdCart: op<{ label: string; cart: unknown }, number>("pos.sell"),

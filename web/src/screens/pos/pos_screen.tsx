@@ -30,6 +30,8 @@ import { PaymentDialog, type Payment } from "./payment_dialog";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
+import { useCustomerDisplay } from "./customer_display_feed";
+import { movesCash, useDrawerPulse } from "../../print";
 import { TotalsBox } from "./totals_box";
 import { discountBase, useCartFigures } from "./totals";
 import { useNarrow } from "./use_narrow";
@@ -61,6 +63,8 @@ export function PosScreen(_props: ScreenProps) {
   const { busy, act: once } = useAction();
   const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
   const narrow = useNarrow();
+  const display = useCustomerDisplay(user.id, lang, settings);
+  const pulseDrawer = useDrawerPulse();
   const [tab, setTab] = useState<"tiles" | "cart">("tiles");
   const { data: shift } = useData<ShiftRow | null | undefined>(
     async () => ((await api.currentShift()) as ShiftRow | null | undefined) ?? null,
@@ -128,8 +132,10 @@ export function PosScreen(_props: ScreenProps) {
       if (total === undefined) return;
       const invoice = await run((a) => sender.send(a, current, payment, total));
       if (!invoice) return;
+      if (movesCash(invoice)) void pulseDrawer();
       setDialog(null);
       setCart(EMPTY_CART);
+      display.current?.showPaid(invoice);
       setTab("tiles");
       toast(`${t("pos.sold")} · ${invoice.number}`, "ok");
       setReceipt(invoice);
@@ -264,7 +270,7 @@ export function PosScreen(_props: ScreenProps) {
               </button>
             </div>
           </div>
-          {shift && <ShiftBox shift={shift} canClose={!hasLines} onClose={() => setDialog("close_shift")} />}
+          <ShiftBox shift={shift ?? null} canClose={!hasLines} onClose={() => setDialog("close_shift")} />
           <p className="shortcut-line no-print">
             {SHORTCUTS.map(([key, label], i) => (
               <span key={key}>

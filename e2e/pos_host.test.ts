@@ -3,6 +3,8 @@
 // change, the receipt prints silently to a cups-pdf queue, the stored database
 // holds the sale's stock and cash, the shift closes and its Z report shows the
 // stored figures.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openDatabase } from "../web/src/core/db";
 import { ar } from "../web/src/i18n/ar";
@@ -12,22 +14,6 @@ import { CASHIER, CODES, tillImage } from "./lib/till_fixture";
 
 const runs = canRunCups();
 if (!runs) console.warn("the host sale test is skipped: cups-pdf needs root");
-
-/** The first launch stores the fixture as the shop's database, then holds still. */
-function seedScript(image: Uint8Array): string {
-  return reportingScript(`
-    const bytes = Uint8Array.from(atob(${JSON.stringify(Buffer.from(image).toString("base64"))}), (c) => c.charCodeAt(0));
-    const same = (a) => a.length === bytes.length && a.every((b, i) => b === bytes[i]);
-    // The page's own first start saves an empty shop once; ours must be the last save.
-    for (let stable = 0; stable < 3; ) {
-      const stored = new Uint8Array(await hostBridge.invoke("db_load"));
-      if (same(stored)) stable++;
-      else { stable = 0; await hostBridge.invoke("db_save", bytes); }
-      await new Promise((r) => setTimeout(r, 1000));
-    }
-    return { seeded: bytes.length };
-  `);
-}
 
 function saleScript(printer: string): string {
   return `localStorage.setItem("qantel.printer.receipt", ${JSON.stringify(printer)});
@@ -102,10 +88,10 @@ describe.runIf(runs)("a sale in the host window", () => {
     cups = await startCups();
     queue = cups.addPdfQueue();
     session = await openHostSession();
-    const seed = await session.launch({ script: seedScript(await tillImage({ settings: { auto_print: true } })) });
-    expect((await seed.waitForReport((r) => "ok" in r, 60_000)).ok).toBe(true);
-    await seed.stop();
-    const app = await session.launch({ env: { CUPS_SERVER: cups.server }, script: saleScript(queue.name) });
+    // The host stores the shop before its window opens, so the page's own first start never races it.
+    const seed = join(session.root, "seed.db");
+    writeFileSync(seed, await tillImage({ settings: { auto_print: true } }));
+    const app = await session.launch({ env: { CUPS_SERVER: cups.server, QANTEL_TEST_SEED_IMAGE: seed }, script: saleScript(queue.name) });
     for (const step of ["cart", "payment", "receipt", "z"]) {
       await app.waitForReport((r) => r.step === step, 60_000);
       await new Promise((r) => setTimeout(r, 800));

@@ -5,11 +5,11 @@
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { closeStartFailureDialog, openHostSession, productBinary, reportingScript, type HostSession } from "./lib/host";
+import { closeStartFailureDialog, hostOnlyScript, openHostSession, productBinary, type HostSession } from "./lib/host";
 
 const damaged = "database file is damaged or belongs to another Windows user";
 
-const pageChecks = reportingScript(`
+const pageChecks = hostOnlyScript(`
   const pattern = (size, seed) => {
     const bytes = new Uint8Array(size);
     let x = seed;
@@ -116,7 +116,7 @@ describe("store through the real host", () => {
         return back.length === bytes.length && back.every((b, i) => b === bytes[i]);
       };`;
     const first = await session.launch({
-      script: reportingScript(`${patterns}
+      script: hostOnlyScript(`${patterns}
         await hostBridge.invoke("db_save", pattern(70000, 1));
         await hostBridge.invoke("db_save", pattern(80000, 2));
         return "saved";`),
@@ -132,7 +132,7 @@ describe("store through the real host", () => {
     const goodBackup = readFileSync(backup);
 
     const second = await session.launch({
-      script: reportingScript(`${patterns}
+      script: hostOnlyScript(`${patterns}
         const loaded = same(await hostBridge.invoke("db_load"), pattern(70000, 1));
         await hostBridge.invoke("db_save", pattern(90000, 3));
         return { loaded, again: same(await hostBridge.invoke("db_load"), pattern(90000, 3)) };`),
@@ -148,7 +148,7 @@ describe("store through the real host", () => {
     const noBus = { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(session.root, "no-bus")}` };
     const first = await session.launch({
       env: noBus,
-      script: reportingScript(`await hostBridge.invoke("db_save", new Uint8Array([1, 2, 3])); return "saved";`),
+      script: hostOnlyScript(`await hostBridge.invoke("db_save", new Uint8Array([1, 2, 3])); return "saved";`),
     });
     expect(await first.waitForReport(undefined, 60000)).toEqual({ ok: true, result: "saved" });
     await session.waitForWindow();
@@ -166,13 +166,13 @@ describe("store through the real host", () => {
 
     // Once the first has ended, the folder is free again.
     await first.stop();
-    const third = await session.launch({ env: noBus, script: reportingScript("return (await hostBridge.invoke('db_load')).byteLength;") });
+    const third = await session.launch({ env: noBus, script: hostOnlyScript("return (await hostBridge.invoke('db_load')).byteLength;") });
     expect(await third.waitForReport(undefined, 60000)).toEqual({ ok: true, result: 3 });
   });
 
   it("refuses to start with a key file made for another user, and opens no window", async () => {
     session = await openHostSession();
-    const first = await session.launch({ script: reportingScript("return 1;") });
+    const first = await session.launch({ script: hostOnlyScript("return 1;") });
     await first.waitForReport(undefined, 60000);
     await first.stop();
     const keyFile = join(session.dataFolder, "key.dpapi");

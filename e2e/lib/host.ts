@@ -327,6 +327,35 @@ export function reportingScript(body: string): string {
 }
 
 /**
+ * Like `reportingScript`, for tests of the host's own commands: the
+ * application on the page never hears back from the host (its bridge calls
+ * stay unanswered), so it neither loads nor saves, and only the test body's
+ * calls reach the store. Without this the page's first start saves its new
+ * empty shop at a moment of its own, in the middle of the test's saves.
+ */
+export function hostOnlyScript(body: string): string {
+  return `(() => {
+  const bridge = window.hostBridge;
+  const pageFetch = window.fetch;
+  let ours = 0;
+  window.fetch = function (input, init) {
+    const url = typeof input === "string" ? input : input instanceof Request ? input.url : String(input);
+    if (ours === 0 && url.startsWith("qantel://app/__ipc/")) return new Promise(() => {});
+    return pageFetch.call(this, input, init);
+  };
+  // invoke calls fetch before its first await, so the count marks our calls alone.
+  const hostBridge = Object.freeze({
+    Channel: bridge.Channel,
+    invoke(...args) {
+      ours++;
+      try { return bridge.invoke(...args); } finally { ours--; }
+    },
+  });
+  ${reportingScript(body)}
+})();`;
+}
+
+/**
  * Page-script helpers: `until(what, test, ms)` polls until `test` gives a
  * value, `field(name)` finds an input by name, `fill(name, value)` types into
  * it as React sees typing.

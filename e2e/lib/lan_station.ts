@@ -9,7 +9,7 @@ import { join } from "node:path";
 import "../../web/src/api";
 import { openDatabase, runMigrations } from "../../web/src/core/db";
 import { ar } from "../../web/src/i18n/ar";
-import { openHostSession, testHostBinary, type HostProcess, type HostSession } from "./host";
+import { hostOnlyScript, openHostSession, testHostBinary, type HostProcess, type HostSession } from "./host";
 import { MANAGER, shopImage } from "./shop_fixture";
 
 export const LAN_ADDRESS = "10.77.0.1";
@@ -77,19 +77,6 @@ export const makePairingCode = `
   };
   const code = await newCode();
 `;
-
-/** First launch: waits for the app to settle, then stores `image` as the database. */
-function seedScript(image: Uint8Array): string {
-  return `(() => { ${pageHelpers}
-  run(async () => {
-    await until("the setup screen", () => field("confirm"));
-    await new Promise((r) => setTimeout(r, 1500));
-    const bytes = Uint8Array.from(atob("${Buffer.from(image).toString("base64")}"), (c) => c.charCodeAt(0));
-    await hostBridge.invoke("db_save", bytes);
-    await report({ step: "seeded" });
-  });
-})();`;
-}
 
 export interface LanStation {
   readonly session: HostSession;
@@ -179,11 +166,14 @@ export async function openLanStation(image: Uint8Array): Promise<LanStation> {
     close,
   };
   try {
-    // The seed becomes the database; SIGKILL, so no closing save replaces it.
-    const seeding = await station.launch(seedScript(image));
-    const seeded = await seeding.waitForReport((r) => r.step !== undefined, 60_000);
-    if (seeded.step !== "seeded") throw new Error(`seeding failed: ${JSON.stringify(seeded)}`);
-    seeding.child.kill("SIGKILL");
+    // The host stores the seed before its window opens; the page of this
+    // launch never reaches the host, so nothing saves over it.
+    const seed = join(scratch, "seed.db");
+    writeFileSync(seed, image);
+    const seeding = await session.launch({ binary: host, script: hostOnlyScript("return 'seeded';"), env: { QANTEL_TEST_SEED_IMAGE: seed } });
+    running.push(seeding);
+    const seeded = await seeding.waitForReport(undefined, 60_000);
+    if (seeded.result !== "seeded") throw new Error(`seeding failed: ${JSON.stringify(seeded)}`);
     await station.stopHosts();
   } catch (error) {
     await close();

@@ -18,6 +18,8 @@ export interface OpSpec<A, R, K extends Access = Access> {
   readonly access: K;
   /** Only at the main station, never from a LAN device. */
   readonly mainStationOnly?: boolean;
+  /** Takes `requestKey`: called again with the same key, it answers the first call's result. */
+  readonly keyed?: boolean;
   /** Never set: carries the argument and result types. */
   readonly types?: (arg: A) => R;
 }
@@ -25,6 +27,16 @@ export interface OpSpec<A, R, K extends Access = Access> {
 /** An operation of a signed-in user. */
 function op<A, R>(access: Exclude<Access, "station">): OpSpec<A, R, Exclude<Access, "station">> {
   return { access };
+}
+
+/** What a creating operation's argument may carry: the caller's random id of this request, kept until an answer arrives. */
+export interface RequestKeyed {
+  requestKey?: string;
+}
+
+/** A creating operation: a retry with the same request key creates nothing more. */
+function keyedOp<A extends object, R>(access: Exclude<Access, "station">): OpSpec<A & RequestKeyed, R, Exclude<Access, "station">> {
+  return { access, keyed: true };
 }
 
 /** An operation of a signed-in user at the main station only: the station's own hardware. */
@@ -103,7 +115,6 @@ export interface DrawerMoveArg {
   reason: string;
   /** A pay-out that is also an expense of this category. */
   expenseCategory?: string | null;
-  requestKey?: string;
 }
 export interface PeriodArg {
   from?: string;
@@ -131,31 +142,31 @@ export const CONTRACT = {
   productsByIds: op<number[], ProductRow[]>("signed_in"),
   listCategories: op<void, CategoryRow[]>("signed_in"),
   stockHistory: op<number, MovementRow[]>("products.edit"),
-  createProduct: op<ProductInputArg, ProductRow>("products.edit"),
+  createProduct: keyedOp<ProductInputArg, ProductRow>("products.edit"),
   updateProduct: op<{ id: number; patch: Partial<ProductFields> }, ProductRow>("products.edit"),
   setProductActive: op<{ id: number; active: boolean | number }, void>("products.edit"),
-  setCountedStock: op<{ id: number; counted: number }, void>("stock.adjust"),
-  adjustStock: op<{ productId: number; delta: number; reason: string; note?: string | null }, void>("stock.adjust"),
-  saveCategory: op<{ id?: number; name: string; name_ar?: string | null }, number>("products.edit"),
+  setCountedStock: keyedOp<{ id: number; counted: number }, void>("stock.adjust"),
+  adjustStock: keyedOp<{ productId: number; delta: number; reason: string; note?: string | null }, void>("stock.adjust"),
+  saveCategory: keyedOp<{ id?: number; name: string; name_ar?: string | null }, number>("products.edit"),
   importProducts: op<ImportRowArg[], ProductImportResult>("products.edit"),
   expiringCount: op<void, number>("signed_in"),
   lowStockOf: op<number[], { name: string }[]>("pos.sell"),
 
   // Parties: the kind decides the permission, checked by the service
   listParties: op<{ kind: PartyKind; f?: { search?: string; withBalance?: boolean; includeInactive?: boolean } }, PartyRow[]>("service"),
-  saveParty: op<{ kind: PartyKind; input: PartyInputArg }, number>("service"),
+  saveParty: keyedOp<{ kind: PartyKind; input: PartyInputArg }, number>("service"),
   setPartyActive: op<{ kind: PartyKind; id: number; active: boolean | number }, void>("service"),
   importCustomers: op<ImportRowArg[], CustomerImportResult>("customers.edit"),
 
   // Sales
-  checkout: op<CheckoutArg, FullInvoice>("pos.sell"),
+  checkout: keyedOp<CheckoutArg, FullInvoice>("pos.sell"),
   listInvoices: op<(PeriodArg & { customerId?: number; search?: string; limit?: number }) | void, InvoiceRow[]>("pos.sell"),
   getInvoice: op<number, FullInvoice | null>("pos.sell"),
   returnable: op<number, [number, number][]>("pos.sell"),
   quoteReturn: op<Omit<ReturnArg, "refundMethod" | "notes">, ReturnQuote>("pos.return"),
-  createReturn: op<ReturnArg, FullInvoice>("pos.return"),
-  voidInvoice: op<{ id: number; reason: string }, void>("invoice.void"),
-  holdCart: op<{ label: string; cart: unknown }, number>("pos.sell"),
+  createReturn: keyedOp<ReturnArg, FullInvoice>("pos.return"),
+  voidInvoice: keyedOp<{ id: number; reason: string }, void>("invoice.void"),
+  holdCart: keyedOp<{ label: string; cart: unknown }, number>("pos.sell"),
   listHeld: op<void, HeldCartRow[]>("pos.sell"),
   takeHeld: op<number, unknown>("pos.sell"),
   warranties: op<{ search?: string; status?: string } | void, WarrantyRow[]>("pos.sell"),
@@ -166,17 +177,17 @@ export const CONTRACT = {
   openShift: op<number, ShiftRow>("shift"),
   closeShift: op<number, ShiftRow>("shift"),
   listShifts: op<DayRangeArg | void, ShiftRow[]>("reports"),
-  drawerMove: op<DrawerMoveArg, DrawerMoveRow>("shift"),
+  drawerMove: keyedOp<DrawerMoveArg, DrawerMoveRow>("shift"),
   openDrawer: mainStationOp<void, void>("drawer.open"),
 
   // Purchases and expenses
   listPurchases: op<PeriodArg | void, PurchaseListRow[]>("purchases"),
   getPurchase: op<number, Out<typeof getPurchase>>("purchases"),
-  createPurchase: op<PurchaseArg, number>("purchases"),
+  createPurchase: keyedOp<PurchaseArg, number>("purchases"),
   updatePurchase: op<{ id: number; input: PurchaseArg }, void>("purchases"),
   deletePurchase: op<number, void>("purchases"),
   listExpenses: op<PeriodArg | void, ExpenseRow[]>("expenses"),
-  addExpense: op<ExpenseArg, number>("expenses"),
+  addExpense: keyedOp<ExpenseArg, number>("expenses"),
   updateExpense: op<ExpenseArg & { id: number }, void>("expenses"),
   deleteExpense: op<number, void>("expenses"),
 
@@ -185,7 +196,7 @@ export const CONTRACT = {
   reports: op<DayRangeArg, Out<typeof reports>>("reports"),
   saveSettings: op<Partial<Settings>, Settings>("settings"),
   listUsers: op<void, Actor[]>("users.manage"),
-  createUser: op<UserInputArg, Actor>("users.manage"),
+  createUser: keyedOp<UserInputArg, Actor>("users.manage"),
   updateUser: op<{ id: number; patch: Omit<UserInputArg, "password"> }, void>("users.manage"),
   setUserActive: op<{ id: number; active: boolean }, void>("users.manage"),
   resetPassword: op<{ id: number; password: string }, void>("users.manage"),

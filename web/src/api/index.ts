@@ -3,6 +3,7 @@
 export { CONTRACT } from "./contract";
 export type * from "./contract";
 export { makeApi, makeStationApi } from "./local_api";
+export { newRequestKey, takesRequestKey } from "./request_key";
 export { mainStation } from "./station";
 export type { Station, SetupInput, SignInResult, SupportChallenge } from "./station";
 export type { Settings } from "../services/settings";

@@ -4,7 +4,7 @@ import { registerOperations } from "../core/ops";
 import type { OpContext, OperationEntry, StationContext } from "../core/ops";
 import { onSessionStart } from "../core/db";
 import { serviceOperations, sessionStarts, stationOperations } from "../services";
-import { CONTRACT, type OpName, type OpResult, type StationOpName, type UserOpName } from "./contract";
+import { CONTRACT, type OpName, type OpSpec, type OpResult, type StationOpName, type UserOpName } from "./contract";
 
 type Returns<R> = R | Promise<R>;
 type UserImplementations = { [N in UserOpName]: (ctx: OpContext, arg: unknown) => Returns<OpResult<N>> };
@@ -20,11 +20,12 @@ void noUnknownNames;
 function entries(): Record<string, OperationEntry> {
   const out: Record<string, OperationEntry> = {};
   for (const name of Object.keys(CONTRACT) as OpName[]) {
-    const spec = CONTRACT[name] as { access: OperationEntry["access"]; mainStationOnly?: boolean };
+    const spec: { access: OpSpec<never, unknown>["access"]; keyed?: boolean; mainStationOnly?: boolean } = CONTRACT[name];
+    const { access } = spec;
     out[name] =
-      spec.access === "station"
-        ? { access: "station", run: station[name as StationOpName] }
-        : { access: spec.access, run: user[name as UserOpName], mainStationOnly: spec.mainStationOnly === true };
+      access === "station"
+        ? { access, run: station[name as StationOpName] }
+        : { access, run: user[name as UserOpName], keyed: spec.keyed === true, mainStationOnly: spec.mainStationOnly === true };
   }
   return out;
 }

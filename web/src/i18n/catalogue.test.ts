@@ -100,6 +100,8 @@ describe("error texts", () => {
     [new AppError("underpaid", { missing: 250 }), "Short by 250 baisa"],
     [new AppError("password_short", { min: 8 }), "Password must be at least 8 characters"],
     [new AppError("no_such_code"), "no_such_code"],
+    [new AppError("backup_invalid", { reason: "newer_schema", version: 99 }), "Not a valid backup file: it was made by a newer version of Qantel POS (schema 99)."],
+    [new AppError("backup_invalid", { reason: "no_such_reason" }), "Not a valid backup file"],
     [new AppError("odd:code"), "odd:code"],
   ])("%s shows %j", (err, text) => {
     expect(errorText(i18n, err)).toBe(text);

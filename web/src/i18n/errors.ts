@@ -1,5 +1,6 @@
 // The error text rule: an application error shows `errors.<code>` with its
-// parameters; a code the catalogue lacks shows as the bare code; any other
+// parameters (with its reason in words, when it gives one the catalogue
+// knows); a code the catalogue lacks shows as the bare code; any other
 // failure goes to the developer console and shows the generic text.
 import type { i18n as I18n } from "i18next";
 import { translate, type Values } from "./i18n";
@@ -23,7 +24,13 @@ export function errorText(instance: I18n, err: unknown): string {
   if (isAppError(err)) {
     const key = `errors.${err.code}`;
     if (!instance.exists(key)) return err.code;
-    return translate(instance, key, err.params ?? {});
+    const params = err.params ?? {};
+    // An error that says why: its reason, worded by `errors.<code>_reasons`, fills `errors.<code>_because`.
+    const reasonKey = `${key}_reasons.${String(params.reason)}`;
+    if (typeof params.reason === "string" && instance.exists(`${key}_because`) && instance.exists(reasonKey)) {
+      return translate(instance, `${key}_because`, { ...params, reason: translate(instance, reasonKey, params) });
+    }
+    return translate(instance, key, params);
   }
   console.error(err);
   return translate(instance, "errors.unknown");

@@ -54,7 +54,8 @@ interface Session {
   stamp: string;
 }
 
-const INVALID: LanAnswer = [400, { error: "invalid" }];
+/** A request that is not one: bad JSON, no operation, or a relay message that does not decode. */
+export const INVALID_ANSWER: LanAnswer = [400, { error: "invalid" }];
 const DEVICE_REFUSED: LanAnswer = [401, { error: "device" }];
 const SESSION_EXPIRED: LanAnswer = [401, { error: "session_expired" }];
 const BUSY: LanAnswer = [503, { error: "lan_busy" }];
@@ -172,11 +173,11 @@ export class LanHost {
     try {
       body = JSON.parse(request.readBody());
     } catch {
-      return INVALID;
+      return INVALID_ANSWER;
     }
-    if (!isRecord(body)) return INVALID;
+    if (!isRecord(body)) return INVALID_ANSWER;
     const op = body.op;
-    if (typeof op !== "string" || op.length === 0 || op.length > MAX_OP_LENGTH) return INVALID;
+    if (typeof op !== "string" || op.length === 0 || op.length > MAX_OP_LENGTH) return INVALID_ANSWER;
     const arg = body.arg;
 
     try {

@@ -143,6 +143,21 @@ describe("relay", () => {
     expect(host.replies).toEqual([{ id: 9, status: 401, body: '{"error":"device"}' }]);
   });
 
+  it("answers 400 for a message whose device or session does not decode, and runs nothing", async () => {
+    const host = installBridge();
+    const { session } = await signInThrough(lanHost(st.db));
+    const before = await st.count("audit_log");
+    const body = JSON.stringify(JSON.stringify({ op: "boot" }));
+    for (const [id, device] of [[11, '"\\x00"'], [12, '"\\ud83"']] as const) {
+      await relayToHost(lanHost(st.db), host.bridge, `{"id":${id},"device":${device},"session":"${session}","body":${body}}`);
+    }
+    expect(host.replies).toEqual([
+      { id: 11, status: 400, body: '{"error":"invalid"}' },
+      { id: 12, status: 400, body: '{"error":"invalid"}' },
+    ]);
+    expect(await st.count("audit_log")).toBe(before);
+  });
+
   it("answers lan_busy for a checkout the host posted 25 s ago, and sells nothing", async () => {
     const host = installBridge();
     const { device, session } = await signInThrough(lanHost(st.db));

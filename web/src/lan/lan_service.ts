@@ -6,7 +6,7 @@ import type { Actor } from "../core/base";
 import type { Database } from "../core/db/types";
 import { hostBridge, invokeHost, type HostBridge } from "../core/persist/host_bridge";
 import { timestamp } from "../core/units";
-import { LanHost } from "./lan_host";
+import { INVALID_ANSWER, LanHost } from "./lan_host";
 import { readRelayMessage, relayBody } from "./relay_message";
 
 /** What `lan_start` answers: the listener's addresses and the CA fingerprint. */
@@ -60,13 +60,16 @@ export async function relayToHost(host: LanHost, bridge: HostBridge, message: un
     console.error("lan: unreadable relay message");
     return;
   }
-  const [status, answer] = await host.handleRequest({
-    device: relayed.device,
-    session: relayed.session,
-    bodySize: relayed.bodyLiteral.length,
-    readBody: () => relayBody(relayed),
-    posted: relayed.posted,
-  });
+  const [status, answer] =
+    "unreadable" in relayed
+      ? INVALID_ANSWER
+      : await host.handleRequest({
+          device: relayed.device,
+          session: relayed.session,
+          bodySize: relayed.bodyLiteral.length,
+          readBody: () => relayBody(relayed),
+          posted: relayed.posted,
+        });
   try {
     await invokeHost(bridge, "lan_reply", { id: relayed.id, status, body: JSON.stringify(answer) });
   } catch (error) {

@@ -1,6 +1,8 @@
 // Reading the host's relay message without decoding its request body: the
 // body of an unauthenticated request may be megabytes of escaped text, and is
-// decoded only once the handler has decided it may be.
+// decoded only once the handler has decided it may be. Every other member is
+// decoded strictly: one that is present but not what the host writes makes
+// the whole message unreadable, never a guess.
 
 export interface RelayMessage {
   id: number;
@@ -12,42 +14,91 @@ export interface RelayMessage {
   bodyLiteral: string;
 }
 
+/** A message whose id could be read but another member could not: it is answered as a bad request. */
+export interface UnreadableRelay {
+  id: number;
+  unreadable: true;
+}
+
 /** The request body as text. */
 export function relayBody(message: RelayMessage): string {
   const body: unknown = JSON.parse(message.bodyLiteral);
   return typeof body === "string" ? body : "";
 }
 
-/** The message of a relay text, or nothing when it is not one. */
-export function readRelayMessage(text: string): RelayMessage | undefined {
+class Unreadable extends Error {}
+
+/** How each member the host writes is read from its literal; a member that is absent takes `absent`. */
+const MEMBERS = {
+  id: { read: (literal: string) => wholeNumber(literal), absent: undefined },
+  device: { read: (literal: string) => text(literal), absent: "" },
+  session: { read: (literal: string) => text(literal), absent: "" },
+  posted: { read: (literal: string) => finiteNumber(literal), absent: undefined },
+  body: { read: (literal: string) => stringLiteral(literal), absent: '""' },
+} satisfies Record<string, { read: (literal: string) => unknown; absent: unknown }>;
+
+type MemberName = keyof typeof MEMBERS;
+type MemberValue<K extends MemberName> = ReturnType<(typeof MEMBERS)[K]["read"]>;
+
+/**
+ * The message of a relay text; `UnreadableRelay` when it has an id but a
+ * member that does not decode; nothing when there is no id to answer.
+ */
+export function readRelayMessage(text: string): RelayMessage | UnreadableRelay | undefined {
   const members = scanMembers(text) ?? wholeMembers(text);
   if (members === undefined) return undefined;
-  const id = numberOf(members.get("id"));
-  if (id === undefined || !Number.isSafeInteger(id) || id < 0) return undefined;
-  const posted = numberOf(members.get("posted"));
-  return {
-    id,
-    device: stringOf(members.get("device")),
-    session: stringOf(members.get("session")),
-    posted: posted !== undefined && Number.isFinite(posted) ? posted : undefined,
-    bodyLiteral: isStringLiteral(members.get("body")) ? members.get("body")! : '""',
+  const member = <K extends MemberName>(name: K): MemberValue<K> => {
+    const literal = members.get(name);
+    return (literal === undefined ? MEMBERS[name].absent : MEMBERS[name].read(literal)) as MemberValue<K>;
   };
+  let id: number | undefined;
+  try {
+    id = member("id");
+  } catch {
+    return undefined;
+  }
+  // Two ids leave no one message to answer.
+  if (id === undefined || members.duplicates?.has("id")) return undefined;
+  if (members.duplicates) return { id, unreadable: true };
+  try {
+    return { id, device: member("device"), session: member("session"), posted: member("posted"), bodyLiteral: member("body") };
+  } catch (error) {
+    if (error instanceof Unreadable) return { id, unreadable: true };
+    throw error;
+  }
 }
 
-function isStringLiteral(literal: string | undefined): boolean {
-  return literal !== undefined && literal.startsWith('"');
+function wholeNumber(literal: string): number {
+  const n = finiteNumber(literal);
+  if (!Number.isSafeInteger(n) || n < 0) throw new Unreadable();
+  return n;
 }
 
-function numberOf(literal: string | undefined): number | undefined {
-  if (literal === undefined || !/^-?\d+(\.\d+)?([eE][-+]?\d+)?$/.test(literal)) return undefined;
-  return Number(literal);
+function finiteNumber(literal: string): number {
+  if (!/^-?\d+(\.\d+)?([eE][-+]?\d+)?$/.test(literal)) throw new Unreadable();
+  const n = Number(literal);
+  if (!Number.isFinite(n)) throw new Unreadable();
+  return n;
 }
 
-function stringOf(literal: string | undefined): string {
-  if (!isStringLiteral(literal)) return "";
-  const value: unknown = JSON.parse(literal!);
-  return typeof value === "string" ? value : "";
+function stringLiteral(literal: string): string {
+  if (!literal.startsWith('"')) throw new Unreadable();
+  return literal;
 }
+
+function text(literal: string): string {
+  let value: unknown;
+  try {
+    value = JSON.parse(stringLiteral(literal));
+  } catch {
+    throw new Unreadable();
+  }
+  if (typeof value !== "string") throw new Unreadable();
+  return value;
+}
+
+/** Member literals by name, with the names that occur twice (which the host never writes). */
+type Members = Map<string, string> & { duplicates?: Set<string> };
 
 const WS = new Set([0x20, 0x09, 0x0a, 0x0d]);
 
@@ -69,8 +120,8 @@ function stringEnd(text: string, start: number): number {
  * their literal texts. Anything else gives nothing, and the caller decodes
  * the whole text instead.
  */
-function scanMembers(text: string): Map<string, string> | undefined {
-  const members = new Map<string, string>();
+function scanMembers(text: string): Members | undefined {
+  const members: Members = new Map<string, string>();
   let i = 0;
   const skip = () => {
     while (i < text.length && WS.has(text.charCodeAt(i))) i++;
@@ -108,6 +159,7 @@ function scanMembers(text: string): Map<string, string> | undefined {
       if (i === start) return undefined;
       literal = text.slice(start, i);
     }
+    if (members.has(key)) (members.duplicates ??= new Set()).add(key);
     members.set(key, literal);
     skip();
     if (text[i] === ",") {
@@ -122,7 +174,7 @@ function scanMembers(text: string): Map<string, string> | undefined {
 }
 
 /** The slow path for a message the scanner does not take: decode it whole. */
-function wholeMembers(text: string): Map<string, string> | undefined {
+function wholeMembers(text: string): Members | undefined {
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -130,9 +182,8 @@ function wholeMembers(text: string): Map<string, string> | undefined {
     return undefined;
   }
   if (value === null || typeof value !== "object" || Array.isArray(value)) return undefined;
-  const members = new Map<string, string>();
-  for (const [key, member] of Object.entries(value)) {
-    if (typeof member === "string" || typeof member === "number") members.set(key, JSON.stringify(member));
-  }
+  const members: Members = new Map<string, string>();
+  // Members of any kind keep their literal, so a known member of the wrong kind is seen as such.
+  for (const [key, member] of Object.entries(value)) members.set(key, JSON.stringify(member) ?? "null");
   return members;
 }

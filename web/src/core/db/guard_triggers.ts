@@ -37,7 +37,7 @@ BEGIN SELECT RAISE(ABORT, '${message}'); END`,
   };
 }
 
-const GUARD_TRIGGERS: readonly { name: string; sql: string }[] = [
+export const GUARD_TRIGGERS: readonly { name: string; sql: string }[] = [
   {
     // Completed → void is the only change, and it changes the status alone.
     name: "invoices_immutable",

@@ -7,3 +7,5 @@ export { timeRangeFilter } from "./time_range";
 export type { TimeRange } from "./time_range";
 export { onSessionStart } from "./session_start";
 export type { SessionStart } from "./session_start";
+export { registerDerivedObjects } from "./derived_objects";
+export { checkRestoredImage } from "./restored_image";

@@ -5,7 +5,7 @@
 // statements are idempotent and run only on the current schema.
 import type { Database } from "./types";
 
-const LOOKUP_INDEXES: readonly { name: string; sql: string }[] = [
+export const LOOKUP_INDEXES: readonly { name: string; sql: string }[] = [
   {
     name: "idx_payments_invoice",
     sql: "CREATE INDEX IF NOT EXISTS idx_payments_invoice ON invoice_payments(invoice_id)",

@@ -42,13 +42,13 @@ describe("migrations", () => {
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "drawer_moves", "expenses",
       "held_carts", "invoice_items", "invoice_payments", "invoices", "products", "purchase_items",
-      "purchases", "schema_migrations", "sequences", "settings", "shifts", "stock_movements",
+      "purchases", "request_keys", "schema_migrations", "sequences", "settings", "shifts", "stock_movements",
       "supplier_payments", "suppliers", "users",
     ]);
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_drawer_moves_created", "idx_drawer_moves_shift", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
       "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
-      "idx_products_name_ar", "idx_purchase_items_expiry", "idx_shifts_opened", "idx_stock_product",
+      "idx_products_name_ar", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
       "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "drawer_moves_immutable",

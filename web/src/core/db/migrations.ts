@@ -290,6 +290,21 @@ const RETURN_SOURCE_LINE = `
 ALTER TABLE invoice_items ADD COLUMN sale_item_id INTEGER REFERENCES invoice_items(id);
 `;
 
+// A creating operation called again with its request key answers what the
+// first call created: the key, who sent it, for which operation and argument,
+// and the result, kept at least a day.
+const REQUEST_KEYS = `
+CREATE TABLE request_keys (
+  request_key TEXT PRIMARY KEY,
+  operation TEXT NOT NULL,
+  fingerprint TEXT NOT NULL,
+  user_id INTEGER NOT NULL,
+  result TEXT,
+  created_at TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX idx_request_keys_created ON request_keys(created_at);
+`;
+
 // Cash put into or taken out of a shift's drawer besides sales (change brought
 // in, a delivery paid from the till), and the expense such a pay-out may be.
 const DRAWER_MOVES = `
@@ -329,17 +344,27 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 7, sql: PRODUCT_IMAGE },
   { version: 8, sql: CREDIT_REMOVED },
   { version: 9, sql: RETURN_SOURCE_LINE },
+  { version: 10, sql: REQUEST_KEYS },
   { version: 11, sql: DRAWER_MOVES },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;
+
+export interface MigrationOptions {
+  /** Start the session's derived in-memory work once current (default true); a copy that is only checked needs none. */
+  session?: boolean;
+}
 
 /**
  * Brings the database up to the newest schema, one transaction per migration,
  * and returns the version now in force. `upTo` stops early (used to build
  * images of older versions).
  */
-export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_VERSION): Promise<number> {
+export async function runMigrations(
+  db: Database,
+  upTo: number = CURRENT_SCHEMA_VERSION,
+  { session = true }: MigrationOptions = {},
+): Promise<number> {
   await db.exec(
     "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT (datetime('now')))",
   );
@@ -356,7 +381,7 @@ export async function runMigrations(db: Database, upTo: number = CURRENT_SCHEMA_
   if (current === CURRENT_SCHEMA_VERSION) {
     await ensureLookupIndexes(db);
     await ensureGuardTriggers(db);
-    startSession(db);
+    if (session) startSession(db);
   }
   return current;
 }

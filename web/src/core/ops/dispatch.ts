@@ -4,6 +4,7 @@ import { requirePermission } from "../base/permissions";
 import type { Actor } from "../base/roles";
 import type { Database, Query } from "../db/types";
 import { findOperation } from "./registry";
+import { runOnce } from "./request_keys";
 
 export interface DispatchContext {
   /** The signed-in user; only its id is trusted; the rest is read again. */
@@ -35,7 +36,8 @@ export async function dispatch(db: Database, context: DispatchContext, name: str
   return db.tx(async (q) => {
     const actor = await currentActor(q, context.actor.id);
     if (entry.access !== "signed_in" && entry.access !== "service") requirePermission(actor, entry.access);
-    return entry.run({ actor, clock, q }, arg);
+    const ctx = { actor, clock, q };
+    return entry.keyed ? runOnce(ctx, name, arg, entry.run) : entry.run(ctx, arg);
   });
 }
 

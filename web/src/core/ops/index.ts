@@ -3,6 +3,7 @@ export type { DispatchContext } from "./dispatch";
 export { registerOperations, operationNames, findOperation } from "./registry";
 export { clampLimit } from "./limits";
 export { argFields } from "./arg_fields";
+export { REQUEST_KEY_KEEP_MS, canonicalJson } from "./request_keys";
 export type {
   Access,
   OpContext,

@@ -36,5 +36,7 @@ export type OperationEntry =
       run: Operation;
       /** Only at the main station, never for a LAN device (hardware that hangs on the station). */
       mainStationOnly?: boolean;
+      /** Takes a request key: a repeated call answers the first one's result (request_keys.ts). */
+      keyed?: boolean;
     }
   | { access: "station"; run: StationOperation };

@@ -22,11 +22,12 @@ if (!("localStorage" in globalThis)) {
   });
 }
 
-/** An image holding one product named `name`. */
-async function imageWith(name: string): Promise<Uint8Array> {
+/** An image holding one product named `name`, and what `plant` adds. */
+async function imageWith(name: string, plant = ""): Promise<Uint8Array> {
   const db = await openDatabase();
   await runMigrations(db);
   await db.run("INSERT INTO products (sku, name, price_sell) VALUES (?, ?, 100)", [name, name]);
+  if (plant) await db.exec(plant);
   const image = await db.snapshot();
   await db.close();
   return image;
@@ -95,7 +96,8 @@ describe("application store", () => {
 
     await store.restore(restored, manager);
 
-    expect(backend.writes.slice(writesBefore)).toEqual([{ kind: "save", image: restored }]);
+    // What is stored is the image as checked: its data, with the program's own schema.
+    expect(backend.writes.slice(writesBefore)).toEqual([{ kind: "save", image: expect.any(Uint8Array) }]);
     expect(localStorage.getItem(RESTORED_BY_KEY)).toBe("sara");
     // A late request on the old handle fails instead of vanishing, and no save follows.
     await expect(old.run("INSERT INTO products (sku, name, price_sell) VALUES ('lan', 'lan', 1)")).rejects.toThrow();
@@ -162,7 +164,6 @@ describe("application store", () => {
     release();
     await restoring;
     retire.mockRestore();
-    expect(backend.live).toBe(restored);
     expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["restored"]);
   });
 
@@ -190,14 +191,14 @@ describe("application store", () => {
       },
       "backup_invalid",
     ],
+    ["an image with a trigger of its own", manager, async () => imageWith("x", "CREATE TRIGGER t AFTER INSERT ON audit_log BEGIN DELETE FROM products; END"), "backup_invalid"],
   ])("refuses a restore of %s and keeps the open database", async (_, actor, make, code) => {
     const backend = new MemoryBackend();
     const store = new ApplicationStore(backend, { clock });
     const db = await store.open();
     const image = await make();
     await expect(store.restore(image, actor)).rejects.toMatchObject({ code });
-    expect(backend.writes.filter((w) => w.image === image)).toEqual([]);
-    // Still live: a change is saved as before.
+    // Nothing of the image was stored, and the open database is still live: a change is saved as before.
     await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('kept', 'kept', 1)");
     await vi.advanceTimersByTimeAsync(150);
     await vi.waitFor(async () => expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept"]));
@@ -280,7 +281,6 @@ describe("application store", () => {
 
       expect(kept).toEqual({ folder: "memory", files: ["damaged-1"] });
       expect(backend.kept.get("damaged-1")).toBe(damaged);
-      expect(backend.live).toBe(snapshot);
       expect(await productNames(store)).toEqual(["yesterday"]);
       const last = await (await store.open()).get<{ action: string; diff: string }>(
         "SELECT action, diff FROM audit_log ORDER BY id DESC LIMIT 1",
@@ -291,6 +291,7 @@ describe("application store", () => {
     it.each([
       ["not a database image", async () => new Uint8Array(50)],
       ["an image that does not open", async () => damagedImage()],
+      ["an image with a view of its own", async () => imageWith("x", "CREATE VIEW v AS SELECT 1")],
     ])("refuses %s and leaves the damaged database where it was", async (_, image) => {
       const backend = new MemoryBackend();
       const damaged = damagedImage();

@@ -1,9 +1,10 @@
 // The application's one database per page: opened from the backend, saved by
 // the autosave, replaced by a restore.
-import { AppError, requirePermission, writeAudit } from "../base";
+import { AppError, isAppError, requirePermission, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
 import { loadEngine } from "../db/engine";
+import { checkRestoredImage } from "../db/restored_image";
 import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
@@ -71,21 +72,16 @@ function mark(name: string): void {
 }
 
 /**
- * Opens and migrates the image on a scratch handle, as the next start will:
- * an image that cannot be opened or brought up to date is refused before
- * the live database is replaced.
+ * Checks the image on a scratch handle, as the next start would open it, and
+ * gives the image to store: one that cannot be opened or brought up to date,
+ * or that holds anything but the shop's own schema, is refused before the
+ * live database is replaced.
  */
-async function ensureOpens(image: Uint8Array): Promise<void> {
-  let scratch: Database | undefined;
+async function ensureOpens(image: Uint8Array): Promise<Uint8Array> {
   try {
-    scratch = await openDatabase({ data: image });
-    await runMigrations(scratch);
-    const check = await scratch.get<{ quick_check: string }>("PRAGMA quick_check");
-    if (check?.quick_check !== "ok") throw new Error("damaged");
-  } catch {
-    throw new AppError("backup_invalid");
-  } finally {
-    await scratch?.close().catch(() => undefined);
+    return await checkRestoredImage(image);
+  } catch (error) {
+    throw isAppError(error) ? error : new AppError("backup_invalid");
   }
 }
 
@@ -162,11 +158,11 @@ export class ApplicationStore {
   async restore(image: Uint8Array, actor: Actor): Promise<void> {
     requirePermission(actor, "backup");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
-    await ensureOpens(image);
+    const checked = await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);
     await current?.autosave.retire();
     try {
-      await this.backend.save(image);
+      await this.backend.save(checked);
     } catch (error) {
       // Nothing was stored: the open database carries on and is saved again.
       current?.autosave.resume();
@@ -189,9 +185,9 @@ export class ApplicationStore {
   async recover(image: Uint8Array): Promise<KeptFiles> {
     if (!this.startFailed || this.opened) throw new Error("recover: the database is open");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
-    await ensureOpens(image);
+    const checked = await ensureOpens(image);
     const kept = await this.backend.keepDamaged();
-    await this.backend.save(image);
+    await this.backend.save(checked);
     writeMarker(RESTORED_BY_KEY, "");
     return kept;
   }

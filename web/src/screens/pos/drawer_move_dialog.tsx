@@ -1,7 +1,7 @@
 // Cash into or out of the drawer besides a sale: an amount and a reason; a
 // pay-out may be recorded as one of the shop's expenses too.
-import { useState } from "react";
-import { EXPENSE_CATEGORIES, type DrawerMoveRow } from "../../api";
+import { useMemo, useState } from "react";
+import { EXPENSE_CATEGORIES, newRequestKey, type DrawerMoveRow } from "../../api";
 import { useApp } from "../../shell/app_context";
 import { useAction } from "../../shell/action";
 import { Dialog } from "../../shell/dialog";
@@ -28,8 +28,8 @@ export function DrawerMoveDialog({
   const [reason, setReason] = useState("");
   const [asExpense, setAsExpense] = useState(false);
   const [category, setCategory] = useState<string>(EXPENSE_CATEGORIES[0]);
-  // One key for this dialog's move: a retry after a lost answer records it once.
-  const [requestKey] = useState(() => crypto.randomUUID());
+  // One key per move as entered: sending it again after a lost answer records it once.
+  const requestKey = useMemo(newRequestKey, [amountText, reason, asExpense, category]);
   const { busy, act } = useAction();
   const amount = readCount(amountText);
   const ready = amount !== undefined && amount > 0 && reason.trim() !== "";

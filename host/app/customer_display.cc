@@ -133,7 +133,9 @@ void CustomerDisplay::Show(const nlohmann::json& view) {
 void CustomerDisplay::Deliver() {
   if (view_ == nullptr || !loaded_ || last_view_.empty()) return;
   // The view travels as a JSON text inside a string literal, never as code.
-  std::string script = "window.qantelDisplay && window.qantelDisplay(" + nlohmann::json(last_view_).dump() + ")";
+  // A page whose script has not run yet finds it waiting when it starts.
+  std::string script = "(window.qantelDisplay || ((v) => { window.qantelDisplayWaiting = v; }))(" +
+                       nlohmann::json(last_view_).dump() + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

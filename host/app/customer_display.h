@@ -35,6 +35,7 @@ class CustomerDisplay {
   // What the page shows next; kept for a page that is still loading.
   void Show(const nlohmann::json& view);
   bool is_open() const { return window_ != nullptr; }
+  bool is_loaded() const { return loaded_; }
 
   // The page's text as shown, for the test host; "" when closed.
   void ReadText(std::function<void(std::string)> done);

@@ -112,10 +112,14 @@ Status StartTestModule(bridge::ModuleHost& host) {
                          {"offMain", released_off_main.load()}}));
   });
 
-  // The customer display's text as it shows now ("" while closed).
+  // The customer display's state and text as it shows now: {"open", "loaded", "text"}.
   if (auto* display = host.Find<CustomerDisplay>()) {
     table.Add("test_display_text", [display](Request&, Respond respond) {
-      display->ReadText([respond = std::move(respond)](std::string text) { respond(Reply::Json(text)); });
+      bool open = display->is_open();
+      bool loaded = display->is_loaded();
+      display->ReadText([respond = std::move(respond), open, loaded](std::string text) {
+        respond(Reply::Json({{"open", open}, {"loaded", loaded}, {"text", text}}));
+      });
     });
   }
 

@@ -19,4 +19,8 @@ function receive(text: string): void {
   drawView(document, view);
 }
 
-(window as { qantelDisplay?: (text: string) => void }).qantelDisplay = receive;
+const host = window as { qantelDisplay?: (text: string) => void; qantelDisplayWaiting?: string };
+host.qantelDisplay = receive;
+// A view the host sent before this script ran.
+if (typeof host.qantelDisplayWaiting === "string") receive(host.qantelDisplayWaiting);
+delete host.qantelDisplayWaiting;

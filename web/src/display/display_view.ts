@@ -4,10 +4,29 @@ import type { DisplayView } from "../print/customer_display";
 /** The most lines the screen holds; the newest stay in view. */
 export const SHOWN_LINES = 12;
 
+const NUMBER = /-?[\d,]+(?:\.\d+)?/;
+
+/**
+ * An amount with its currency in the text's own direction and the number
+ * isolated left to right, so "5.563 ر.ع." reads as it should in Arabic.
+ */
+function putAmount(target: HTMLElement, text: string): void {
+  const doc = target.ownerDocument;
+  const found = NUMBER.exec(text);
+  if (!found) {
+    target.textContent = text;
+    return;
+  }
+  const number = doc.createElement("bdi");
+  number.dir = "ltr";
+  number.textContent = found[0];
+  target.replaceChildren(text.slice(0, found.index), number, text.slice(found.index + found[0].length));
+}
+
 function setRow(row: HTMLElement, label: string, amount: string | null): void {
   row.hidden = amount === null;
   row.querySelector(".cd-label")!.textContent = label;
-  row.querySelector(".cd-amount")!.textContent = amount ?? "";
+  putAmount(row.querySelector<HTMLElement>(".cd-amount")!, amount ?? "");
 }
 
 export function drawView(doc: Document, view: DisplayView): void {
@@ -24,10 +43,9 @@ export function drawView(doc: Document, view: DisplayView): void {
     detail.className = "cd-detail";
     detail.dir = "ltr";
     detail.textContent = line.detail;
-    const amount = doc.createElement("bdi");
+    const amount = doc.createElement("span");
     amount.className = "cd-amount";
-    amount.dir = "ltr";
-    amount.textContent = line.amount;
+    putAmount(amount, line.amount);
     item.append(name, detail, amount);
     return item;
   });

@@ -6,6 +6,7 @@ import type { DrawerMoveLine, ShiftFigures } from "../../api";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
+import "./shift.css";
 
 /** The figures as stored: the newer ones may be missing from a shift closed earlier. */
 export type SummaryFigures = Pick<

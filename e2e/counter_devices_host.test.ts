@@ -25,6 +25,10 @@ function counterScript(drawerQueue: string): string {
   const t = {
     float: ar.shift.float,
     pos: ar.nav.pos,
+    settings: ar.nav.settings,
+    printers: ar.settings.printers,
+    drawer: ar.settings.drawer,
+    display: ar.settings.display,
     cash: ar.pos.methods.cash,
     complete: ar.pos.complete_sale,
     closeWord: ar.common.close,
@@ -70,6 +74,13 @@ localStorage.setItem("qantel.help", "0");
     type(user, ${JSON.stringify(MANAGER.username)});
     type(document.querySelector('input[name="password"]'), ${JSON.stringify(MANAGER.password)});
     user.form.requestSubmit();
+    // This PC's drawer and display, as the printers tab shows them.
+    const nav = (name) => until("the entry " + name, () => [...document.querySelectorAll(".nav-item")].find((n) => n.textContent.includes(name)));
+    (await nav(t.settings)).click();
+    (await until("the printers tab", () => [...document.querySelectorAll("[role=tab]")].find((b) => b.textContent.includes(t.printers)))).click();
+    const drawerChoice = (await until("the drawer choice", () => labelled(t.drawer))).value;
+    const monitors = [...(await until("the display choice", () => labelled(t.display))).options].map((o) => o.textContent);
+    await step("settings");
     // A manager starts on the dashboard.
     (await until("the sales screen's entry", () => [...document.querySelectorAll(".nav-item")].find((n) => n.textContent.includes(t.pos)))).click();
     type(await until("the open-shift view", () => labelled(t.float)), "20");
@@ -129,7 +140,7 @@ localStorage.setItem("qantel.help", "0");
     (await until("the red close", () => button(t.close, document.querySelector(".dialog-foot")))).click();
     (await until("the confirmation", () => button(t.confirm))).click();
     const z = await until("the Z report", () => document.querySelector(".receipt-preview .z-report-doc"));
-    return { welcome, shown, paid, secondText, toast: toast.textContent, zText: z.innerText };
+    return { drawerChoice, monitors, welcome, shown, paid, secondText, toast: toast.textContent, zText: z.innerText };
   `);
 }
 
@@ -150,7 +161,12 @@ describe.runIf(runs)("the counter's devices in the host window", () => {
     // The first report that is not a step's is the end: its error tells what failed.
     const next = (step: string) => app.waitForReport((r) => r.step === step || "ok" in r, 90_000);
     try {
-      let seen = await next("display-open");
+      let seen = await next("settings");
+      if (!("ok" in seen)) {
+        await new Promise((r) => setTimeout(r, 500));
+        session.screenshot("host-settings-printers-ar");
+        seen = await next("display-open");
+      }
       activeAfterOpen = spawnSync("xdotool", ["getactivewindow", "getwindowname"], { env: session.env, encoding: "utf8" }).stdout.trim();
       const raise = (title: string) =>
         spawnSync("xdotool", ["search", "--name", `^${title}$`, "windowraise"], { env: session.env, encoding: "utf8" });
@@ -184,6 +200,13 @@ describe.runIf(runs)("the counter's devices in the host window", () => {
     expect(shown[1].text).toMatch(/صابون[\s\S]*5\.563/);
     expect(paid).toContain(`${ar.display.change} · ${en.display.change}`);
     expect(activeAfterOpen).toBe(windowTitle);
+  });
+
+  it("offers this PC's drawer pin and its monitors in the printers tab", () => {
+    expect(report.ok, report.error).toBe(true);
+    expect(report.result.drawerChoice).toBe("5");
+    expect(report.result.monitors[0]).toBe(ar.settings.display_off);
+    expect(report.result.monitors.length).toBeGreaterThan(1);
   });
 
   it("opens the drawer with the exact pulse on the cash sale, the pay-out and Open drawer, and a failing drawer stops no sale", async () => {

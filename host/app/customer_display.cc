@@ -34,7 +34,7 @@ std::string MonitorName(GdkMonitor* monitor) {
   std::string name;
   for (const char* part : {gdk_monitor_get_manufacturer(monitor), gdk_monitor_get_model(monitor),
                            gdk_monitor_get_connector(monitor)}) {
-    if (part == nullptr || *part == '\0') continue;
+    if (part == nullptr || *part == '\0' || name.find(part) != std::string::npos) continue;
     if (!name.empty()) name += ' ';
     name += part;
   }

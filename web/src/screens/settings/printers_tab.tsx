@@ -106,7 +106,7 @@ export function PrintersTab() {
         <fieldset className="settings-group">
           <legend>{t("settings.drawer")}</legend>
           <Choice
-            label={t("settings.drawer")}
+            label={t("settings.drawer_connection")}
             value={drawer}
             options={[
               { value: "", label: t("settings.drawer_none") },
@@ -122,13 +122,13 @@ export function PrintersTab() {
         <fieldset className="settings-group">
           <legend>{t("settings.display")}</legend>
           <Choice
-            label={t("settings.display")}
+            label={t("settings.display_screen")}
             value={monitor}
             options={[
               { value: "", label: t("settings.display_off") },
               ...monitorOptions(monitors, monitor).map((m) => ({
                 value: String(m.index),
-                label: t("settings.display_monitor", { n: m.index + 1, name: m.name || "—", size: m.width ? `${m.width} × ${m.height}` : "?" }),
+                label: t("settings.display_monitor", { n: m.index + 1, name: m.name || "—", size: m.width ? `\u2066${m.width} × ${m.height}\u2069` : "?" }),
               })),
             ]}
             onChange={setMonitor}

@@ -34,8 +34,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// Sign-in hashes the password: on a loaded machine one attempt can take well
+// over waitFor's default second.
+const SIGN_IN_WAIT = { timeout: 15_000 };
+
 async function signIn(username: string, password: string) {
-  const field = await vi.waitFor(() => screen.getByLabelText(ar.auth.username));
+  const field = await vi.waitFor(() => screen.getByLabelText(ar.auth.username), SIGN_IN_WAIT);
   fireEvent.change(field, { target: { value: username } });
   fireEvent.change(screen.getByLabelText(ar.auth.password), { target: { value: password } });
   fireEvent.submit((field as HTMLInputElement).form!);
@@ -63,10 +67,11 @@ describe("the shell on a LAN device", () => {
     fireEvent.submit(codeField.form!);
 
     await signIn("karim", "wrong-pass");
-    await vi.waitFor(() => expect(screen.getByText(ar.auth.invalid)).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByText(ar.auth.invalid)).toBeTruthy(), SIGN_IN_WAIT);
     await signIn("karim", PASSWORDS.karim);
-    await vi.waitFor(() =>
-      expect(screen.getAllByRole("button").filter((b) => b.classList.contains("nav-item"))).toHaveLength(3),
+    await vi.waitFor(
+      () => expect(screen.getAllByRole("button").filter((b) => b.classList.contains("nav-item"))).toHaveLength(3),
+      SIGN_IN_WAIT,
     );
     expect(await st.db.get("SELECT name, last_seen IS NOT NULL AS seen FROM devices")).toEqual({ name: "Till 2", seen: 1 });
 
@@ -75,7 +80,7 @@ describe("the shell on a LAN device", () => {
     await act(async () => {
       vi.advanceTimersByTime(60_000);
     });
-    await vi.waitFor(() => expect(screen.getByLabelText(ar.lan.pair_code)).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByLabelText(ar.lan.pair_code)).toBeTruthy(), SIGN_IN_WAIT);
     expect(localStorage.getItem(DEVICE_TOKEN_KEY)).toBeNull();
   });
 });

@@ -69,6 +69,7 @@ export async function relayToHost(host: LanHost, bridge: HostBridge, message: un
           bodySize: relayed.bodyLiteral.length,
           readBody: () => relayBody(relayed),
           posted: relayed.posted,
+          peer: relayed.peer,
         });
   try {
     await invokeHost(bridge, "lan_reply", { id: relayed.id, status, body: JSON.stringify(answer) });

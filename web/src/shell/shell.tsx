@@ -13,6 +13,7 @@ import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { RecoveryScreen } from "./recovery_screen";
 import { SavingBanner } from "./saving_banner";
+import { StartNotice } from "./start_notice";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
@@ -52,6 +53,7 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
         <ToastProvider>
           <HelpProvider>
             {mode !== "lan" && <SavingBanner />}
+            {mode !== "lan" && <StartNotice />}
             {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
             <OnScreenKeyboard />
             <FormChecks />

@@ -12,6 +12,7 @@ const persist = vi.hoisted(() => ({
   recoverDatabase: vi.fn(),
   decryptBackup: vi.fn(),
   isDatabaseImage: (bytes: Uint8Array) => bytes.length >= 100,
+  lostAtStart: async () => undefined,
   savingWatcher: undefined as ((failing: boolean) => void) | undefined,
   watchSaves: async (watcher: (failing: boolean) => void) => {
     persist.savingWatcher = watcher;

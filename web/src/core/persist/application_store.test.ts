@@ -249,6 +249,24 @@ describe("application store", () => {
       expect(await productNames(snapshot)).toEqual(["kept"]);
     });
 
+    it("a change whose save failed is stored by the retry, with nothing else written meanwhile", async () => {
+      const backend = await startedShop();
+      backend.snapshots.set("2025-03-01", backend.live!);
+      const save = backend.save.bind(backend);
+      let failing = true;
+      backend.save = async (image) => {
+        if (failing) throw new Error("disk full");
+        return save(image);
+      };
+      const db = await new ApplicationStore(backend, { clock, log: () => {} }).open();
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('sold', 'sold', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      failing = false;
+      await vi.advanceTimersByTimeAsync(2000);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+      expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept", "sold"]);
+    });
+
     it("a migration that changed the loaded image is stored", async () => {
       const backend = new MemoryBackend();
       const old = await openDatabase();

@@ -1,12 +1,29 @@
 // The backend in an ordinary browser: IndexedDB "qantel", store "kv".
+//
+// Browsers refuse very large values (Chromium anything over 127 MiB), so an
+// image larger than one piece is kept in pieces: under its key a record of
+// the piece count and the length, the pieces under "piece:<key>:<n>". An
+// image of one piece is kept whole under its key, as it always was. Every
+// write of an image, with the removal of pieces it no longer has, is one
+// readwrite transaction: all of it lands or none.
 import type { PersistBackend } from "./backend";
 
 export const AUTO_KEEP = 7;
+/** The largest value the backend stores. */
+export const PIECE_BYTES = 16 * 1024 * 1024;
 const DB_NAME = "qantel";
 const STORE = "kv";
 const LIVE_KEY = "db";
 const AUTO_PREFIX = "auto:";
 const DAMAGED_PREFIX = "damaged:";
+const PIECE_PREFIX = "piece:";
+
+interface Pieces {
+  pieces: number;
+  length: number;
+}
+
+const pieceKey = (key: string, n: number) => `${PIECE_PREFIX}${key}:${n}`;
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
@@ -31,19 +48,90 @@ function openStore(factory: IDBFactory): Promise<IDBDatabase> {
   return request(req);
 }
 
-function asImage(value: unknown): Uint8Array | undefined {
-  if (value instanceof Uint8Array) return value.length ? value : undefined;
-  if (value instanceof ArrayBuffer) return value.byteLength ? new Uint8Array(value) : undefined;
+function asBytes(value: unknown): Uint8Array | undefined {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
   return undefined;
 }
 
-export function createBrowserBackend(factory: IDBFactory): PersistBackend {
+function asPieces(value: unknown): Pieces | undefined {
+  const v = value as Partial<Pieces> | null;
+  return typeof v === "object" && v !== null && Number.isSafeInteger(v.pieces) && Number.isSafeInteger(v.length)
+    ? { pieces: v.pieces!, length: v.length! }
+    : undefined;
+}
+
+/** The keys of every piece stored for `key`, whatever their number. */
+async function pieceKeys(store: IDBObjectStore, key: string): Promise<string[]> {
+  const prefix = `${PIECE_PREFIX}${key}:`;
+  const keys = await request(store.getAllKeys());
+  return keys.filter((k): k is string => typeof k === "string" && k.startsWith(prefix));
+}
+
+/** Reads the image under `key` inside `store`'s transaction; a piece missing or of the wrong size is an error. */
+async function readImage(store: IDBObjectStore, key: string): Promise<Uint8Array | undefined> {
+  const head: unknown = await request(store.get(key));
+  const whole = asBytes(head);
+  if (whole) return whole.length ? whole : undefined;
+  const record = asPieces(head);
+  if (!record) return undefined;
+  const image = new Uint8Array(record.length);
+  let at = 0;
+  for (let n = 0; n < record.pieces; n++) {
+    const piece = asBytes(await request(store.get(pieceKey(key, n))));
+    if (!piece || at + piece.length > record.length) throw new Error(`IndexedDB: the image under "${key}" is incomplete`);
+    image.set(piece, at);
+    at += piece.length;
+  }
+  if (at !== record.length) throw new Error(`IndexedDB: the image under "${key}" is incomplete`);
+  return image.length ? image : undefined;
+}
+
+/** Writes `image` under `key` inside `store`'s transaction, dropping pieces it no longer has. */
+async function writeImage(store: IDBObjectStore, key: string, image: Uint8Array, pieceBytes: number): Promise<void> {
+  const stale = await pieceKeys(store, key);
+  if (image.length <= pieceBytes) {
+    store.put(image, key);
+    for (const k of stale) store.delete(k);
+    return;
+  }
+  const pieces = Math.ceil(image.length / pieceBytes);
+  // slice, not subarray: a view would be stored with the whole buffer behind it.
+  for (let n = 0; n < pieces; n++) store.put(image.slice(n * pieceBytes, (n + 1) * pieceBytes), pieceKey(key, n));
+  store.put({ pieces, length: image.length } satisfies Pieces, key);
+  const kept = new Set(Array.from({ length: pieces }, (_, n) => pieceKey(key, n)));
+  for (const k of stale) if (!kept.has(k)) store.delete(k);
+}
+
+async function deleteImage(store: IDBObjectStore, key: string): Promise<void> {
+  for (const k of await pieceKeys(store, key)) store.delete(k);
+  store.delete(key);
+}
+
+export function createBrowserBackend(factory: IDBFactory, pieceBytes = PIECE_BYTES): PersistBackend {
   let opened: Promise<IDBDatabase> | undefined;
   const database = () => (opened ??= openStore(factory));
 
-  async function get(key: string): Promise<Uint8Array | undefined> {
-    const tx = (await database()).transaction(STORE, "readonly");
-    return asImage(await request(tx.objectStore(STORE).get(key)));
+  async function transaction<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => Promise<T>): Promise<T> {
+    // Writes are "strict": complete only once the browser has flushed them, so
+    // a save that answered survives a crash of the browser or the machine.
+    const tx = (await database()).transaction(STORE, mode, mode === "readwrite" ? { durability: "strict" } : undefined);
+    const finished = done(tx);
+    try {
+      const result = await work(tx.objectStore(STORE));
+      await finished;
+      return result;
+    } catch (error) {
+      finished.catch(() => undefined);
+      if (tx.error === null) {
+        try {
+          tx.abort();
+        } catch {
+          // already finished
+        }
+      }
+      throw error;
+    }
   }
 
   async function snapshotDays(store: IDBObjectStore): Promise<string[]> {
@@ -56,43 +144,36 @@ export function createBrowserBackend(factory: IDBFactory): PersistBackend {
   }
 
   return {
-    load: () => get(LIVE_KEY),
-    async save(image) {
-      const tx = (await database()).transaction(STORE, "readwrite");
-      tx.objectStore(STORE).put(image, LIVE_KEY);
-      await done(tx);
-    },
-    async autoSnapshot(day, image) {
+    load: () => transaction("readonly", (store) => readImage(store, LIVE_KEY)),
+    save: (image) => transaction("readwrite", (store) => writeImage(store, LIVE_KEY, image, pieceBytes)),
+    autoSnapshot(day, image) {
       // One readwrite transaction: the check, the write and the pruning cannot interleave.
-      const tx = (await database()).transaction(STORE, "readwrite");
-      const store = tx.objectStore(STORE);
-      const days = await snapshotDays(store);
-      if (!days.includes(day)) {
-        store.put(image, AUTO_PREFIX + day);
+      return transaction("readwrite", async (store) => {
+        const days = await snapshotDays(store);
+        if (days.includes(day)) return;
+        await writeImage(store, AUTO_PREFIX + day, image, pieceBytes);
         const kept = [...days, day].sort().reverse();
-        for (const old of kept.slice(AUTO_KEEP)) store.delete(AUTO_PREFIX + old);
-      }
-      await done(tx);
+        for (const old of kept.slice(AUTO_KEEP)) await deleteImage(store, AUTO_PREFIX + old);
+      });
     },
-    async listSnapshots() {
-      const tx = (await database()).transaction(STORE, "readonly");
-      return snapshotDays(tx.objectStore(STORE));
-    },
-    loadSnapshot: (day) => get(AUTO_PREFIX + day),
-    async keepDamaged() {
+    listSnapshots: () => transaction("readonly", snapshotDays),
+    loadSnapshot: (day) => transaction("readonly", (store) => readImage(store, AUTO_PREFIX + day)),
+    keepDamaged() {
       // Moved in one transaction: the damaged value is never in neither place.
-      const tx = (await database()).transaction(STORE, "readwrite");
-      const store = tx.objectStore(STORE);
-      const value: unknown = await request(store.get(LIVE_KEY));
-      const files: string[] = [];
-      if (value !== undefined) {
-        const key = DAMAGED_PREFIX + new Date().toISOString();
-        store.put(value, key);
-        store.delete(LIVE_KEY);
-        files.push(key);
-      }
-      await done(tx);
-      return { folder: `IndexedDB "${DB_NAME}"`, files };
+      return transaction("readwrite", async (store) => {
+        const value: unknown = await request(store.get(LIVE_KEY));
+        const files: string[] = [];
+        if (value !== undefined) {
+          const key = DAMAGED_PREFIX + new Date().toISOString();
+          for (const k of await pieceKeys(store, LIVE_KEY)) {
+            store.put(await request(store.get(k)), PIECE_PREFIX + key + k.slice(PIECE_PREFIX.length + LIVE_KEY.length));
+          }
+          store.put(value, key);
+          await deleteImage(store, LIVE_KEY);
+          files.push(key);
+        }
+        return { folder: `IndexedDB "${DB_NAME}"`, files };
+      });
     },
   };
 }

@@ -25,6 +25,27 @@ export function roundHalfAway(x: number): number {
   return rounded === 0 ? 0 : rounded; // no -0
 }
 
+/**
+ * A line's amount: quantity (thousandths) × price per unit ÷ 1000, rounded
+ * half away from zero to the baisa, exactly even where the product passes 2^53.
+ */
+export function lineAmount(qty: number, unitPrice: Money): Money {
+  const product = qty * unitPrice;
+  if (!Number.isSafeInteger(product)) {
+    const exact = BigInt(qty) * BigInt(unitPrice);
+    const rest = exact % 1000n;
+    return Number(exact / 1000n + (rest >= 500n ? 1n : rest <= -500n ? -1n : 0n));
+  }
+  const rest = product % 1000;
+  const amount = (product - rest) / 1000 + (rest >= 500 ? 1 : rest <= -500 ? -1 : 0);
+  return amount === 0 ? 0 : amount; // no -0
+}
+
+/** `lineAmount` as an SQL expression of integer columns: round(x ÷ 1000) halves away from zero, where `x` is qty × price. */
+export function lineAmountSql(product: string): string {
+  return `(CASE WHEN ${product} >= 0 THEN (${product} + 500) / 1000 ELSE -((500 - ${product}) / 1000) END)`;
+}
+
 function roundedQuotient(numerator: bigint, denominator: bigint): bigint {
   const negative = numerator < 0n;
   const magnitude = negative ? -numerator : numerator;

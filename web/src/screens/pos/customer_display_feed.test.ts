@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { formatMoneyWithCurrency } from "../../core/units";
 import { ar } from "../../i18n/ar";
 import { en } from "../../i18n/en";
-import { computeCartTotals } from "../../services/sales";
+import { computeCartTotals } from "../../core/units";
 import { EMPTY_CART, type Cart } from "./cart";
 import { cartView, paidView } from "./customer_display_feed";
 

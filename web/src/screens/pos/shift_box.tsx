@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { formatDateTime } from "../../core/units";
 import { hasDrawer, useDrawerPulse } from "../../print";
-import type { ShiftRow } from "../../services/shifts";
+import type { ShiftRow } from "../../api";
 import { useApp } from "../../shell/app_context";
 import { useAction } from "../../shell/action";
 import { useTexts } from "../../shell/language";

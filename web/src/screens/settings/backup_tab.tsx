@@ -1,9 +1,8 @@
 // Backups to a file, restores from a file or from a day's snapshot.
 import { useRef, useState, type FormEvent } from "react";
-import { MIN_BACKUP_PASSWORD } from "../../core/persist/backup_file";
+import { MIN_BACKUP_PASSWORD, type LocalTools } from "../../api";
 import { formatDate } from "../../core/units";
 import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useTexts, useToast } from "../../shell";
-import type { LocalTools } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
 

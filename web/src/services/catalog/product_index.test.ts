@@ -152,6 +152,18 @@ describe("product search index", () => {
     expect((await shop.call("listProducts", { search: "شآي" })).map((p) => p.name)).toEqual(["Bread", "Tea", "apple"]);
   });
 
+  it("follows a product switched off and on again, with nothing else changed", async () => {
+    const shop = await openShop();
+    const tea = await shop.product({ name: "Karak tea" });
+    await buildProductIndex(shop.db);
+    const found = async () => (await shop.call("listProducts", { search: "karak" })).map((p) => p.id);
+    expect(await found()).toEqual([tea.id]);
+    await shop.call("setProductActive", { id: tea.id, active: false });
+    expect(await found()).toEqual([]);
+    await shop.call("setProductActive", { id: tea.id, active: true });
+    expect(await found()).toEqual([tea.id]);
+  });
+
   it("orders texts by code point as SQLite does", () => {
     const texts = ["b", "a", "😀", "\uFF21", "é", "A", ""];
     expect([...texts].sort(compareBinary)).toEqual(["", "A", "a", "b", "é", "\uFF21", "😀"]);

@@ -4,7 +4,7 @@ import { AppError, ensure, requirePermission, writeAudit } from "../../core/base
 import type { Query, Row } from "../../core/db/types";
 import { timeRangeFilter } from "../../core/db/time_range";
 import type { OpContext } from "../../core/ops/types";
-import { businessDay, isValidDay, roundHalfAway, timestamp } from "../../core/units";
+import { businessDay, isValidDay, lineAmount, timestamp } from "../../core/units";
 import { recordStockMovement, reverseDocumentMovements } from "../catalog";
 import { documentNumber, nextSequence } from "../sales";
 
@@ -57,7 +57,7 @@ export function validatePurchase(input: unknown): ValidatedPurchase {
     ensure(Number.isSafeInteger(qty * unitCost), "qty_invalid");
     const expiry = line.expiry ?? null;
     ensure(expiry === null || (typeof expiry === "string" && isValidDay(expiry)), "date_invalid");
-    const lineTotal = roundHalfAway((qty * unitCost) / 1000);
+    const lineTotal = lineAmount(qty, unitCost);
     total += lineTotal;
     return { productId: line.productId as number, qty, unitCost, expiry: expiry as string | null, lineTotal };
   });

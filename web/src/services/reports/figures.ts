@@ -2,7 +2,7 @@
 // Only completed invoices count; returns count negatively wherever they meet sales.
 import { ensure } from "../../core/base";
 import type { Query } from "../../core/db/types";
-import { addDays, dayBounds, isValidDay, rangeBounds } from "../../core/units";
+import { addDays, dayBounds, isValidDay, lineAmount, lineAmountSql, rangeBounds } from "../../core/units";
 
 export interface DayRange {
   fromDay: string;
@@ -85,11 +85,6 @@ export interface VatRow {
 
 /** +1 for a sale, −1 for a return, on rows aliased `i`. */
 const SIGN = "CASE WHEN i.kind = 'sale' THEN 1 ELSE -1 END";
-
-/** round(x / 1000) with halves away from zero, in exact integer arithmetic. */
-function perMille(x: string): string {
-  return `(CASE WHEN ${x} >= 0 THEN (${x} + 500) / 1000 ELSE -((500 - ${x}) / 1000) END)`;
-}
 
 /** The payment methods the schema allows, in the order reports show them. */
 export const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
@@ -251,11 +246,11 @@ export function marginBasisPoints(grossProfit: number, revenue: number): number 
   return Number(quotient);
 }
 
-const LINE_COST = perMille("it.qty * it.unit_cost");
+const LINE_COST = lineAmountSql("it.qty * it.unit_cost");
 
 /**
  * Revenue and cost of goods alone, summed in SQL: with no groups to build,
- * nothing need cross into JavaScript per line. Costs a line as `lineCost` does.
+ * nothing need cross into JavaScript per line. Costs a line as `lineAmount` does.
  */
 export async function profit(q: Query, range: DayRange): Promise<Profit> {
   const bounds = reportBounds(range);
@@ -290,18 +285,6 @@ export interface LineGroup {
   vat: number;
 }
 
-/** A line's cost, qty × unit_cost / 1000 rounded half away from zero, exactly. */
-export function lineCost(qty: number, unitCost: number): number {
-  const x = qty * unitCost;
-  if (!Number.isSafeInteger(x)) {
-    const big = BigInt(qty) * BigInt(unitCost);
-    const r = big % 1000n;
-    return Number(big / 1000n + (r >= 500n ? 1n : r <= -500n ? -1n : 0n));
-  }
-  const r = x % 1000;
-  const whole = (x - r) / 1000;
-  return whole + (r >= 500 ? 1 : r <= -500 ? -1 : 0);
-}
 
 /**
  * One pass over the lines of a range, from which profit, the best sellers and
@@ -326,7 +309,7 @@ export async function lineGroups(q: Query, range: DayRange): Promise<LineGroup[]
       if (!g) rates.set(vatRate, (g = { product_id: productId, vat_rate: vatRate, qty: 0, revenue: 0, cogs: 0, vat: 0 }));
       g.qty += sign * qty;
       g.revenue += sign * lineTotal;
-      g.cogs += sign * lineCost(qty, unitCost);
+      g.cogs += sign * lineAmount(qty, unitCost);
       g.vat += sign * vat;
     },
   );
@@ -418,7 +401,7 @@ export async function stockValue(q: Query): Promise<StockValueRow[]> {
   const row = await q.get<{ rows: string }>(
     `SELECT json_group_array(json_object('id', id, 'sku', sku, 'name', COALESCE(NULLIF(name_ar, ''), name),
        'unit', unit, 'stock_qty', stock_qty, 'price_cost', price_cost, 'price_sell', price_sell,
-       'value', ${perMille("MAX(stock_qty, 0) * price_cost")})) AS rows
+       'value', ${lineAmountSql("MAX(stock_qty, 0) * price_cost")})) AS rows
      FROM products
      WHERE active = 1 AND unit <> 'service'`,
   );

@@ -2,9 +2,8 @@
 // out of stock and audited, all inside the caller's one transaction.
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
-import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
+import { businessDay, computeCartTotals, isQtyForUnit, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
-import { computeCartTotals } from "./cart_totals";
 import { readInvoice, type FullInvoice } from "./invoices";
 import { settlePayments } from "./payments";
 import { documentNumber, nextSequence } from "./sequences";

@@ -1,5 +1,3 @@
-export { computeCartTotals } from "./cart_totals";
-export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";
 export { settlePayments } from "./payments";
 export type { PaymentInput, RecordedPayment, Settlement } from "./payments";
 export { nextSequence, documentNumber } from "./sequences";

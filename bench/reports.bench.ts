@@ -6,7 +6,7 @@
 // how long it holds the database at once. Prints median times; never fails.
 // BENCH_INVOICES_PER_MONTH changes the load; BENCH_EXTRA_SQL runs on the
 // seeded database first, to try an index or a pragma.
-import { openDatabase } from "../web/src/core/db";
+import { openDatabase, seedDocuments } from "../web/src/core/db";
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { docsByDay, lineGroups, profit, salesByDay, salesSummary, stockValue, topOfGroups, vatOfGroups } from "../web/src/services/reports/figures";
@@ -39,7 +39,8 @@ async function main(): Promise<void> {
   const userId = actor.id;
 
   const seedStart = performance.now();
-  await db.tx(async (q) => {
+  // Bulk documents: the seeding path past the guard that keeps completed invoices whole.
+  await seedDocuments(db, async (q) => {
     await q.exec(`
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
       INSERT INTO products (sku, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold)

@@ -9,3 +9,4 @@ export { onSessionStart } from "./session_start";
 export type { SessionStart } from "./session_start";
 export { registerDerivedObjects } from "./derived_objects";
 export { checkRestoredImage } from "./restored_image";
+export { guardCompletedInvoices, openNewInvoice, closeNewInvoices, seedDocuments } from "./new_invoices";

@@ -14,3 +14,4 @@ export { importProducts } from "./import_products";
 export type { ImportResult } from "./import_products";
 export { catalogOperations } from "./operations";
 export { buildProductIndex } from "./product_index";
+export { containsSql } from "./search_fold";

@@ -193,14 +193,15 @@ export class ProductIndex {
     const needle = foldAscii(search);
     // A search of diacritics alone folds to nothing: it keeps the plain rule.
     const arabic = hasArabic(search) ? foldArabic(search) : "";
-    const code = arabic ? foldDigits(search) : search;
+    // Codes compare with Arabic-Indic digits as Latin ones, whichever side has them.
+    const code = foldDigits(search);
     const ids: number[] = [];
     let skip = offset;
     for (const e of this.entries) {
       if (!includeInactive && e.active !== 1) continue;
       if (categoryId !== undefined && e.categoryId !== categoryId) continue;
       if (unit !== undefined && e.unit !== unit) continue;
-      if (search !== "" && !matches(e, search, needle, arabic, code)) continue;
+      if (search !== "" && !matches(e, needle, arabic, code)) continue;
       if (skip > 0) {
         skip--;
         continue;
@@ -212,12 +213,12 @@ export class ProductIndex {
   }
 }
 
-function matches(e: Entry, search: string, needle: string, arabic: string, code: string): boolean {
-  if (e.low.includes(needle) || (e.lowAr !== null && e.lowAr.includes(needle)) || e.sku === search || e.barcode === search) {
+function matches(e: Entry, needle: string, arabic: string, code: string): boolean {
+  if (e.low.includes(needle) || (e.lowAr !== null && e.lowAr.includes(needle)) || e.skuFold === code || e.barcodeFold === code) {
     return true;
   }
   if (arabic === "") return false;
-  return e.fold.includes(arabic) || (e.foldAr !== null && e.foldAr.includes(arabic)) || e.skuFold === code || e.barcodeFold === code;
+  return e.fold.includes(arabic) || (e.foldAr !== null && e.foldAr.includes(arabic));
 }
 
 function sameBytes(a: Uint8Array, b: Uint8Array | null): boolean {

@@ -3,7 +3,7 @@ import { AppError, ensure, requirePermission, writeAudit } from "../../core/base
 import type { Permission } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import type { OpContext } from "../../core/ops/types";
-import { escapeLike, searchText } from "../catalog";
+import { containsSql, searchText } from "../catalog";
 
 export type PartyKind = "customer" | "supplier";
 
@@ -78,9 +78,10 @@ export async function listParties(q: Query, kind: PartyKind, f: PartyFilter = {}
   const search = searchText(f.search);
   if (search === null) return [];
   if (search !== "") {
-    where.push("(name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')");
-    const pattern = `%${escapeLike(search)}%`;
-    params.push(pattern, pattern);
+    // A search with Arabic matches across the spellings of names, and Arabic-Indic digits in phones.
+    const found = containsSql(["name", "phone"], search);
+    where.push(`(${found.sql})`);
+    params.push(...found.params);
   }
   const sql =
     `SELECT ${PARTY_COLUMNS} FROM ${TABLES[kind]}` +

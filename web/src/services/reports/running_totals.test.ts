@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { openDatabase } from "../../core/db";
+import { closeNewInvoices, guardCompletedInvoices, openDatabase, openNewInvoice } from "../../core/db";
 import type { Database, Query } from "../../core/db";
 import { addDays } from "../../core/units";
 import { seededRandom as random } from "../../testing/random";
@@ -168,6 +168,7 @@ describe("running totals", () => {
     const world = await makeWorld(await openShop());
     for (let i = 0; i < 400; i++) await randomWrite(world, r);
     const db = await openDatabase({ data: await world.db.snapshot() });
+    await guardCompletedInvoices(db);
     const live: World = { ...world, db };
 
     expect(await db.tx(totalsReady)).toBe(false);
@@ -248,20 +249,25 @@ interface Doc {
 }
 
 async function addInvoice(db: Database, doc: Doc): Promise<number> {
-  const { lastId } = await db.run(
-    `INSERT INTO invoices (number, kind, original_invoice_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
-     VALUES ('D-' || (SELECT COALESCE(MAX(id), 0) + 1 FROM invoices), ?, ?, ?, 0, ?, ?, ?, ?, 'completed', ?)`,
-    [doc.kind ?? "sale", doc.originalId ?? null, doc.cashier, doc.discount, doc.vat, doc.total, doc.total, doc.at],
-  );
-  for (const l of doc.lines) {
-    await db.run(
-      `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
-       VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?)`,
-      [lastId, l.productId, l.qty, l.unitPrice ?? 0, l.unitCost, l.vatRate, l.vatAmount, l.lineTotal],
+  // One transaction, as the core writes a document: its lines go only under it.
+  return db.tx(async (q) => {
+    const { lastId } = await q.run(
+      `INSERT INTO invoices (number, kind, original_invoice_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
+       VALUES ('D-' || (SELECT COALESCE(MAX(id), 0) + 1 FROM invoices), ?, ?, ?, 0, ?, ?, ?, ?, 'completed', ?)`,
+      [doc.kind ?? "sale", doc.originalId ?? null, doc.cashier, doc.discount, doc.vat, doc.total, doc.total, doc.at],
     );
-  }
-  for (const p of doc.payments) {
-    await db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [lastId, p.method, p.amount]);
-  }
-  return lastId;
+    await openNewInvoice(q, lastId);
+    for (const l of doc.lines) {
+      await q.run(
+        `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
+         VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?)`,
+        [lastId, l.productId, l.qty, l.unitPrice ?? 0, l.unitCost, l.vatRate, l.vatAmount, l.lineTotal],
+      );
+    }
+    for (const p of doc.payments) {
+      await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [lastId, p.method, p.amount]);
+    }
+    await closeNewInvoices(q);
+    return lastId;
+  });
 }

@@ -1,5 +1,6 @@
 // A sale: priced from the catalogue, discounted, taxed, paid, numbered, taken
 // out of stock and audited, all inside the caller's one transaction.
+import { closeNewInvoices, openNewInvoice } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
 import { businessDay, computeCartTotals, isQtyForUnit, timestamp } from "../../core/units";
@@ -113,6 +114,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
       now,
     ],
   );
+  await openNewInvoice(q, invoiceId);
 
   for (const line of totals.lines) {
     const { product } = line;
@@ -152,6 +154,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
       payment.reference,
     ]);
   }
+  await closeNewInvoices(q);
   await writeAudit(q, actor.id, "create", "invoice", invoiceId, { number, total: totals.total });
   return (await readInvoice(q, invoiceId, settlement.payments))!;
 }

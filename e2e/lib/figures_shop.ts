@@ -69,7 +69,7 @@ export async function figuresShop(now = new Date()): Promise<FiguresShop> {
   at = noonOf(today, 12);
   await call("drawerMove", { direction: "in", amount: 500, reason: "Coins" });
   await call("drawerMove", { direction: "out", amount: 300, reason: "Taxi", expenseCategory: "transport" });
-  await call("openDrawer");
+  await dispatch(db, { actor: manager, clock, local: true }, "openDrawer");
   at = noonOf(today, 20);
   await call("closeShift", 9700);
   at = noonOf(today, 25);

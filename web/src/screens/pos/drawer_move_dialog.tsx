@@ -7,7 +7,7 @@ import { useAction } from "../../shell/action";
 import { Dialog } from "../../shell/dialog";
 import { CheckBox, Choice, Field, FormError, Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
-import { readCount } from "../shift/money_field";
+import { readCountText } from "../../shell/typed_numbers";
 
 export type MoveDirection = "in" | "out";
 
@@ -31,7 +31,7 @@ export function DrawerMoveDialog({
   // One key per move as entered: sending it again after a lost answer records it once.
   const requestKey = useMemo(newRequestKey, [amountText, reason, asExpense, category]);
   const { busy, act } = useAction();
-  const amount = readCount(amountText);
+  const { amount, problem } = readCountText(amountText);
   const ready = amount !== undefined && amount > 0 && reason.trim() !== "";
 
   const submit = () =>
@@ -84,10 +84,10 @@ export function DrawerMoveDialog({
           placeholder="0.000"
           autoFocus
           value={amountText}
-          aria-invalid={(amountText.trim() !== "" && amount === undefined) || undefined}
+          aria-invalid={problem !== undefined || undefined}
           onChange={(e) => setAmountText(e.target.value)}
         />
-        <FormError>{amountText.trim() !== "" && amount === undefined && t("errors.amount_invalid")}</FormError>
+        <FormError>{problem && t(`errors.${problem}`)}</FormError>
         <Field label={t("shift.move_reason")} maxLength={REASON_MAX} value={reason} onChange={(e) => setReason(e.target.value)} />
         {direction === "out" && (
           <>

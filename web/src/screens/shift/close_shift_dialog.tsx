@@ -9,7 +9,7 @@ import { HelpHint } from "../../shell/help";
 import { useTexts } from "../../shell/language";
 import { useAction } from "../../shell/action";
 import { ConfirmDialog } from "../../shell/confirm";
-import { readCount } from "./money_field";
+import { readCountText } from "../../shell/typed_numbers";
 import { DifferenceText, differenceTone, SummaryTables } from "./summary_tables";
 
 export function DifferencePanel({ counted, expected }: { counted: number; expected: number }) {
@@ -37,7 +37,7 @@ export function CloseShiftDialog({
   const [confirming, setConfirming] = useState(false);
   const { busy, act: once } = useAction();
   const { data: figures } = useData<ShiftFigures | null>(() => api.shiftSummary(shift.id), [api, shift.id], null);
-  const counted = readCount(text);
+  const { amount: counted, problem } = readCountText(text);
   const ready = figures !== null && counted !== undefined;
 
   const close = () =>
@@ -82,10 +82,10 @@ export function CloseShiftDialog({
             inputMode="decimal"
             placeholder="0.000"
             value={text}
-            aria-invalid={(text.trim() !== "" && counted === undefined) || undefined}
+            aria-invalid={problem !== undefined || undefined}
             onChange={(e) => setText(e.target.value)}
           />
-          <FormError>{text.trim() !== "" && counted === undefined && t("errors.amount_invalid")}</FormError>
+          <FormError>{problem && t(`errors.${problem}`)}</FormError>
           <HelpHint text={t("shift.open_sub")} />
         </div>
       </form>

@@ -10,6 +10,9 @@ beforeEach(async () => {
 
 const at = (time: string) => `2025-03-01T${time}.000Z`;
 
+/** "Open drawer" as the main station's own window calls it. */
+const openDrawerAtStation = (actor = shop.manager) => dispatch(shop.db, { actor, clock: shop.clock, local: true }, "openDrawer");
+
 async function cashCollected(amount: number) {
   const customer = await shop.call("saveParty", { kind: "customer", input: { name: "Ali" } });
   await shop.exec("INSERT INTO customer_payments (customer_id, amount, method, user_id, created_at) VALUES (?, ?, 'cash', ?, ?)", [
@@ -121,9 +124,9 @@ describe("the closed shift's stored summary", () => {
     await shop.addInvoice({ user: m, at: at("08:20:00"), total: 2100, vat: 100, status: "void" });
     shop.now = new Date(at("09:00:00"));
     await shop.call("drawerMove", { direction: "in", amount: 500, reason: "Coins" }, m);
-    await shop.call("openDrawer", undefined, m);
-    await shop.call("openDrawer", undefined, m);
-    await shop.call("openDrawer", undefined, await shop.addUser("manager", "Salim")); // another drawer's opening
+    await openDrawerAtStation(m);
+    await openDrawerAtStation(m);
+    await openDrawerAtStation(await shop.addUser("manager", "Salim")); // another drawer's opening
     shop.now = new Date(at("17:00:00"));
     const closed = await shop.call("closeShift", 4550, m);
     expect(JSON.parse(closed.summary!)).toMatchObject({
@@ -142,12 +145,11 @@ describe("the closed shift's stored summary", () => {
 
 describe("openDrawer", () => {
   it("needs its permission, runs at the main station only, and is audited with the opener", async () => {
-    await expect(shop.call("openDrawer", undefined, shop.cashier)).rejects.toMatchObject({ code: "forbidden" });
-    await expect(dispatch(shop.db, { actor: shop.manager, clock: shop.clock, fromLan: true }, "openDrawer")).rejects.toMatchObject({
-      code: "forbidden",
-    });
+    await expect(openDrawerAtStation(shop.cashier)).rejects.toMatchObject({ code: "forbidden" });
+    // A LAN device's call is not the station's own window.
+    await expect(shop.call("openDrawer", undefined, shop.manager)).rejects.toMatchObject({ code: "forbidden" });
     expect(await shop.count("audit_log", "action = 'drawer_open'")).toBe(0);
-    await shop.call("openDrawer", undefined, shop.manager);
+    await openDrawerAtStation(shop.manager);
     expect(await shop.one("SELECT user_id, entity, entity_id FROM audit_log WHERE action = 'drawer_open'")).toEqual({
       user_id: shop.manager.id,
       entity: "shift",
@@ -157,7 +159,7 @@ describe("openDrawer", () => {
 
   it("lets a LAN device's cashier pay in and out of their own shift", async () => {
     const shift = await shop.call("openShift", 0, shop.cashier);
-    await dispatch(shop.db, { actor: shop.cashier, clock: shop.clock, fromLan: true }, "drawerMove", { direction: "in", amount: 300, reason: "Float" });
+    await dispatch(shop.db, { actor: shop.cashier, clock: shop.clock }, "drawerMove", { direction: "in", amount: 300, reason: "Float" });
     expect((await shop.call("shiftSummary", shift.id, shop.cashier)).drawerIn).toBe(300);
   });
 });

@@ -194,7 +194,6 @@ export async function currentShift(ctx: OpContext): Promise<ShiftRow | null> {
 }
 
 export async function openShift(ctx: OpContext, openingFloat: unknown): Promise<ShiftRow> {
-  requirePermission(ctx.actor, "shift");
   ensure(isMoneyCount(openingFloat), "amount_invalid");
   ensure(!(await openShiftOf(ctx.q, ctx.actor.id)), "shift_open");
   const { lastId } = await ctx.q.run("INSERT INTO shifts (opened_by, opened_at, opening_float) VALUES (?, ?, ?)", [
@@ -208,7 +207,6 @@ export async function openShift(ctx: OpContext, openingFloat: unknown): Promise<
 
 /** Closes the actor's own shift, storing the figures the closing report prints. */
 export async function closeShift(ctx: OpContext, countedCash: unknown): Promise<ShiftRow> {
-  requirePermission(ctx.actor, "shift");
   ensure(isMoneyCount(countedCash), "amount_invalid");
   const shift = await openShiftOf(ctx.q, ctx.actor.id);
   ensure(shift, "shift_none");
@@ -242,7 +240,6 @@ const RANGE_LIMIT = 1000;
  * it (the report workbook's sheet), newest first.
  */
 export async function listShifts(ctx: OpContext, range?: unknown): Promise<ShiftRow[]> {
-  requirePermission(ctx.actor, "reports");
   if (range === undefined || range === null) return ctx.q.all<ShiftRow>(`${SHIFT_SELECT} ORDER BY s.id DESC LIMIT 60`);
   const r = range as Record<string, unknown>;
   ensure(typeof r.fromDay === "string" && isValidDay(r.fromDay), "date_invalid");

@@ -3,6 +3,7 @@
 #include "app/customer_display.h"
 #include "assets/asset_table.h"
 #include "devices/cash_drawer.h"
+#include "devices/dialog_language.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
 #include "lan/lan_commands.h"
@@ -23,6 +24,7 @@ constexpr bridge::ModuleStart kModules[] = {
     devices::StartDownloadsModule,
     devices::StartPrintModule,
     devices::StartCashDrawerModule,
+    devices::StartDialogLanguageModule,
     StartCustomerDisplayModule,
     [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD

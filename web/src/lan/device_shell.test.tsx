@@ -11,7 +11,6 @@ import { LanDevice } from "../shell/lan_device";
 import { ScreenTableContext } from "../shell/screen_table";
 import { ToastProvider } from "../shell/toast_host";
 import { DEVICE_TOKEN_KEY, DeviceClient } from "./device_client";
-import { revokeDevice } from "./lan_service";
 import { openStation, PASSWORDS, type Station } from "./test_fixture";
 
 let st: Station;
@@ -76,7 +75,7 @@ describe("the shell on a LAN device", () => {
     expect(await st.db.get("SELECT name, last_seen IS NOT NULL AS seen FROM devices")).toEqual({ name: "Till 2", seen: 1 });
 
     // Unpaired on the main station: the next request (the minute's refresh) shows the pairing screen.
-    await revokeDevice(st.db, st.manager, 1);
+    await st.call("revokeDevice", 1);
     await act(async () => {
       vi.advanceTimersByTime(60_000);
     });

@@ -12,17 +12,8 @@ export {
   LAN_LATE_MS,
 } from "./lan_host";
 export type { LanAnswer, LanRequest } from "./lan_host";
-export {
-  lanHost,
-  isLanEnabled,
-  setLanEnabled,
-  startLan,
-  currentLanInfo,
-  listDevices,
-  revokeDevice,
-  lanControls,
-} from "./lan_service";
-export type { LanInfo, PairedDevice } from "./lan_service";
+export { lanHost, lanTools, isLanEnabled, resumeLan, startLan, currentLanInfo } from "./lan_service";
+export type { LanInfo, PairCode } from "./lan_types";
 export {
   DeviceClient,
   DEVICE_TOKEN_KEY,

@@ -357,4 +357,45 @@ describe("unauthenticated and late work", () => {
     expect((await send(st.now - 5_000))[1].ok).toMatchObject({ total: 1000 });
     expect(await st.count("invoices")).toBe(1);
   });
+
+  it("answers lan_busy and writes nothing when a long transaction starts after the user check and outlasts the deadline", async () => {
+    // The handle the handler reads the session's user through: right after
+    // that read, a long transaction of the main window takes the lock.
+    let afterUserCheck: (() => void) | undefined;
+    const db = new Proxy(st.db, {
+      get(target, name) {
+        const value = Reflect.get(target, name);
+        if (name !== "get") return typeof value === "function" ? value.bind(target) : value;
+        return async (sql: string, params?: []) => {
+          const row = await target.get(sql, params);
+          if (/FROM users/.test(sql)) afterUserCheck?.();
+          return row;
+        };
+      },
+    });
+    const host = new LanHost(db, st.clock, () => {});
+    const { code } = host.newPairCode();
+    const device = ((await host.handle("", "", JSON.stringify({ op: "pair", arg: { code, name: "Tab" } })))[1].ok as { token: string }).token;
+    const [, login] = await host.handle(device, "", JSON.stringify({ op: "login", arg: { username: "karim", password: PASSWORDS.karim } }));
+    const session = (login.ok as { session: string }).session;
+
+    let release!: () => void;
+    let long: Promise<void> | undefined;
+    afterUserCheck = () => {
+      afterUserCheck = undefined;
+      long = st.db.tx(async () => {
+        st.now += 21_000;
+        await new Promise<void>((r) => (release = r));
+      });
+    };
+    const body = JSON.stringify({ op: "checkout", arg: cashSale(st.productId, 1000) });
+    const answer = host.handleRequest({ device, session, bodySize: body.length, readBody: () => body, posted: st.now });
+    await vi.waitFor(() => expect(release).toBeDefined());
+    const changes = st.db.changeCount;
+    release();
+    await long;
+    expect(await answer).toEqual([503, { error: "lan_busy" }]);
+    expect(st.db.changeCount).toBe(changes);
+    expect(await st.count("invoices")).toBe(0);
+  });
 });

@@ -3,10 +3,12 @@
 // answered here (pair, login, logout) or run as a core operation for the
 // session's user. Sessions and the pairing code live in this page's memory
 // only, so a reload of the main window signs every LAN user out.
-import { AppError, isAppError, writeAudit } from "../core/base";
-import type { Database, Query } from "../core/db/types";
+import { AppError, isAppError } from "../core/base";
+import { guardedHandle } from "../core/db/guarded_handle";
+import type { Database } from "../core/db/types";
 import { dispatch } from "../core/ops";
 import { timestamp } from "../core/units";
+import { addDevice, auditDeviceSignOut, markDeviceSeen, pairedDeviceOf } from "../services/devices";
 import { activeUserWithStamp, signInOn, type SignInResult } from "../services/users";
 import { DeviceLockout } from "./device_lockout";
 import { makeToken, tokenHash } from "./tokens";
@@ -89,32 +91,15 @@ function textUpTo(value: unknown, max: number): string | undefined {
   return typeof value === "string" && value.length <= max ? value : undefined;
 }
 
-/** The handle, with every transaction refused once `deadline` has passed when it starts. */
+/**
+ * The handle, with every transaction refused once `deadline` has passed when
+ * it starts: checked under the lock, right before the work, since the request
+ * may have queued behind a long operation while its device was told it failed.
+ */
 function withDeadline(db: Database, deadline: number, now: () => number): Database {
-  return {
-    connection: db.connection,
-    get changeCount() {
-      return db.changeCount;
-    },
-    get journaled() {
-      return db.journaled;
-    },
-    backgroundTx: (fn) => db.backgroundTx(fn),
-    exec: (sql) => db.exec(sql),
-    run: (sql, params) => db.run(sql, params),
-    all: (sql, params) => db.all(sql, params),
-    get: (sql, params) => db.get(sql, params),
-    each: (sql, params, onRow) => db.each(sql, params, onRow),
-    snapshot: () => db.snapshot(),
-    close: () => db.close(),
-    tx: (fn) =>
-      db.tx((q: Query) => {
-        // Checked under the lock, right before the work: the request may have
-        // queued behind a long operation while its device was told it failed.
-        if (now() > deadline) throw new LateRequest();
-        return fn(q);
-      }),
-  };
+  return guardedHandle(db, () => {
+    if (now() > deadline) throw new LateRequest();
+  });
 }
 
 export class LanHost {
@@ -221,7 +206,8 @@ export class LanHost {
 
       if (op === "logout") {
         this.sessions.delete(token);
-        await db.tx((q) => writeAudit(q, session.userId, "logout", "user", session.userId, { device: deviceId }));
+        const from = deviceId;
+        await db.tx((q) => auditDeviceSignOut(q, session.userId, from));
         return [200, { ok: null }];
       }
 
@@ -258,11 +244,8 @@ export class LanHost {
   /** The paired device of a token, or nothing. */
   private async findDevice(token: string): Promise<number | undefined> {
     if (typeof token !== "string" || token.length < MIN_DEVICE_TOKEN) return undefined;
-    const row = await this.db.get<{ id: number }>(
-      "SELECT id FROM devices WHERE token_hash = ? AND revoked_at IS NULL",
-      [await tokenHash(token)],
-    );
-    return row?.id;
+    const hash = await tokenHash(token);
+    return pairedDeviceOf(this.db, hash);
   }
 
   /** The session of `token` if it is live for this device; an unusable one is removed. */
@@ -312,14 +295,7 @@ export class LanHost {
     const token = makeToken();
     const hash = await tokenHash(token);
     const createdAt = timestamp(this.clock());
-    await db.tx(async (q) => {
-      const { lastId } = await q.run("INSERT INTO devices (name, token_hash, created_at) VALUES (?, ?, ?)", [
-        name,
-        hash,
-        createdAt,
-      ]);
-      await writeAudit(q, null, "create", "device", lastId, { name });
-    });
+    await db.tx((q) => addDevice(q, name, hash, createdAt));
     return { token };
   }
 
@@ -334,11 +310,7 @@ export class LanHost {
       outcome = await db.tx(async (q) => {
         const signedIn = await signInOn(q, this.clock, username, password, this.lockout.of(deviceId));
         if (signedIn.result.ok) {
-          const { changes } = await q.run(
-            "UPDATE devices SET last_seen = ? WHERE id = ? AND revoked_at IS NULL",
-            [timestamp(this.clock()), deviceId],
-          );
-          if (changes === 0) throw new DeviceGone();
+          if (!(await markDeviceSeen(q, deviceId, timestamp(this.clock())))) throw new DeviceGone();
         }
         return signedIn;
       });

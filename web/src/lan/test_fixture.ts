@@ -77,7 +77,7 @@ export async function openStation(): Promise<Station> {
       if (!session) throw new Error(`sign-in failed: ${JSON.stringify(answer)}`);
       return { device, session };
     },
-    call: (name, arg, actor = manager) => dispatch(db, { actor, clock: station.clock }, name, arg),
+    call: (name, arg, actor = manager) => dispatch(db, { actor, clock: station.clock, local: true }, name, arg),
     station: (name, arg) => dispatchStation(db, station.clock, name, arg),
     count: async (table, where = "1") =>
       (await db.get<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`))!.n,

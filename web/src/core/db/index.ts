@@ -1,4 +1,5 @@
 export { openDatabase } from "./database";
+export { guardedHandle } from "./guarded_handle";
 export { runMigrations, CURRENT_SCHEMA_VERSION, MIGRATIONS } from "./migrations";
 export type { Migration } from "./migrations";
 export { FifoLock } from "./fifo_lock";

@@ -8,7 +8,6 @@ import { MemoryBackend } from "./memory_backend";
 
 const clock = () => new Date("2025-03-01T08:00:00.000Z");
 const manager: Actor = { id: 1, username: "sara", display_name: "Sara", role: "manager", active: 1 };
-const cashier: Actor = { id: 2, username: "omar", display_name: "Omar", role: "cashier", active: 1 };
 
 // Node has no local storage of its own.
 if (!("localStorage" in globalThis)) {
@@ -168,7 +167,6 @@ describe("application store", () => {
   });
 
   it.each([
-    ["a cashier", cashier, async () => imageWith("x"), "forbidden"],
     ["bytes that are not a database image", manager, async () => new Uint8Array(99), "backup_invalid"],
     [
       "an image whose header is right but whose pages are not",

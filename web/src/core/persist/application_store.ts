@@ -1,6 +1,6 @@
 // The application's one database per page: opened from the backend, saved by
 // the autosave, replaced by a restore.
-import { AppError, isAppError, requirePermission, writeAudit } from "../base";
+import { AppError, isAppError, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
 import { loadEngine } from "../db/engine";
@@ -199,7 +199,6 @@ export class ApplicationStore {
    * never saved again and is closed; the caller then reloads the application.
    */
   async restore(image: Uint8Array, actor: Actor): Promise<void> {
-    requirePermission(actor, "backup");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
     const checked = await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);

@@ -1,6 +1,5 @@
 // Customers and suppliers: one set of functions over two tables of the same shape.
-import { AppError, ensure, requirePermission, writeAudit } from "../../core/base";
-import type { Permission } from "../../core/base";
+import { AppError, ensure, writeAudit } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import type { OpContext } from "../../core/ops/types";
 import { containsSql, searchText } from "../catalog";
@@ -37,14 +36,6 @@ export function partyKind(kind: unknown): PartyKind {
 }
 
 /** Listing customers is part of selling; suppliers belong to purchasing. */
-export function listPermission(kind: PartyKind): Permission {
-  return kind === "customer" ? "pos.sell" : "purchases";
-}
-
-export function editPermission(kind: PartyKind): Permission {
-  return kind === "customer" ? "customers.edit" : "purchases";
-}
-
 interface PartyValues {
   name: string;
   phone: string | null;
@@ -125,12 +116,10 @@ export async function writeParty(ctx: OpContext, kind: PartyKind, input: unknown
 }
 
 export async function saveParty(ctx: OpContext, kind: PartyKind, input: unknown): Promise<number> {
-  requirePermission(ctx.actor, editPermission(kind));
   return writeParty(ctx, kind, input);
 }
 
 export async function setPartyActive(ctx: OpContext, kind: PartyKind, id: unknown, active: unknown): Promise<void> {
-  requirePermission(ctx.actor, editPermission(kind));
   ensure(Number.isSafeInteger(id), "invalid");
   const flag = active ? 1 : 0;
   await ctx.q.run(`UPDATE ${TABLES[kind]} SET active = ? WHERE id = ?`, [flag, id as number]);
@@ -153,7 +142,6 @@ export interface ImportResult {
  * on its own savepoint, so the rows before and after it still count.
  */
 export async function importCustomers(ctx: OpContext, rows: unknown): Promise<ImportResult> {
-  requirePermission(ctx.actor, "customers.edit");
   ensure(Array.isArray(rows), "invalid");
   const result: ImportResult = { created: 0, errors: [] };
   for (const item of rows as ImportRow[]) {

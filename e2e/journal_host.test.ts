@@ -2,10 +2,11 @@
 // through the real host while its page's process is killed, while the whole
 // host is killed, and right before a clean stop; then a byte of the database
 // file is flipped. After each, the stored database holds every acknowledged
-// invoice, no number was given twice, and the next sale continues after them.
+// invoice, no number was given twice, and the next sale continues after them;
+// a clean stop (SIGHUP, the window closed) writes a last checkpoint.
 // Needs root (a network namespace).
 import { spawn, spawnSync } from "node:child_process";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openDatabase } from "../web/src/core/db";
@@ -167,5 +168,22 @@ describe.runIf(runs)("the journal in the real host, with LAN devices selling", (
     await next.stop();
     const highest = (numbers: string[]) => Math.max(...numbers.map((n) => Number(n.slice(-6))));
     expect(Math.min(...after.numbers.map((n) => Number(n.slice(-6))))).toBeGreaterThan(highest(result.numbers));
+  }, 300_000);
+
+  it("writes a last checkpoint at a clean stop, by SIGHUP or by closing the window, and keeps every sale", async () => {
+    for (const stop of ["SIGHUP", "close the window"] as const) {
+      const main = await startStation();
+      const result = await sell(2);
+      if (stop === "SIGHUP") main.child.kill("SIGHUP");
+      else {
+        const win = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel POS$"], { encoding: "utf8", env: station.session.env }).stdout.trim().split("\n")[0]!;
+        spawnSync("xdotool", ["windowactivate", "--sync", win, "key", "--clearmodifiers", "alt+F4"], { env: station.session.env });
+      }
+      const exit = await main.waitForExit(30_000);
+      expect(exit.signal, stop).toBeNull();
+      // The journal starts again on the image the stop wrote: a header and nothing more.
+      expect(statSync(join(station.session.dataFolder, "qantel-journal.enc")).size, stop).toBeLessThan(512);
+      await expectAllKept(result.numbers);
+    }
   }, 300_000);
 });

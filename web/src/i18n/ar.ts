@@ -75,6 +75,9 @@ export const ar: Catalogue = {
     pick_date: "اختر اليوم",
     prev_month: "الشهر السابق",
     next_month: "الشهر التالي",
+    saved_in_downloads: "انحفظ {{name}} في مجلد التنزيلات",
+    downloaded: "جاري تنزيل {{name}}",
+    show_in_folder: "عرض في المجلد",
   },
   currency: {
     omr: CURRENCY.ar,

@@ -73,6 +73,9 @@ export const en = {
     pick_date: "Choose a day",
     prev_month: "Previous month",
     next_month: "Next month",
+    saved_in_downloads: "Saved {{name}} in Downloads",
+    downloaded: "Downloading {{name}}",
+    show_in_folder: "Show in folder",
   },
   currency: {
     omr: CURRENCY.en,

@@ -36,8 +36,8 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(10);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+    expect(CURRENT_SCHEMA_VERSION).toBe(12);
+    expect(await versions(db)).toEqual(MIGRATIONS.map((m) => m.version));
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "expenses",
       "held_carts", "invoice_items", "invoice_payments", "invoices", "products", "purchase_items",
@@ -66,7 +66,7 @@ describe("migrations", () => {
     const db = await openDatabase({ data: await imageAt(k) });
     expect(await versions(db)).toEqual(MIGRATIONS.slice(0, k).map((m) => m.version));
     expect(await runMigrations(db)).toBe(CURRENT_SCHEMA_VERSION);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+    expect(await versions(db)).toEqual(MIGRATIONS.map((m) => m.version));
     const columns = await db.all<{ name: string }>("SELECT name FROM pragma_table_info('products')");
     expect(columns.map((c) => c.name)).toContain("image");
     // migration 8 ran exactly once, whatever the starting version
@@ -93,7 +93,7 @@ describe("migrations", () => {
     // an up-to-date database is left alone
     const image = await db.snapshot();
     const again = await openDatabase({ data: image });
-    expect(await runMigrations(again)).toBe(10);
+    expect(await runMigrations(again)).toBe(CURRENT_SCHEMA_VERSION);
     expect((await again.get<{ n: number }>("SELECT COUNT(*) AS n FROM audit_log"))?.n).toBe(1);
   });
 
@@ -122,10 +122,10 @@ describe("migrations", () => {
 
   it("open an image of a newer release unchanged", async () => {
     const db = await freshDb();
-    await db.run("INSERT INTO schema_migrations (version) VALUES (12)");
+    await db.run("INSERT INTO schema_migrations (version) VALUES (99)");
     const newer = await openDatabase({ data: await db.snapshot() });
-    expect(await runMigrations(newer)).toBe(12);
-    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12]);
+    expect(await runMigrations(newer)).toBe(99);
+    expect(await versions(newer)).toEqual([...MIGRATIONS.map((m) => m.version), 99]);
   });
 
   it("roll a failing migration back and keep the earlier ones", async () => {
@@ -221,5 +221,17 @@ describe("schema rules", () => {
     const db = await withSale();
     const row = await db.get<{ created_at: string }>("SELECT created_at FROM invoices");
     expect(row?.created_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it("keep a sale line stored before English names were kept without one", async () => {
+    const db = await openDatabase({ data: await imageAt(10) });
+    await db.exec(`
+      INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'm', 'M', 'x', 'manager');
+      INSERT INTO products (id, sku, name, name_ar, price_sell) VALUES (1, 'T', 'Tea', 'شاي', 100);
+      INSERT INTO invoices (id, number, user_id, subtotal, vat_total, total, paid) VALUES (1, 'INV-1', 1, 100, 0, 100, 100);
+      INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (1, 1, 'شاي', 1000, 100, 100);
+    `);
+    await runMigrations(db);
+    expect(await db.all("SELECT name, name_en FROM invoice_items")).toEqual([{ name: "شاي", name_en: null }]);
   });
 });

@@ -306,6 +306,12 @@ CREATE TABLE request_keys (
 CREATE INDEX idx_request_keys_created ON request_keys(created_at);
 `;
 
+// A sale line keeps the product's English name beside the one it prints by
+// default (Arabic first); lines written before have none.
+const LINE_ENGLISH_NAME = `
+ALTER TABLE invoice_items ADD COLUMN name_en TEXT;
+`;
+
 export interface Migration {
   version: number;
   sql: string;
@@ -322,6 +328,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 8, sql: CREDIT_REMOVED },
   { version: 9, sql: RETURN_SOURCE_LINE },
   { version: 10, sql: REQUEST_KEYS },
+  { version: 12, sql: LINE_ENGLISH_NAME },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

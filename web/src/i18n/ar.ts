@@ -427,6 +427,9 @@ export const ar: Catalogue = {
       backup: "نسخة احتياطية",
       restore: "استرجاع",
       reset: "تصفير",
+      drawer_in: "إدخال نقد",
+      drawer_out: "إخراج نقد",
+      drawer_open: "فتح الدرج",
     },
     audit_entities: {
       product: "صنف",
@@ -490,6 +493,8 @@ export const ar: Catalogue = {
       enabled: "مفعّل",
       device: "الجهاز",
       by: "بواسطة",
+      move: "حركة الدرج",
+      expense: "المصروف",
       at: "الوقت",
       shop_name: "اسم المحل (إنجليزي)",
       shop_name_ar: "اسم المحل (عربي)",

@@ -425,6 +425,9 @@ export const en = {
       backup: "Backup made",
       restore: "Restored",
       reset: "Reset",
+      drawer_in: "Cash put in",
+      drawer_out: "Cash taken out",
+      drawer_open: "Drawer opened",
     },
     audit_entities: {
       product: "Product",
@@ -488,6 +491,8 @@ export const en = {
       enabled: "On",
       device: "Device",
       by: "By",
+      move: "Drawer move",
+      expense: "Expense",
       at: "At",
       shop_name: "Shop name (English)",
       shop_name_ar: "Shop name (Arabic)",

@@ -57,7 +57,7 @@ export function PosScreen(_props: ScreenProps) {
   const [receipt, setReceipt] = useState<FullInvoice | null>(null);
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
   const { busy, act: once } = useAction();
-  const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
+  const sender = useMemo(() => new SaleSender(), []);
   const narrow = useNarrow();
   const [tab, setTab] = useState<"tiles" | "cart">("tiles");
   const { data: shift } = useData<ShiftRow | null | undefined>(
@@ -124,7 +124,7 @@ export function PosScreen(_props: ScreenProps) {
       const current = cartOf(user.id);
       const total = figures.totals?.total;
       if (total === undefined) return;
-      const invoice = await run((a) => sender.send(a, current, payment, total));
+      const invoice = await run((a) => sender.send(a, current, payment));
       if (!invoice) return;
       setDialog(null);
       setCart(EMPTY_CART);

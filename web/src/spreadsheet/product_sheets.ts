@@ -1,5 +1,6 @@
 // The products export and the blank template: the same ten headers, which
 // the product import map reads back.
+import { businessDay } from "../core/units";
 import type { SheetColumn, SheetDescription } from "./sheet_types";
 
 export const PRODUCT_EXPORT_COLUMNS: SheetColumn[] = [
@@ -17,9 +18,9 @@ export const PRODUCT_EXPORT_COLUMNS: SheetColumn[] = [
 
 export const TEMPLATE_FILE_NAME = "qantel-products-template.xlsx";
 
-/** "products-2025-03-01.xlsx", by the current UTC date. */
+/** "products-2025-03-01.xlsx", by the shop's business day (UTC+4), as every date the shop reads. */
 export function datedFileName(prefix: string, now: Date): string {
-  return `${prefix}-${now.toISOString().slice(0, 10)}.xlsx`;
+  return `${prefix}-${businessDay(now)}.xlsx`;
 }
 
 export function productsExportSheet(name: string, rtl: boolean, rows: readonly object[]): SheetDescription {

@@ -34,7 +34,7 @@ function lossyApi(lose: { after?: string[]; before?: string[] }, code = "network
   });
 }
 
-const cash = { method: "cash" as const, amount: 5000 };
+const cash = [{ method: "cash" as const, amount: 5000 }];
 
 describe("sending a sale", () => {
   it.each(["network", "lan_busy"])("shows the recorded sale when the answer was lost (%s), and sells once", async (code) => {
@@ -82,7 +82,7 @@ describe("sending a sale", () => {
 
   it("passes any other refusal through and records nothing", async () => {
     const sender = new SaleSender();
-    expect(await codeOf(sender.send(lossyApi({}), cart, { method: "cash", amount: 1000 }))).toBe("underpaid");
+    expect(await codeOf(sender.send(lossyApi({}), cart, [{ method: "cash", amount: 1000 }]))).toBe("underpaid");
     expect(await shop.count("invoices")).toBe(0);
   });
 });

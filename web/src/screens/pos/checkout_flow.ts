@@ -19,12 +19,12 @@ export class SaleSender {
   /** The request whose answer was lost, and its key: sent again unchanged, it is answered once. */
   private pending: { request: string; key: string } | null = null;
 
-  async send(api: Api, cart: Cart, payment: Payment): Promise<FullInvoice> {
+  async send(api: Api, cart: Cart, payments: readonly Payment[]): Promise<FullInvoice> {
     const arg: CheckoutArg = {
       lines: checkoutLines(cart),
       invoiceDiscount: cart.invoiceDiscount,
       customerId: cart.customer?.id ?? null,
-      payments: [payment],
+      payments: payments.map((p) => ({ method: p.method, amount: p.amount, reference: p.reference ?? null })),
     };
     const request = JSON.stringify(arg);
     // A cart changed since is another sale, with a key of its own.

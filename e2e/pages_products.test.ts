@@ -183,7 +183,11 @@ describe("the products screen", () => {
       const summary = en.products.import_result.replace("{{created}}", "2").replace("{{updated}}", "0").replace("{{errors}}", "2");
       await toast(page, "info", summary);
       const result = page.getByRole("dialog");
-      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual(["4\tprice: abc", "5\tunit: bag"]);
+      // Each reason names the column by the sheet's own header and says what is wrong.
+      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual([
+        `4\t${en.imports.problems.not_number.replace("{{column}}", "price").replace("{{text}}", "abc")}`,
+        `5\t${en.imports.problems.unit_unknown.replace("{{column}}", "unit").replace("{{text}}", "bag")}`,
+      ]);
       await page.screenshot({ path: screenshotPath("import-result-en") });
       await result.getByRole("button", { name: en.common.close }).first().click();
       await expect.poll(() => tableRow(page, "Rice").locator("td").nth(6).innerText()).toBe(`12.5 ${en.products.units.kg}`);
@@ -232,6 +236,40 @@ describe("the products screen", () => {
       await expect.poll(() => tableRow(page, "Tea").locator("td").nth(2).innerText()).toBe("Drinks");
       await page.screenshot({ path: screenshotPath("products-en") });
     }, "en");
+  });
+
+  it("says in Arabic what an import did: each refused row by its column, and the stock it did not apply", async () => {
+    const shop = await shopWithProducts(2);
+    await onProductsScreen(async (page) => {
+      const sheet = XLSX.utils.aoa_to_sheet([
+        ["رمز", "الاسم", "السعر", "المخزون", "الفئة"],
+        ["P0001", "Item 0001", "0.500", 3, "مشروبات"],
+        ["X1", "شاي", "-1", 1, ""],
+        ["X2", "رز", "1.5", "2.5", "ألبان"],
+        ["X3", "حليب", "0,450", 6, "ألبان"],
+      ]);
+      const wb = XLSX.utils.book_new();
+      XLSX.utils.book_append_sheet(wb, sheet, "Sheet1");
+      await chooseFileWith(page, () => page.getByRole("button", { name: ar.common.import }).click(), {
+        name: "products.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from(XLSX.write(wb, { type: "array", bookType: "xlsx" })),
+      });
+      const counts = ar.products.import_result.replace("{{created}}", "1").replace("{{updated}}", "1").replace("{{errors}}", "2");
+      await toast(page, "info", `${counts} · ${ar.imports.not_applied.replace("{{n}}", "1")}`);
+      const result = page.getByRole("dialog");
+      const tables = result.locator("table");
+      await expect.poll(() => tables.nth(0).locator("tbody tr").allInnerTexts()).toEqual([
+        `3\t${ar.imports.problems.negative.replace("{{column}}", "السعر")}`,
+        `4\t${ar.imports.in_column.replace("{{column}}", "المخزون").replace("{{reason}}", ar.errors.qty_invalid)}`,
+      ]);
+      expect(await tables.nth(1).locator("tbody tr").allInnerTexts()).toEqual([
+        `2\t${ar.imports.problems.stock_not_applied.replace("{{column}}", "المخزون").replace("{{sheet}}", "3").replace("{{shop}}", "1")}`,
+      ]);
+      await page.screenshot({ path: screenshotPath("import-result-ar") });
+      await result.getByRole("button", { name: ar.common.close }).first().click();
+      // The new categories were made, each once, and the stock of P0001 stayed as it was.
+      await expect.poll(() => page.getByLabel(ar.products.category).locator("option").allInnerTexts()).toEqual([ar.common.all, "ألبان", "مشروبات"]);
+      expect(await tableRow(page, "P0001").innerText()).toContain(`1 ${ar.products.units.pcs}`);
+    }, undefined, shop);
   });
 
   it("says when its list reaches the cap, and exports every product beyond it", async () => {

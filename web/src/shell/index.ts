@@ -22,3 +22,4 @@ export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_o
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
 export { Tabs } from "./tabs";
+export { useSheetFiles, type SheetKind } from "./sheet_import";

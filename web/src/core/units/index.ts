@@ -13,6 +13,7 @@ export {
   formatPercent,
 } from "./money_text";
 export type { Lang } from "./money_text";
+export { MAX_NUMBER_TEXT } from "./number_text";
 export { UNITS, MEASURED_UNITS, isUnit, isMeasuredUnit, isQtyForUnit, formatQty, parseQty, parseSignedQty } from "./quantity";
 export type { Quantity, Unit } from "./quantity";
 export {

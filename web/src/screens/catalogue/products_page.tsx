@@ -5,9 +5,7 @@ import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
 import { ConfirmDialog, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
-import { BusyOverlay } from "./busy_overlay";
 import { CategoriesDialog } from "./categories_dialog";
-import { ImportResultDialog } from "./import_result_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
 import { categoryName, displayName, type Category, type Product } from "./product_types";
@@ -47,10 +45,10 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     products.reload();
     categories.reload();
   };
-  const files = useProductFiles(filter, reload);
 
   const collator = useMemo(() => makeCollator(lang), [lang]);
   const byId = useMemo(() => new Map(categories.data.map((c) => [c.id, c])), [categories.data]);
+  const files = useProductFiles(filter, byId, reload);
   const rows = useMemo(
     () => [...products.data].sort((a, b) => collator.compare(displayName(a), displayName(b))),
     [products.data, collator],
@@ -226,8 +224,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           onNo={() => setOpen(null)}
         />
       )}
-      {files.outcome && <ImportResultDialog summary={files.outcome.summary} errors={files.outcome.errors} onClose={files.closeOutcome} />}
-      <BusyOverlay store={files.busy} />
+      {files.result}
     </div>
   );
 }

@@ -217,7 +217,7 @@ export const CONTRACT = {
   listAudit: op<{ limit?: number; offset?: number } | void, AuditEntry[]>("audit.view"),
 
   // The main station's own tools, for its signed-in users there only
-  makeBackup: toolOp<{ password: string; shopName: string }, string>("backup"),
+  makeBackup: toolOp<{ password: string; shopName: string }, { name: string; path: string | null }>("backup"),
   openBackup: toolOp<{ file: Uint8Array; password: string }, Uint8Array>("backup"),
   snapshotDays: toolOp<void, string[]>("backup"),
   snapshotImage: toolOp<string, Uint8Array | null>("backup"),

@@ -84,7 +84,7 @@ describe("the station's tools", () => {
     expect((await api.listDevices()).map((d) => d.name)).toEqual(["Till 2"]);
     await api.revokeDevice(1);
     expect(await api.listDevices()).toEqual([]);
-    expect(await api.makeBackup({ password: "backup-pass", shopName: "Noor" })).toMatch(/^Noor-.*\.qantelbak$/);
+    expect((await api.makeBackup({ password: "backup-pass", shopName: "Noor" })).name).toMatch(/^Noor-.*\.qantelbak$/);
     expect(await api.lastBackup()).toBe(shop.now.toISOString());
     expect(commands).toEqual(["lan_start", "save_download"]);
   });

@@ -246,6 +246,7 @@ export const CONTRACT = {
   listDevices: toolOp<void, PairedDevice[]>("settings"),
   revokeDevice: toolOp<number, void>("settings"),
   newPairCode: toolOp<void, PairCode>("settings"),
+  currentPairCode: toolOp<void, PairCode | null>("settings"),
 
   // The main station before anyone signs in, and its own background work
   needsSetup: stationOp<void, boolean>(),

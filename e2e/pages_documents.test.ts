@@ -187,14 +187,20 @@ describe.each(["ar", "en"] as const)("screens in %s", (lang) => {
       await page.screenshot({ path: screenshotPath(`invoices-${lang}`), fullPage: true });
 
       await go(page, t.nav.expenses);
-      await expect.poll(() => rows(page).allInnerTexts()).toEqual([expect.stringContaining("fuel")]);
-      await rows(page).getByRole("button", { name: t.common.edit }).click();
+      await expect.poll(() => rows(page).allInnerTexts()).toEqual([
+        expect.stringContaining(t.expenses.from_drawer),
+        expect.stringContaining("fuel"),
+      ]);
+      expect(await rows(page).first().innerText()).toContain("Water delivery");
+      expect(await rows(page).last().innerText()).not.toContain(t.expenses.from_drawer);
+      await page.screenshot({ path: screenshotPath(`expenses-${lang}`), fullPage: true });
+      await rows(page).filter({ hasText: "fuel" }).getByRole("button", { name: t.common.edit }).click();
       const category = page.getByRole("dialog").getByLabel(t.expenses.category);
       expect(await category.inputValue()).toBe("fuel");
       await page.screenshot({ path: screenshotPath(`expenses-dialog-${lang}`) });
       await page.getByRole("dialog").getByRole("button", { name: t.common.save }).click();
       await toast(page, t.common.saved);
-      expect(await rows(page).innerText()).toContain("fuel");
+      expect(await rows(page).filter({ hasText: "fuel" }).count()).toBe(1);
 
       await go(page, t.nav.warranties);
       // Active: today's phone and the cable left after the return; the old phone's month is over.

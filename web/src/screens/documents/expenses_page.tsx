@@ -30,19 +30,18 @@ export function ExpensesPage(_props: ScreenProps) {
 
   const columns: Column<Expense>[] = [
     { key: "date", header: t("common.date"), cell: (r) => <Ltr>{formatDateTime(r.created_at)}</Ltr>, sort: (r) => r.created_at },
+    { key: "category", header: t("expenses.category"), cell: (r) => label(r.category), sort: (r) => label(r.category), grow: 12 },
     {
-      key: "category",
-      header: t("expenses.category"),
+      key: "notes",
+      header: t("common.notes"),
       cell: (r) => (
         <>
-          {label(r.category)}
-          {r.from_drawer === 1 && <> <span className="badge badge-amber">{t("expenses.from_drawer")}</span></>}
+          {r.from_drawer === 1 && <><span className="badge badge-amber">{t("expenses.from_drawer")}</span> </>}
+          {r.notes ?? ""}
         </>
       ),
-      sort: (r) => label(r.category),
-      grow: 12,
+      grow: 30,
     },
-    { key: "notes", header: t("common.notes"), cell: (r) => r.notes ?? "", grow: 30 },
     { key: "user", header: t("common.user"), cell: (r) => r.display_name || r.username, grow: 10 },
     { key: "amount", header: t("common.amount"), numeric: true, cell: (r) => formatMoney(r.amount), sort: (r) => r.amount },
     {

@@ -7,17 +7,31 @@ import type { SqlJsStatic } from "sql.js";
 type EngineConfig = Parameters<typeof initSqlJs>[0] & { useOldExtensionFunctions?: boolean };
 
 let engine: Promise<SqlJsStatic> | undefined;
+let binary: Promise<EngineConfig> | undefined;
 
 export function loadEngine(): Promise<SqlJsStatic> {
   engine ??= start().catch((error: unknown) => {
     engine = undefined; // a failed load may be retried
+    binary = undefined;
     throw error;
   });
   return engine;
 }
 
+/**
+ * Resolves once the engine's WebAssembly is in the page (its compiling may
+ * still run). In the host's window the host answers one request at a time,
+ * so a start asks for the engine before the database image: it then
+ * compiles while the host reads and decrypts the image.
+ */
+export async function engineFetched(): Promise<void> {
+  loadEngine().catch(() => undefined);
+  await binary;
+}
+
 async function start(): Promise<SqlJsStatic> {
-  const config: EngineConfig = { ...(await wasmSource()), useOldExtensionFunctions: false };
+  binary ??= wasmSource();
+  const config: EngineConfig = { ...(await binary), useOldExtensionFunctions: false };
   return initSqlJs(config);
 }
 
@@ -38,5 +52,7 @@ async function wasmSource(): Promise<EngineConfig> {
     return { wasmBinary: bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer };
   }
   const { default: url } = await import("sql.js/dist/sql-wasm-browser.wasm?url");
-  return { locateFile: () => url };
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`the database engine did not load (${response.status})`);
+  return { wasmBinary: await response.arrayBuffer() };
 }

@@ -8,4 +8,6 @@ export type { TimeRange } from "./time_range";
 export { onSessionStart } from "./session_start";
 export type { SessionStart } from "./session_start";
 export { registerDerivedObjects } from "./derived_objects";
+export { nextTurn } from "./next_turn";
+export { LOW_STOCK } from "./lookup_indexes";
 export { checkRestoredImage } from "./restored_image";

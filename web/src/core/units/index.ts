@@ -1,4 +1,4 @@
-export { RIAL_BAISA, baisa, roundHalfAway, vatAmount, splitProportional } from "./money";
+export { RIAL_BAISA, amountForQty, baisa, roundHalfAway, vatAmount, splitProportional } from "./money";
 export type { Money, BasisPoints } from "./money";
 export {
   fromRialString,

@@ -25,6 +25,19 @@ export function roundHalfAway(x: number): number {
   return rounded === 0 ? 0 : rounded; // no -0
 }
 
+/**
+ * A quantity in thousandths at a price per unit: qty × price / 1000, to the
+ * baisa, halves away from zero, exactly (a line's cost, a stock's value).
+ */
+export function amountForQty(qty: number, unitPrice: Money): Money {
+  const x = qty * unitPrice;
+  if (!Number.isSafeInteger(x)) return Number(roundedQuotient(BigInt(qty) * BigInt(unitPrice), 1000n));
+  const r = x % 1000;
+  const whole = (x - r) / 1000;
+  const rounded = whole + (r >= 500 ? 1 : r <= -500 ? -1 : 0);
+  return rounded === 0 ? 0 : rounded;
+}
+
 function roundedQuotient(numerator: bigint, denominator: bigint): bigint {
   const negative = numerator < 0n;
   const magnitude = negative ? -numerator : numerator;

@@ -2,7 +2,10 @@
 // Only completed invoices count; returns count negatively wherever they meet sales.
 import { ensure } from "../../core/base";
 import type { Query } from "../../core/db/types";
-import { addDays, dayBounds, isValidDay, rangeBounds } from "../../core/units";
+import type { StockValueRow } from "../catalog";
+
+export type { StockValueRow };
+import { addDays, amountForQty, dayBounds, isValidDay, rangeBounds } from "../../core/units";
 
 export interface DayRange {
   fromDay: string;
@@ -50,17 +53,6 @@ export interface TopProduct {
   qty: number;
   revenue: number;
   profit: number;
-}
-
-export interface StockValueRow {
-  id: number;
-  sku: string;
-  name: string;
-  unit: string;
-  stock_qty: number;
-  price_cost: number;
-  price_sell: number;
-  value: number;
 }
 
 export interface VatRow {
@@ -269,17 +261,7 @@ export interface LineGroup {
 }
 
 /** A line's cost, qty × unit_cost / 1000 rounded half away from zero, exactly. */
-export function lineCost(qty: number, unitCost: number): number {
-  const x = qty * unitCost;
-  if (!Number.isSafeInteger(x)) {
-    const big = BigInt(qty) * BigInt(unitCost);
-    const r = big % 1000n;
-    return Number(big / 1000n + (r >= 500n ? 1n : r <= -500n ? -1n : 0n));
-  }
-  const r = x % 1000;
-  const whole = (x - r) / 1000;
-  return whole + (r >= 500 ? 1 : r <= -500 ? -1 : 0);
-}
+export const lineCost = amountForQty;
 
 /**
  * One pass over the lines of a range, from which profit, the best sellers and

@@ -4,7 +4,7 @@
 // Prints figures.
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
-import { openDatabase } from "../web/src/core/db";
+import { guardCompletedInvoices, openDatabase, seedDocuments } from "../web/src/core/db";
 import { buildProductIndex } from "../web/src/services/catalog";
 import { buildRunningTotals } from "../web/src/services/reports";
 import { NAME_WORDS_SQL, openBenchShop } from "./lib/bench_shop";
@@ -32,7 +32,8 @@ async function main(): Promise<void> {
   const userId = actor.id;
 
   const seedStart = performance.now();
-  await db.tx(async (q) => {
+  // Bulk documents: the seeding path past the guard that keeps completed invoices whole.
+  await seedDocuments(db, async (q) => {
     // Names from a few words, so that a two-letter search matches many products.
     await q.exec(`
       ${NAME_WORDS_SQL}
@@ -65,9 +66,11 @@ async function main(): Promise<void> {
 
   // The same shop without the running totals' and the search index's TEMP
   // triggers (opened without its session work): what those cost a checkout.
+  // The guard on completed invoices is no session work: every open has it.
   await buildRunningTotals(db);
   await buildProductIndex(db);
   const bare = await openDatabase({ data: await db.snapshot() });
+  await guardCompletedInvoices(bare);
   const temp = (d: typeof db) => d.get<{ n: number }>("SELECT COUNT(*) AS n FROM sqlite_temp_master WHERE type = 'trigger'");
   console.log(`TEMP triggers: ${(await temp(db))!.n} with the session's work, ${(await temp(bare))!.n} without`);
   for (let round = 0; round < 2; round++) {

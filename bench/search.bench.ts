@@ -88,6 +88,10 @@ async function bench(size: number): Promise<void> {
     "plain query it replaces: the 20 rare pairs",
     await timeEach(rare, (search) => db.tx((q) => listProductsByQuery(q, { limit: 12 }, search))),
   );
+  figures(
+    "plain query, before the index: Arabic pairs",
+    await timeEach(arabic, (search) => db.tx((q) => listProductsByQuery(q, { limit: 12 }, search))),
+  );
   await db.close();
 }
 

@@ -12,7 +12,7 @@ import type { Database } from "../web/src/core/db/types";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { LanHost } from "../web/src/lan/lan_host";
-import { revokeDevice } from "../web/src/lan/lan_service";
+import { dispatch } from "../web/src/core/ops";
 import { buildPages, launchChromium, screenshotPath } from "./lib/preview";
 import { CASHIER, shopImage } from "./lib/shop_fixture";
 
@@ -138,7 +138,7 @@ describe("a LAN device in the browser", () => {
 
       // Unpaired on the main station: the minute's refresh is the next request.
       const deviceId = (await db.get<{ id: number }>("SELECT id FROM devices WHERE name = ?", [`Tablet ${lang}`]))!.id;
-      await revokeDevice(db, MANAGER_ACTOR, deviceId);
+      await dispatch(db, { actor: MANAGER_ACTOR, clock: () => new Date(), local: true }, "revokeDevice", deviceId);
       await page.clock.runFor(61_000);
       await code.waitFor({ timeout: 20_000 });
       expect(await page.evaluate(() => localStorage.getItem("qantel.device"))).toBeNull();

@@ -1,6 +1,6 @@
 // A migrated in-memory shop with one manager, for benchmarks that seed their
 // own load and call operations as that manager.
-import { openDatabase, runMigrations } from "../../web/src/core/db";
+import { openDatabase, runMigrations, seedDocuments } from "../../web/src/core/db";
 import type { Database } from "../../web/src/core/db";
 import type { Actor } from "../../web/src/core/base";
 
@@ -58,7 +58,8 @@ export async function seedSalesHistory(db: Database, userId: number, h: SalesHis
   const invoices = h.invoicesPerMonth * h.months;
   const start = h.start ?? "2024-03-31T20:00:00.000Z";
   const secondsPerInvoice = (h.months * 30.4375 * 86400) / invoices;
-  await db.tx(async (q) => {
+  // Bulk documents: the seeding path past the guard that keeps completed invoices whole.
+  await seedDocuments(db, async (q) => {
     await q.exec(`
       ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${h.products})

@@ -4,7 +4,7 @@ import { openDatabase, runMigrations } from "../../web/src/core/db";
 import { dispatch } from "../../web/src/core/ops";
 import type { Actor } from "../../web/src/core/base/roles";
 import "../../web/src/api";
-import { computeCartTotals } from "../../web/src/services/sales";
+import { computeCartTotals } from "../../web/src/core/units";
 import { setupFirstManager } from "../../web/src/services/users";
 import { MANAGER } from "./shop_fixture";
 

@@ -5,7 +5,7 @@ import { dispatch } from "../../web/src/core/ops";
 import { addDays, businessDay, dayBounds } from "../../web/src/core/units";
 import type { Actor } from "../../web/src/core/base/roles";
 import "../../web/src/api";
-import { computeCartTotals } from "../../web/src/services/sales";
+import { computeCartTotals } from "../../web/src/core/units";
 import { setupFirstManager } from "../../web/src/services/users";
 import { MANAGER } from "./shop_fixture";
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "common/utf8.h"
 #include "lan/http_head.h"
+#include "lan/lan_addresses.h"
+#include "lan/plain_http.h"
 #include "lan/routes.h"
 
 namespace qantel::lan {
@@ -32,14 +36,24 @@ Clock::time_point BodyDeadline(Clock::time_point accepted, Clock::time_point hea
   return std::min(paced, whole);
 }
 
-void ServeConnection(int fd, const ServeContext& context) {
+void ServeConnection(int fd, std::uint32_t local, std::uint32_t source, const ServeContext& context) {
   Clock::time_point accepted = Clock::now();
-  TlsStream stream(context.tls, fd, context.stop_fd, context.io_timeout);
-  if (!stream.ok()) return;
-
   // The handshake and the head, within the head's deadline however the
   // bytes trickle in.
   Clock::time_point head_deadline = accepted + 2 * context.io_timeout;
+  Clock::time_point first_wait = std::min(head_deadline, accepted + context.io_timeout);
+  switch (PeekOpening(fd, context.stop_fd, first_wait)) {
+    case Opening::kTls:
+      break;
+    case Opening::kPlainHttp:
+      return SendPlain(fd, context.stop_fd, PlainHttpAnswer(local), first_wait);
+    case Opening::kOther:
+      close(fd);
+      return;
+  }
+  TlsStream stream(context.tls, fd, context.stop_fd, context.io_timeout);
+  if (!stream.ok()) return;
+
   std::string buffer;
   HeadScan scan = ScanHead(buffer);
   while (scan.state == HeadState::kIncomplete) {
@@ -48,6 +62,7 @@ void ServeConnection(int fd, const ServeContext& context) {
     scan = ScanHead(buffer, searched);
   }
   if (scan.state == HeadState::kTooLarge) return Send(stream, EmptyAnswer(431));
+  if (scan.state == HeadState::kMalformed) return Send(stream, EmptyAnswer(400));
   auto parsed = ParseHead(std::string_view(buffer).substr(0, scan.length));
   if (auto* fault = std::get_if<HeadFault>(&parsed)) {
     return Send(stream, EmptyAnswer(*fault == HeadFault::kTooLarge ? 431 : 400));
@@ -80,7 +95,7 @@ void ServeConnection(int fd, const ServeContext& context) {
   if (!IsValidUtf8(body)) return Send(stream, JsonError(400, "invalid"));
 
   RelayRequest request{TokenHeader(head, "x-device"), TokenHeader(head, "x-session"),
-                       std::move(body)};
+                       std::move(body), DottedQuad(source)};
   Send(stream, context.relay(std::move(request)));
 }
 

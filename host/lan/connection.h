@@ -1,5 +1,6 @@
-// One request on one accepted connection: TLS, the head, the route, the
-// body of "/api" and its relay, the answer, close.
+// One request on one accepted connection: TLS (or a pointer to it for plain
+// HTTP), the head, the route, the body of "/api" and its relay, the answer,
+// close.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,8 @@ struct RelayRequest {
   std::string device;
   std::string session;
   std::string body;
+  // The device's IPv4 address, dotted.
+  std::string peer;
 };
 
 // What every connection of one listener shares; read-only while it runs.
@@ -41,7 +44,8 @@ Clock::time_point BodyDeadline(Clock::time_point accepted, Clock::time_point hea
                                std::size_t received, std::size_t length,
                                std::chrono::milliseconds io_timeout);
 
-// Takes fd and closes it.
-void ServeConnection(int fd, const ServeContext& context);
+// Takes fd and closes it. local: the address the device reached; source:
+// the device's own.
+void ServeConnection(int fd, std::uint32_t local, std::uint32_t source, const ServeContext& context);
 
 }  // namespace qantel::lan

@@ -1,10 +1,12 @@
 // Every answer of the LAN listener, written in one fixed form: status line
-// with the reason "X", Content-Type, Content-Length, Connection: close, the
-// LAN page's security policy, nosniff, no-referrer, at most one extra header.
+// with its standard reason phrase, Content-Type, Content-Length, Connection:
+// close, the LAN page's security policy, nosniff, no-referrer, at most one
+// extra header.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qantel::lan {
@@ -21,6 +23,9 @@ struct Answer {
   std::string body;
   std::optional<std::pair<std::string, std::string>> extra_header;
 };
+
+// The standard reason phrase of a status (RFC 9110); "" for one it lacks.
+std::string_view ReasonPhrase(int status);
 
 // The bytes on the wire: head and body.
 std::string SerializeAnswer(const Answer& answer);

@@ -96,13 +96,26 @@ std::optional<std::string_view> RequestHead::Header(std::string_view name) const
   return std::nullopt;
 }
 
+std::vector<std::string_view> RequestHead::HeaderValues(std::string_view name) const {
+  std::vector<std::string_view> values;
+  for (const auto& [n, value] : headers) {
+    if (IEquals(n, name)) values.push_back(value);
+  }
+  return values;
+}
+
 HeadScan ScanHead(std::string_view buffer, std::size_t from) {
   from = from > 3 ? from - 3 : 0;
   std::size_t at = buffer.find(kTerminator, from);
+  std::size_t end = at == std::string_view::npos ? buffer.size() : at + kTerminator.size();
+  // A client that ends its lines in LF alone would otherwise wait for a
+  // CR LF CR LF that never comes.
+  for (std::size_t lf = buffer.find('\n', from); lf < end; lf = buffer.find('\n', lf + 1)) {
+    if (lf == 0 || buffer[lf - 1] != '\r') return {HeadState::kMalformed};
+  }
   if (at != std::string_view::npos) {
-    std::size_t length = at + kTerminator.size();
-    if (length > kMaxHead) return {HeadState::kTooLarge};
-    return {HeadState::kComplete, length};
+    if (end > kMaxHead) return {HeadState::kTooLarge};
+    return {HeadState::kComplete, end};
   }
   if (buffer.size() > kMaxHead) return {HeadState::kTooLarge};
   return {HeadState::kIncomplete};

@@ -43,6 +43,32 @@ TEST(ScanHeadTest, FindsATerminatorSplitAcrossReads) {
   EXPECT_EQ(scan.length, 18u);
 }
 
+TEST(ScanHeadTest, ALineEndingInABareLfIsMalformedAtOnce) {
+  struct Case {
+    std::string buffer;
+    HeadState state;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\n\n", HeadState::kMalformed},
+      {"GET / HTTP/1.1\nHost: a\n", HeadState::kMalformed},  // before any blank line arrives
+      {"GET / HTTP/1.1\r\nHost: a\n\r\n", HeadState::kMalformed},
+      {"\nGET / HTTP/1.1\r\n\r\n", HeadState::kMalformed},
+      {"GET / HTTP/1.1\r\n\r\nbody\nwith\nLF", HeadState::kComplete},  // the body is not the head
+      {"GET / HTTP/1.1\r\nHost: a\r\n", HeadState::kIncomplete},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScanHead(c.buffer).state, c.state) << c.buffer;
+
+  // Arriving in pieces: a CR at the end of one read and its LF in the next is fine; a bare LF later is not.
+  std::string buffer = "GET / HTTP/1.1\r";
+  ASSERT_EQ(ScanHead(buffer).state, HeadState::kIncomplete);
+  std::size_t searched = buffer.size();
+  buffer += "\nHost: a\r\n";
+  ASSERT_EQ(ScanHead(buffer, searched).state, HeadState::kIncomplete);
+  searched = buffer.size();
+  buffer += "x: 1\n";
+  EXPECT_EQ(ScanHead(buffer, searched).state, HeadState::kMalformed);
+}
+
 TEST(ParseHeadTest, AcceptsAndRefusesRequestLines) {
   struct Case {
     std::string head;
@@ -68,7 +94,7 @@ TEST(ParseHeadTest, AcceptsAndRefusesRequestLines) {
       {"GET /\xd8\xa8 HTTP/1.1\r\n\r\n", true},
       {many_headers + "\r\n", true},
       {many_headers + "h48: v\r\n\r\n", false},  // 49 headers
-      // Beast's own Content-Length and Transfer-Encoding rules do not apply.
+      // Beast's own Content-Length and Transfer-Encoding rules do not apply (the route's do).
       {"POST /api HTTP/1.1\r\nContent-Length: +5\r\nContent-Length: 7\r\n\r\n", true},
       {"POST /api HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", true},
   };

@@ -208,7 +208,8 @@ TEST_F(LanListenerTest, AnswersEveryCaseOverTls12And13) {
       SCOPED_TRACE(c.label + (tls12 ? " (TLS 1.2)" : " (TLS 1.3)"));
       CurlReply r = Curl(c.args, c.path, tls12);
       EXPECT_EQ(r.status, c.status);
-      EXPECT_EQ(r.head.substr(0, r.head.find("\r\n")), "HTTP/1.1 " + std::to_string(c.status) + " X");
+      EXPECT_EQ(r.head.substr(0, r.head.find("\r\n")),
+                "HTTP/1.1 " + std::to_string(c.status) + " " + std::string(ReasonPhrase(c.status)));
       EXPECT_EQ(Header(r.head, "Content-Type"), c.type);
       EXPECT_EQ(Header(r.head, "Content-Length"), std::to_string(r.body.size()));
       EXPECT_EQ(Header(r.head, "Content-Security-Policy"), kLanCsp);
@@ -242,7 +243,7 @@ TEST_F(LanListenerTest, SpeaksOnlyTls12And13WithAeadSuites) {
 TEST_F(LanListenerTest, WritesTheHeadInItsFixedOrder) {
   StartLan();
   std::string answer = Exchange("GET /assets/app-1.js HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_EQ(answer, "HTTP/1.1 200 X\r\n"
+  EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\n"
                     "Content-Type: text/javascript\r\n"
                     "Content-Length: " + std::to_string(kAppScript.size()) + "\r\n"
                     "Connection: close\r\n"
@@ -253,7 +254,7 @@ TEST_F(LanListenerTest, WritesTheHeadInItsFixedOrder) {
                     "\r\n" + kAppScript);
   // A malformed head gets the bare answer with no extra header.
   EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nbad header\r\n\r\n"),
-            "HTTP/1.1 400 X\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
             "Connection: close\r\nContent-Security-Policy: " + std::string(kLanCsp) + "\r\n"
             "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n");
 }
@@ -271,7 +272,7 @@ TEST_F(LanListenerTest, RefusedBodyStillGetsItsAnswer) {
     if (!client.Send(chunk)) break;
   }
   std::string answer = client.ReadAll(5s);
-  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 413 X");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 413 Content Too Large");
   EXPECT_TRUE(page_->messages().empty());
 }
 
@@ -299,12 +300,47 @@ TEST_F(LanListenerTest, RelaysToThePageAndBack) {
   EXPECT_EQ(messages[0]["body"], body);
   EXPECT_GE(messages[0]["posted"].get<std::int64_t>(), before);
   EXPECT_LE(messages[0]["posted"].get<std::int64_t>(), before + 5000);
-  EXPECT_EQ(messages[0].size(), 5u);
-  EXPECT_NE(first.find("HTTP/1.1 200 X\r\n"), std::string::npos);
+  EXPECT_EQ(messages[0]["peer"], kLanIp);  // this test's client connects from the station itself
+  EXPECT_EQ(messages[0].size(), 6u);
+  EXPECT_NE(first.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
   EXPECT_NE(first.find("\r\nCache-Control: no-store\r\n"), std::string::npos);
   auto answer = nlohmann::json::parse(first.substr(first.find("\r\n\r\n") + 4));
   EXPECT_EQ(answer["body"], body);
   EXPECT_EQ(answer["device"], "dev-1");
+}
+
+TEST_F(LanListenerTest, StrictAboutHeadsAndHelpfulAboutPlainHttp) {
+  StartLan();
+  // Plain HTTP to the port: pointed to the HTTPS address, not reset.
+  TestClient plain(kLanIp, kLanPort);
+  ASSERT_TRUE(plain.Send("GET /pos HTTP/1.1\r\nHost: 10.77.0.1:47800\r\n\r\n"));
+  std::string pointed = plain.ReadAll(5s);
+  EXPECT_EQ(pointed.substr(0, pointed.find("\r\n")), "HTTP/1.1 301 Moved Permanently");
+  EXPECT_EQ(Header(pointed, "Location"), "https://10.77.0.1:47800/");
+  EXPECT_NE(pointed.find("\r\n\r\nQantel POS answers on this port over HTTPS only. Open https://10.77.0.1:47800/\n"),
+            std::string::npos);
+  auto browser = Shell("curl -sS --max-time 10 -o /dev/null -w '%{http_code} %{redirect_url}' http://10.77.0.1:47800/");
+  EXPECT_EQ(browser.output, "301 https://10.77.0.1:47800/");
+
+  // Lines ending in LF alone: refused at once, not after the 15 s read timeout.
+  auto began = std::chrono::steady_clock::now();
+  std::string bare = Exchange("GET / HTTP/1.1\nHost: 10.77.0.1:47800\n\n");
+  EXPECT_EQ(bare.substr(0, bare.find("\r\n")), "HTTP/1.1 400 Bad Request");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+
+  // Two lengths that disagree never reach the page.
+  std::string doubled = Exchange(
+      "POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+      "Content-Length: 12\r\n\r\n{}{\"op\":\"x\"}");
+  EXPECT_EQ(doubled.substr(0, doubled.find("\r\n")), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(doubled.substr(doubled.find("\r\n\r\n") + 4), "{\"error\":\"invalid\"}");
+  EXPECT_TRUE(page_->messages().empty());
+
+  // The device's own address travels with its request.
+  EXPECT_NE(Exchange("POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+                     DeviceIp(3)).find("200 OK"), std::string::npos);
+  ASSERT_TRUE(page_->WaitFor(1));
+  EXPECT_EQ(page_->messages()[0]["peer"], DeviceIp(3));
 }
 
 TEST_F(LanListenerTest, PageStatusAndLateOrBadReplies) {
@@ -312,7 +348,7 @@ TEST_F(LanListenerTest, PageStatusAndLateOrBadReplies) {
   std::thread device([&] {
     std::string answer = Exchange(
         "POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 422 X");
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 422 Unprocessable Content");
     EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "{\"error\":\"x\",\"params\":{}}");
   });
   ASSERT_TRUE(page_->WaitFor(1));
@@ -334,7 +370,7 @@ TEST_F(LanListenerTest, APageThatNeverAnswersGivesLanBusyAfter30Seconds) {
   std::string answer =
       Exchange("POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
   auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 503 X");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
   EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "{\"error\":\"lan_busy\"}");
   EXPECT_NE(answer.find("\r\nCache-Control: no-store\r\n"), std::string::npos);
   EXPECT_GE(waited, 30s);
@@ -352,7 +388,7 @@ TEST_F(LanListenerTest, SecondStartKeepsTheListenerAndTakesOverTheRelay) {
   EXPECT_EQ(again->fingerprint, info_.fingerprint);
   std::string answer =
       Exchange("POST /api HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 X");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
   EXPECT_EQ(takeover->messages().size(), 1u);
   EXPECT_TRUE(page_->messages().empty());
   lan_->Stop();
@@ -368,7 +404,7 @@ TEST_F(LanListenerTest, StopAndStartAgain) {
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->fingerprint, info_.fingerprint);
   EXPECT_EQ(ReadBytes(data_ / "lan-ca.crt"), ca_der_);
-  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 X"), std::string::npos);
+  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
 }
 
 TEST_F(LanListenerTest, PortTakenGivesPortBusy) {
@@ -400,7 +436,7 @@ TEST_F(LanListenerTest, ServesOnlyTheLanAddresses) {
   ASSERT_TRUE(loopback.connected() && public_address.connected());
   EXPECT_TRUE(loopback.ClosedWithin(2s));
   EXPECT_TRUE(public_address.ClosedWithin(2s));
-  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 X"), std::string::npos);
+  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
   // Stopping still wakes the listener.
   lan_->Stop();
   EXPECT_FALSE(TestClient(kLanIp, kLanPort).connected());
@@ -420,7 +456,7 @@ TEST_F(LanListenerTest, ConnectionLimitsPerDeviceAndInAll) {
   EXPECT_FALSE(held[0]->ClosedWithin(300ms));
   // Another device is still served meanwhile (one whose own count the holds
   // below never share, so its ending connection cannot crowd them).
-  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n", DeviceIp(9)).find("200 X"), std::string::npos);
+  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n", DeviceIp(9)).find("200 OK"), std::string::npos);
 
   // 64 in all from 8 devices; the 65th, from a ninth device, is closed.
   for (int d = 1; d < 8; ++d) {
@@ -433,7 +469,7 @@ TEST_F(LanListenerTest, ConnectionLimitsPerDeviceAndInAll) {
   for (int tries = 0; tries < 50; ++tries) {
     std::string answer = Exchange("GET / HTTP/1.1\r\n\r\n", DeviceIp(9));
     if (!answer.empty()) {
-      EXPECT_NE(answer.find("200 X"), std::string::npos);
+      EXPECT_NE(answer.find("200 OK"), std::string::npos);
       return;
     }
     std::this_thread::sleep_for(20ms);
@@ -465,7 +501,7 @@ TEST_F(LanListenerTest, TricklingClientsAreCutByTheDeadlines) {
   EXPECT_LT(body_cut, 4s);
   EXPECT_TRUE(page_->messages().empty());
   // An honest client on the same listener is served.
-  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 X"), std::string::npos);
+  EXPECT_NE(Exchange("GET / HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
 }
 
 TEST_F(LanListenerTest, StopAnswersWaitingRequestsAndLeavesNoThread) {
@@ -492,7 +528,7 @@ TEST_F(LanListenerTest, StopAnswersWaitingRequestsAndLeavesNoThread) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
   for (auto& d : devices) d.join();
   for (const std::string& a : answers) {
-    EXPECT_EQ(a.substr(0, a.find("\r\n")), "HTTP/1.1 503 X");
+    EXPECT_EQ(a.substr(0, a.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(a.substr(a.find("\r\n\r\n") + 4), "{\"error\":\"lan_busy\"}");
   }
   EXPECT_TRUE(silent.ClosedWithin(1s));
@@ -535,7 +571,7 @@ TEST(LanServiceTest, NoPrivateAddressGivesNoLan) {
   LanOptions options;
   // Public, loopback, link-local, carrier-grade NAT and a near miss of 172.16/12.
   options.interface_addresses = [] {
-    return std::vector<std::uint32_t>{0x08080808, 0x7F000001, 0xA9FE0101, 0x64400001, 0xAC200001};
+    return std::vector<platform::InterfaceAddress>{{0x08080808}, {0x7F000001}, {0xA9FE0101}, {0x64400001}, {0xAC200001}};
   };
   Lan lan({}, options);
   auto started = lan.Start(data.path(), nullptr);

@@ -37,7 +37,8 @@ Result<LanInfo> Lan::Start(const std::filesystem::path& data_dir,
     std::lock_guard lock(info_mutex_);
     return *info_;
   }
-  std::vector<std::uint32_t> addresses = LanAddressList(options_.interface_addresses());
+  std::vector<platform::InterfaceAddress> interfaces = options_.interface_addresses();
+  std::vector<std::uint32_t> addresses = LanAddressList(interfaces);
   if (addresses.empty()) return Error{"no_lan"};
   auto certificates = PrepareLanCertificates(data_dir, addresses);
   if (!certificates) return Error{certificates.error()};
@@ -47,7 +48,7 @@ Result<LanInfo> Lan::Start(const std::filesystem::path& data_dir,
   if (!listener) return Error{listener.error()};
 
   LanInfo info;
-  for (std::uint32_t a : addresses) {
+  for (std::uint32_t a : ShownLanAddresses(interfaces)) {
     info.urls.push_back("https://" + DottedQuad(a) + ":" + std::to_string(kLanPort));
   }
   info.fingerprint = certificates->fingerprint;
@@ -113,6 +114,23 @@ Status Lan::Reply(std::uint64_t id, int status, std::string body) {
   return Ok{};
 }
 
+void Lan::PageGone() {
+  {
+    std::lock_guard lock(channel_mutex_);
+    request_channel_.reset();
+  }
+  std::map<std::uint64_t, std::shared_ptr<Slot>> waiting;
+  {
+    std::lock_guard lock(pending_mutex_);
+    waiting.swap(pending_);
+  }
+  for (auto& [id, slot] : waiting) {
+    std::lock_guard lock(slot->mutex);
+    if (!slot->answer) slot->answer = LanBusy();
+    slot->ready.notify_all();
+  }
+}
+
 std::size_t Lan::pending_count() {
   std::lock_guard lock(pending_mutex_);
   return pending_.size();
@@ -133,6 +151,7 @@ Answer Lan::Relay(RelayRequest request) {
                             {"device", std::move(request.device)},
                             {"session", std::move(request.session)},
                             {"body", std::move(request.body)},
+                            {"peer", std::move(request.peer)},
                             {"posted", NowMillis()}};
   std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   message = nullptr;

@@ -3,8 +3,9 @@
 //
 // Relay message, posted on the page's channel as one text, the compact JSON
 // of {"id": unsigned 64-bit request id, "device": "x-device" or "",
-// "session": "x-session" or "", "body": the request body unchanged,
-// "posted": the host's posting time in milliseconds since 1970 (UTC)}. The
+// "session": "x-session" or "", "body": the request body unchanged, "peer":
+// the device's IPv4 address, dotted, "posted": the host's posting time in
+// milliseconds since 1970 (UTC)}. The
 // page answers each id once with lan_reply {"id", "status" 200-599, "body"
 // JSON text}; a page that does not answer within 30 s, or answers late,
 // leaves the device with 503 {"error":"lan_busy"}. The page refuses a message
@@ -35,6 +36,7 @@
 #include "lan/lan_limits.h"
 #include "lan/listener.h"
 #include "lan/openssl_ptr.h"
+#include "platform/interfaces.h"
 
 namespace qantel::lan {
 
@@ -46,7 +48,7 @@ struct LanInfo {
 
 struct LanOptions {
   // The machine's IPv4 addresses; the platform's list when empty.
-  std::function<std::vector<std::uint32_t>()> interface_addresses;
+  std::function<std::vector<platform::InterfaceAddress>()> interface_addresses;
   std::chrono::milliseconds io_timeout = kIoTimeout;
 };
 
@@ -68,6 +70,11 @@ class Lan {
   // Hands the page's answer to the waiting request; an unknown or timed-out
   // id is dropped. Fails with "invalid" when status is outside 200 to 599.
   Status Reply(std::uint64_t id, int status, std::string body);
+
+  // The page has gone (its process died): requests waiting for it, and
+  // those that come until a reloaded page binds its channel again, are
+  // answered lan_busy at once.
+  void PageGone();
 
   bool running() const { return running_.load(); }
   std::size_t pending_count();

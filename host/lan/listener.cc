@@ -120,7 +120,7 @@ void Listener::Accept(int fd, std::uint32_t local, std::uint32_t source) {
     }
     ++in_flight_;
     ++per_source_[source];
-    queue_.push_back({fd, source});
+    queue_.push_back({fd, local, source});
     // Every connection in flight has a thread: one more when none waits.
     if (idle_ < queue_.size()) start_worker = true;
   }
@@ -144,7 +144,7 @@ void Listener::Work() {
     Accepted next = queue_.front();
     queue_.pop_front();
     lock.unlock();
-    ServeConnection(next.fd, context_);
+    ServeConnection(next.fd, next.local, next.source, context_);
     lock.lock();
     --in_flight_;
     if (--per_source_[next.source] == 0) per_source_.erase(next.source);

@@ -34,6 +34,7 @@ class Listener {
  private:
   struct Accepted {
     int fd;
+    std::uint32_t local;
     std::uint32_t source;
   };
 

@@ -1,5 +1,7 @@
 #include "lan/routes.h"
 
+#include <vector>
+
 #include "lan/lan_limits.h"
 
 namespace qantel::lan {
@@ -58,9 +60,13 @@ std::variant<Answer, std::size_t> CheckApiHead(const RequestHead& head) {
   if (!type || !type->starts_with("application/json")) return JsonError(415, "invalid");
   // The body's length comes from Content-Length alone.
   if (head.Header("transfer-encoding")) return JsonError(413, "invalid");
-  auto length_text = head.Header("content-length");
-  if (!length_text) return JsonError(413, "invalid");
-  auto length = ParseContentLength(*length_text);
+  std::vector<std::string_view> lengths = head.HeaderValues("content-length");
+  if (lengths.empty()) return JsonError(413, "invalid");
+  auto length = ParseContentLength(lengths.front());
+  // Two lengths that disagree leave the body's end in doubt: no guess.
+  for (std::string_view other : std::span(lengths).subspan(1)) {
+    if (!length || ParseContentLength(other) != length) return JsonError(400, "invalid");
+  }
   if (!length) return JsonError(413, "invalid");
   return *length;
 }

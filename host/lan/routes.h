@@ -25,7 +25,8 @@ Answer FileRoute(std::string_view path, std::span<const std::uint8_t> ca_der,
                  std::span<const assets::AssetEntry> assets);
 
 // Origin (403), Content-Type (415), Transfer-Encoding and Content-Length
-// (413), in that order: a refusal, or the body's length.
+// (413; 400 for lengths that disagree), in that order: a refusal, or the
+// body's length.
 std::variant<Answer, std::size_t> CheckApiHead(const RequestHead& head);
 
 // "x-device" or "x-session": "" when missing, not UTF-8 or over 128 bytes.

@@ -40,6 +40,11 @@ TEST(ApiHeadTest, ChecksOriginTypeAndLengthInOrder) {
       {with({{"Content-Length", "+"}}), 413},
       {with({}), 413},
       {with({{"Transfer-Encoding", "chunked"}, {"Content-Length", "5"}}), 413},
+      // Lengths that disagree: which one ends the body is anybody's guess.
+      {with({{"Content-Length", "5"}, {"content-length", "7"}}), 400},
+      {with({{"Content-Length", "5"}, {"Content-Length", "x"}}), 400},
+      {with({{"Content-Length", "x"}, {"Content-Length", "5"}}), 400},
+      {with({{"Content-Length", "5"}, {"CONTENT-LENGTH", " +5"}}), 0, 5},
       {{{"Content-Type", "application/json; charset=utf-8"}, {"Content-Length", "1"}}, 0, 1},
       {{{"Content-Type", "Application/JSON"}, {"Content-Length", "1"}}, 415},
       {{{"Content-Type", "text/plain"}, {"Content-Length", "1"}}, 415},

@@ -17,6 +17,30 @@ constexpr std::chrono::milliseconds kDrainTime{1000};
 
 }  // namespace
 
+Io WaitSocket(int fd, short events, int stop_fd, Clock::time_point until) {
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= until) return Io::kTimeout;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    pollfd fds[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+    int n = poll(fds, stop_fd >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Io::kError;
+    if (stop_fd >= 0 && fds[1].revents) return Io::kStopped;
+    if (fds[0].revents) return Io::kOk;
+  }
+}
+
+void DrainAndClose(int fd, int stop_fd) {
+  shutdown(fd, SHUT_WR);
+  Clock::time_point until = Clock::now() + kDrainTime;
+  char scratch[16384];
+  while (WaitSocket(fd, POLLIN, stop_fd, until) == Io::kOk) {
+    if (recv(fd, scratch, sizeof scratch, 0) <= 0) break;
+  }
+  close(fd);
+}
+
 TlsStream::TlsStream(SSL_CTX* ctx, int fd, int stop_fd, std::chrono::milliseconds io_timeout)
     : ssl_(SSL_new(ctx)), fd_(fd), stop_fd_(stop_fd), io_timeout_(io_timeout) {
   if (ssl_ && SSL_set_fd(ssl_.get(), fd) == 1) {
@@ -39,17 +63,7 @@ void TlsStream::CloseSocket() {
 }
 
 Io TlsStream::Wait(short events, Clock::time_point until, bool watch_stop) {
-  for (;;) {
-    auto now = Clock::now();
-    if (now >= until) return Io::kTimeout;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-    pollfd fds[2] = {{fd_, events, 0}, {stop_fd_, POLLIN, 0}};
-    int n = poll(fds, watch_stop ? 2 : 1, static_cast<int>(wait.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Io::kError;
-    if (watch_stop && fds[1].revents) return Io::kStopped;
-    if (fds[0].revents) return Io::kOk;
-  }
+  return WaitSocket(fd_, events, watch_stop ? stop_fd_ : -1, until);
 }
 
 Io TlsStream::Read(std::string& out, std::size_t max, Clock::time_point deadline) {
@@ -122,17 +136,11 @@ void TlsStream::Finish() {
       SSL_shutdown(ssl_.get());
     }
   }
-  shutdown(fd_, SHUT_WR);
   // Bytes the client still sends (the rest of a refused body, say) would
-  // make close() reset the connection, and a reset can discard the answer
-  // before the client reads it: read and drop them for a moment.
-  Clock::time_point until = Clock::now() + kDrainTime;
-  char scratch[16384];
-  while (Wait(POLLIN, until, !stopped_) == Io::kOk) {
-    if (recv(fd_, scratch, sizeof scratch, 0) <= 0) break;
-  }
+  // make close() reset the connection.
   ssl_.reset();
-  CloseSocket();
+  DrainAndClose(fd_, stopped_ ? -1 : stop_fd_);
+  fd_ = -1;
 }
 
 }  // namespace qantel::lan

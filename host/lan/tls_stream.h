@@ -18,6 +18,15 @@ using Clock = std::chrono::steady_clock;
 
 enum class Io { kOk, kEnd, kTimeout, kStopped, kError };
 
+// Waits until fd is ready for `events`, `until` has passed, or stop_fd (when
+// not -1) has become readable.
+Io WaitSocket(int fd, short events, int stop_fd, Clock::time_point until);
+
+// After an answer: ends our side, reads and drops what the client still
+// sends for a moment (a reset could discard the answer before the client
+// reads it), and closes fd.
+void DrainAndClose(int fd, int stop_fd);
+
 class TlsStream {
  public:
   // Takes fd (non-blocking). stop_fd becomes readable when the listener stops.

@@ -40,27 +40,44 @@ int SyncFolder(const std::filesystem::path& folder) {
   return rc;
 }
 
+// Renames data_dir/name to the dated name; "" when there is no such file.
+Result<std::string> KeepOne(const std::filesystem::path& data_dir, const char* name,
+                            const char* extension, const std::string& base) {
+  const auto from = data_dir / name;
+  if (access(from.c_str(), F_OK) != 0) {
+    if (errno == ENOENT) return std::string();
+    return IoError(errno);
+  }
+  for (int n = 1;; ++n) {
+    std::string target = base + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+    int rc = RenameNoReplace(from, data_dir / target);
+    if (rc == EEXIST) continue;
+    if (rc != 0) return IoError(rc);
+    return target;
+  }
+}
+
 }  // namespace
+
+Result<std::string> KeepDamagedDatabaseFile(const std::filesystem::path& data_dir,
+                                            std::time_t now) {
+  auto kept = KeepOne(data_dir, kKeptFiles[0][0], kKeptFiles[0][1],
+                      "qantel.db.damaged-" + Stamp(now));
+  if (!kept) return kept;
+  if (!kept->empty()) {
+    if (int rc = SyncFolder(data_dir); rc != 0) return IoError(rc);
+  }
+  return kept;
+}
 
 Result<std::vector<std::string>> KeepDamagedFiles(
     const std::filesystem::path& data_dir, std::time_t now) {
   const std::string base = "qantel.db.damaged-" + Stamp(now);
   std::vector<std::string> kept;
   for (const auto& [name, extension] : kKeptFiles) {
-    const auto from = data_dir / name;
-    if (access(from.c_str(), F_OK) != 0) {
-      if (errno == ENOENT) continue;
-      return IoError(errno);
-    }
-    for (int n = 1;; ++n) {
-      std::string target =
-          base + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
-      int rc = RenameNoReplace(from, data_dir / target);
-      if (rc == EEXIST) continue;
-      if (rc != 0) return IoError(rc);
-      kept.push_back(std::move(target));
-      break;
-    }
+    auto one = KeepOne(data_dir, name, extension, base);
+    if (!one) return Error{one.error()};
+    if (!one->empty()) kept.push_back(std::move(*one));
   }
   if (!kept.empty()) {
     if (int rc = SyncFolder(data_dir); rc != 0) return IoError(rc);

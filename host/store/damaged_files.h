@@ -20,6 +20,11 @@ namespace qantel::store {
 Result<std::vector<std::string>> KeepDamagedFiles(
     const std::filesystem::path& data_dir, std::time_t now);
 
+// Only the database file (a damaged one whose changes were recovered from
+// the backup and the journal): its new name, or "" when there is none.
+Result<std::string> KeepDamagedDatabaseFile(const std::filesystem::path& data_dir,
+                                            std::time_t now);
+
 // The module's start-up step: adds db_keep_damaged, which answers
 // {"folder": the data folder, "files": the new names}.
 Status StartDamagedFilesModule(bridge::ModuleHost& host);

@@ -89,13 +89,14 @@ NewFile::NewFile(NewFile&& other) noexcept
       temp_(std::move(other.temp_)),
       fd_(other.fd_),
       written_(other.written_),
-      done_(other.done_) {
+      done_(other.done_),
+      flushed_(other.flushed_) {
   other.fd_ = -1;
   other.done_ = true;
 }
 
 NewFile::~NewFile() {
-  if (!done_) Abandon(0);
+  if (!done_ && !flushed_) Abandon(0);
 }
 
 Error NewFile::Abandon(int err) {
@@ -114,12 +115,21 @@ Status NewFile::Append(std::span<const std::uint8_t> bytes) {
   return Ok{};
 }
 
-Status NewFile::Commit(bool keep_backup) {
+Status NewFile::Flush() {
   if (done_ || fd_ < 0) return IoError(EBADF);
   if (int err = fs_->Sync(fd_)) return Abandon(err);
   int fd = fd_;
   fd_ = -1;
   if (int err = fs_->Close(fd)) return Abandon(err);
+  flushed_ = true;
+  return Ok{};
+}
+
+Status NewFile::Commit(bool keep_backup) {
+  if (!flushed_) {
+    if (auto flushed = Flush(); !flushed) return flushed;
+  }
+  if (done_) return IoError(EBADF);
   done_ = true;  // complete from here on: kept if a rename fails
   if (keep_backup && Exists(path_)) {
     if (int err = fs_->Rename(path_, WithExtension(path_, "bak"))) return IoError(err);

@@ -35,7 +35,10 @@ class NewFile {
   // Appends bytes and lets the disk start on them at once.
   Status Append(std::span<const std::uint8_t> bytes);
 
-  // Flushes and closes the file; if keep_backup and path exists, renames it
+  // Flushes and closes the file; nothing changes under path yet.
+  Status Flush();
+
+  // Flushes and closes the file (unless Flush did); if keep_backup and path exists, renames it
   // to the extension "bak", replacing any older backup (a failure stops
   // here); renames the new file into place; flushes the folder.
   Status Commit(bool keep_backup);
@@ -52,6 +55,7 @@ class NewFile {
   int fd_;  // -1 once closed
   std::uint64_t written_ = 0;
   bool done_ = false;  // committed, or abandoned
+  bool flushed_ = false;
 };
 
 // Never changes path in place: writes path with the extension "tmp",

@@ -17,6 +17,10 @@ class Real : public FileSystem {
     fd = open(path.c_str(), flags, 0600);
     return fd >= 0 ? 0 : errno;
   }
+  int OpenForAppend(const std::filesystem::path& path, int& fd) override {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return fd >= 0 ? 0 : errno;
+  }
   int Write(int fd, std::span<const std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -30,7 +34,11 @@ class Real : public FileSystem {
     return 0;
   }
   int Truncate(int fd) override { return ErrnoOf(ftruncate(fd, 0)); }
+  int Resize(int fd, std::uint64_t length) override {
+    return ErrnoOf(ftruncate(fd, static_cast<off_t>(length)));
+  }
   int Sync(int fd) override { return ErrnoOf(fsync(fd)); }
+  int SyncData(int fd) override { return ErrnoOf(fdatasync(fd)); }
   int Close(int fd) override { return ErrnoOf(close(fd)); }
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ErrnoOf(rename(from.c_str(), to.c_str()));

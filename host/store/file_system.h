@@ -16,11 +16,19 @@ class FileSystem {
   // Opens path for writing, creating it owner-only (0600) and never through
   // a symbolic link; truncate empties an existing file.
   virtual int OpenForWrite(const std::filesystem::path& path, bool truncate, int& fd) = 0;
+  // Opens path for appending, creating it owner-only (0600), never through a
+  // symbolic link; every Write goes to the end of the file.
+  virtual int OpenForAppend(const std::filesystem::path& path, int& fd) = 0;
   // Appends all of bytes, retrying interrupted and partial writes.
   virtual int Write(int fd, std::span<const std::uint8_t> bytes) = 0;
   virtual int Truncate(int fd) = 0;
+  // Cuts the file back to length bytes (the end of its last good record).
+  virtual int Resize(int fd, std::uint64_t length) = 0;
   // Flushes the file's data to the disk.
   virtual int Sync(int fd) = 0;
+  // Flushes the file's data and what is needed to read it back (its length),
+  // not its other metadata: enough for appends to a file that exists.
+  virtual int SyncData(int fd) = 0;
   virtual int Close(int fd) = 0;
   // Replaces to, if it exists.
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

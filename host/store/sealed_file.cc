@@ -67,9 +67,14 @@ Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
 }
 
 Status SealInto(const platform::AesGcm& cipher, std::string_view label,
-                std::span<const std::uint8_t> image, NewFile& file) {
-  return SealPieces(cipher, label, image,
-                    [&](std::span<const std::uint8_t> bytes) { return file.Append(bytes); });
+                std::span<const std::uint8_t> image, NewFile& file,
+                std::array<std::uint8_t, platform::kGcmNonceSize>* nonce) {
+  bool first = true;
+  return SealPieces(cipher, label, image, [&](std::span<const std::uint8_t> bytes) {
+    if (first && nonce) std::copy_n(bytes.begin() + kNonceAt, nonce->size(), nonce->begin());
+    first = false;
+    return file.Append(bytes);
+  });
 }
 
 Result<std::vector<std::uint8_t>> OpenSealed(

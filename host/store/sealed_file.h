@@ -4,6 +4,7 @@
 // under the name it was written for.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,8 +37,10 @@ Result<std::vector<std::uint8_t>> Seal(const platform::AesGcm& cipher,
 // encrypted while the disk takes the one before, and no sealed copy of the
 // whole image is held. The bytes written are those Seal gives for the same
 // nonce. "invalid input" without random bytes; "io: " when a write fails.
+// nonce, when given, receives the file's nonce.
 Status SealInto(const platform::AesGcm& cipher, std::string_view label,
-                std::span<const std::uint8_t> image, NewFile& file);
+                std::span<const std::uint8_t> image, NewFile& file,
+                std::array<std::uint8_t, platform::kGcmNonceSize>* nonce = nullptr);
 
 // Fails with the damaged text for a short file, a wrong magic or a failed
 // authentication; the image is released only after the tag checked out.

@@ -1,11 +1,13 @@
 #include "store/store_commands.h"
 
+
 #include "bridge/args.h"
 #include "bridge/request_checks.h"
 #include "store/store_error.h"
 
 namespace qantel::store {
 namespace {
+
 
 using bridge::Reply;
 using bridge::Request;
@@ -34,6 +36,13 @@ Reply DbSave(Request& request, Store& store) {
   return NullOr(store.SaveDatabase(*request.raw_body));
 }
 
+Reply DbJournalState(Request&, Store& store) {
+  LoadReport report = store.last_load();
+  nlohmann::json lost = nullptr;
+  if (report.lost_after) lost = {{"after", *report.lost_after}, {"files", report.set_aside}};
+  return Reply::Json({{"marks", report.marks}, {"lost", lost}, {"setAside", report.set_aside}});
+}
+
 Reply SnapSave(Request& request, Store& store) {
   auto day = bridge::PrintableHeader(request, "x-day");
   if (!day || !request.raw_body) return Reply::Fail(kInvalid);
@@ -57,6 +66,15 @@ Reply SnapLoad(Request& request, Store& store) {
 void RegisterStoreCommands(bridge::CommandTable& table, Store& store) {
   table.Add("db_load", WithStore(store, DbLoad));
   table.Add("db_save", WithStore(store, DbSave));
+  table.Add("db_journal_state", WithStore(store, DbJournalState));
+  // Appends wait for the disk on the store's own thread, one after another,
+  // so the window never waits for a flush.
+  table.Add("db_append", [&store](Request& request, bridge::Respond respond) {
+    auto day = bridge::PrintableHeader(request, "x-day");
+    if (!day || !request.raw_body) return respond(Reply::Fail(kInvalid));
+    store.PostAppend(std::move(*request.raw_body), std::string(*day),
+                     [respond = std::move(respond)](Status appended) { respond(NullOr(appended)); });
+  });
   table.Add("snap_save", WithStore(store, SnapSave));
   table.Add("snap_list", WithStore(store, SnapList));
   table.Add("snap_load", {{"day", bridge::Param::Type::kString}},

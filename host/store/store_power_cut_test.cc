@@ -88,9 +88,11 @@ class PowerCutTest : public ::testing::TestWithParam<Start> {
       auto opened = OpenStore(data, cut);
       EXPECT_TRUE(opened) << opened.error();
       if (!opened) return {0, 0};
-      auto loaded = (*opened)->LoadDatabase();  // what the page does first
-      EXPECT_TRUE(loaded) << loaded.error();
-      answered_ok = save(**opened);
+      // What the page does first. From a damaged start the load writes the
+      // recovered image, so the cut may fall there: nothing is saved then.
+      auto loaded = (*opened)->LoadDatabase();
+      if (GetParam() == Start::kHealthy) EXPECT_TRUE(loaded) << loaded.error();
+      answered_ok = loaded && save(**opened);
     }
     Run run{cut.operations(), cut.unflushed_folder_changes()};
     cut.ApplyPowerCut(kept);

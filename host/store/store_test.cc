@@ -133,26 +133,43 @@ TEST_F(StoreTest, TwoSavesOfOneImageDifferAndBothOpen) {
   ExpectBytes(Call("db_load"), image);  // from the backup
 }
 
+// The dated names a damaged database file was set aside under.
+std::vector<fs::path> SetAside(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("qantel.db.damaged-")) out.push_back(entry.path());
+  }
+  return out;
+}
+
 TEST_F(StoreTest, DamagedDatabaseFileFallsBackToBackupOrFails) {
   const Bytes older = Image(50, 1), newer = Image(50, 2);
-  ExpectNull(Save(older));
-  ExpectNull(Save(newer));
-  const Bytes good = ReadBytes(db());
-  const Bytes good_backup = ReadBytes(bak());
   // magic (first byte, line feed), nonce, ciphertext, tag.
   for (std::size_t at : {0u, 5u, 6u, 17u, 18u, 40u, 68u, 83u}) {
     SCOPED_TRACE("byte " + std::to_string(at));
-    Bytes flipped = good;
+    fs::remove_all(data_dir_);
+    Reopen();
+    ExpectNull(Save(older));
+    ExpectNull(Save(newer));
+    Bytes flipped = ReadBytes(db());
     flipped[at] ^= 0x01;
     WriteBytes(db(), flipped);
+    // Whole images have no journal between them: the backup's is what is
+    // left, and the loss is said. The damaged file is kept aside.
     ExpectBytes(Call("db_load"), older);
-    fs::remove(bak());
-    ExpectError(Call("db_load"), kDamaged);
-    WriteBytes(bak(), good_backup);
+    EXPECT_TRUE(store_->last_load().lost_after.has_value());
+    auto kept = SetAside(data_dir_);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept[0]), flipped);
+    ExpectBytes(Call("db_load"), older);  // written back as the database file
   }
+  fs::remove_all(data_dir_);
+  Reopen();
+  ExpectNull(Save(older));
+  Bytes good = ReadBytes(db());
   WriteBytes(db(), Bytes(good.begin(), good.begin() + 33));
-  fs::remove(bak());
   ExpectError(Call("db_load"), kDamaged);
+  EXPECT_TRUE(SetAside(data_dir_).empty()) << "nothing to recover: nothing is moved";
 }
 
 TEST_F(StoreTest, DamagedDatabaseFileNeverReplacesTheBackup) {
@@ -172,9 +189,14 @@ TEST_F(StoreTest, DamagedDatabaseFileNeverReplacesTheBackup) {
     if (!c.load_first) ExpectBytes(Call("db_load"), Image(50, 2));
     WriteBytes(db(), damaged);
     WriteBytes(bak(), good_backup);
+    for (const auto& kept : SetAside(data_dir_)) fs::remove(kept);
     if (c.load_first) ExpectBytes(Call("db_load"), Image(50, 1));
     ExpectNull(Save(Image(60, 3)));
-    EXPECT_EQ(ReadBytes(bak()), good_backup);
+    // The damaged file went aside, never into the backup's place.
+    auto kept = SetAside(data_dir_);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept[0]), damaged);
+    EXPECT_TRUE(OpenSealed(*LoadOrCreateKey(data_dir_), kDatabaseLabel, ReadBytes(bak())));
     ExpectBytes(Call("db_load"), Image(60, 3));
     // The file it wrote is known good: the next save keeps it as the backup.
     const Bytes written = ReadBytes(db());
@@ -194,10 +216,10 @@ TEST_F(StoreTest, WhenNeitherFileOpensACompleteTemporaryFileIsLoaded) {
   WriteBytes(bak(), {4, 5, 6});
   Reopen();
   ExpectBytes(Call("db_load"), Image(40, 2));
-  // It is the backup now, so the next save cannot overwrite it half-way.
+  // It is the database file now, so the next save cannot overwrite it half-way.
   EXPECT_FALSE(fs::exists(data_dir_ / "qantel.db.tmp"));
   ExpectBytes(Reply::Bytes(*OpenSealed(*LoadOrCreateKey(data_dir_), kDatabaseLabel,
-                                       ReadBytes(bak()))),
+                                       ReadBytes(db()))),
               Image(40, 2));
   ExpectNull(Save(Image(40, 3)));
   ExpectBytes(Call("db_load"), Image(40, 3));

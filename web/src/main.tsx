@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import "@fontsource-variable/readex-pro";
 import { SCREENS } from "./app/screens";
 import { openApplicationDatabaseEarly } from "./core/persist";
-import { deviceClient, isLanClient, isLanEnabled, lanControls, startLan } from "./lan";
+import { deviceClient, isLanClient } from "./lan";
 import { Shell, decideMode } from "./shell";
 import "./shell/shell.css";
 import "./print/print.css";
@@ -13,10 +13,6 @@ if (decideMode() !== "lan") openApplicationDatabaseEarly();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Shell
-      screens={SCREENS}
-      lan={isLanClient() ? deviceClient() : undefined}
-      lanService={{ isLanEnabled, startLan, controls: lanControls }}
-    />
+    <Shell screens={SCREENS} lan={isLanClient() ? deviceClient() : undefined} />
   </StrictMode>,
 );

@@ -54,11 +54,18 @@ void PowerCutFileSystem::Apply(const Change& change, std::map<fs::path, Node>& n
 }
 
 int PowerCutFileSystem::OpenForWrite(const fs::path& raw, bool truncate, int& fd) {
+  return Open(raw, truncate ? O_TRUNC : 0, fd);
+}
+
+int PowerCutFileSystem::OpenForAppend(const fs::path& raw, int& fd) {
+  return Open(raw, O_APPEND, fd);
+}
+
+int PowerCutFileSystem::Open(const fs::path& raw, int flags, int& fd) {
   if (!PowerOn()) return EIO;
   fs::path path = Normal(raw);
   Learn(path);
-  fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : 0),
-            0600);
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags, 0600);
   if (fd < 0) return errno;
   auto existing = live_.find(path);
   if (existing != live_.end()) {
@@ -80,6 +87,11 @@ int PowerCutFileSystem::Write(int fd, std::span<const std::uint8_t> bytes) {
 int PowerCutFileSystem::Truncate(int fd) {
   if (!PowerOn()) return EIO;
   return store::RealFileSystem().Truncate(fd);
+}
+
+int PowerCutFileSystem::Resize(int fd, std::uint64_t length) {
+  if (!PowerOn()) return EIO;
+  return store::RealFileSystem().Resize(fd, length);
 }
 
 int PowerCutFileSystem::Sync(int fd) {

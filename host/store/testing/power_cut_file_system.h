@@ -36,9 +36,12 @@ class PowerCutFileSystem : public store::FileSystem {
   void ApplyPowerCut(std::size_t kept = 0);
 
   int OpenForWrite(const std::filesystem::path& path, bool truncate, int& fd) override;
+  int OpenForAppend(const std::filesystem::path& path, int& fd) override;
   int Write(int fd, std::span<const std::uint8_t> bytes) override;
   int Truncate(int fd) override;
+  int Resize(int fd, std::uint64_t length) override;
   int Sync(int fd) override;
+  int SyncData(int fd) override { return Sync(fd); }
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -57,6 +60,7 @@ class PowerCutFileSystem : public store::FileSystem {
   bool PowerOn();
   // Learns what the disk holds under path the first time it is named.
   void Learn(const std::filesystem::path& path);
+  int Open(const std::filesystem::path& path, int flags, int& fd);
   void Record(Change change);
   static void Apply(const Change& change, std::map<std::filesystem::path, Node>& names);
 

@@ -1,30 +1,39 @@
 // The operation contract: every core operation with the argument callers send,
 // the result they get and who may call it. `dispatch` checks the access from
 // here, and the typed `Api` of the main window and of LAN devices is made from it.
-import type { Access } from "../core/ops/types";
-import type { Actor, Role } from "../core/base";
+import type { Access, PermissionsOfArg, UserAccess } from "../core/ops/types";
+import { argFields } from "../core/ops/arg_fields";
+import type { Actor, Permission, Role } from "../core/base";
+import type { LanInfo, PairCode } from "../lan/lan_types";
+import type { PairedDevice } from "../services/devices";
 import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, MovementRow, ProductFields, ProductRow } from "../services/catalog";
-import type { ExpenseRow, ImportResult as CustomerImportResult, PartyKind, PartyRow } from "../services/parties";
+import { partyKind, type ExpenseRow, type ImportResult as CustomerImportResult, type PartyKind, type PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
-import type { FullInvoice, HeldCartRow, InvoiceRow, WarrantyRow } from "../services/sales";
+import { cartHasDiscount, type FullInvoice, type HeldCartRow, type InvoiceRow, type WarrantyRow } from "../services/sales";
 import type { AuditEntry, Settings } from "../services/settings";
 import type { ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
 
+/** How an entry runs: one transaction as a user, a tool of the main station, or the station's own work. */
+type Kind = "tx" | "tool" | "station";
+
 /** An entry of the table: its access, and its argument and result as types only. */
-export interface OpSpec<A, R, K extends Access = Access> {
+export interface OpSpec<A, R, K extends Access = Access, T extends Kind = Kind> {
   readonly access: K;
+  readonly kind: T;
   /** Takes `requestKey`: called again with the same key, it answers the first call's result. */
   readonly keyed?: boolean;
+  /** Further permissions that widen the result (the profit figures). */
+  readonly shows?: readonly Permission[];
   /** Never set: carries the argument and result types. */
   readonly types?: (arg: A) => R;
 }
 
-/** An operation of a signed-in user. */
-function op<A, R>(access: Exclude<Access, "station">): OpSpec<A, R, Exclude<Access, "station">> {
-  return { access };
+/** An operation of a signed-in user, in one transaction. */
+function op<A, R>(access: UserAccess, shows?: readonly Permission[]): OpSpec<A, R, UserAccess, "tx"> {
+  return shows ? { access, kind: "tx", shows } : { access, kind: "tx" };
 }
 
 /** What a creating operation's argument may carry: the caller's random id of this request, kept until an answer arrives. */
@@ -33,14 +42,32 @@ export interface RequestKeyed {
 }
 
 /** A creating operation: a retry with the same request key creates nothing more. */
-function keyedOp<A extends object, R>(access: Exclude<Access, "station">): OpSpec<A & RequestKeyed, R, Exclude<Access, "station">> {
-  return { access, keyed: true };
+function keyedOp<A extends object, R>(access: UserAccess): OpSpec<A & RequestKeyed, R, UserAccess, "tx"> {
+  return { access, kind: "tx", keyed: true };
+}
+
+/** A tool of the main station for a signed-in user there (backups, the LAN listener); never over the LAN. */
+function toolOp<A, R>(access: UserAccess): OpSpec<A, R, UserAccess, "tool"> {
+  return { access, kind: "tool" };
 }
 
 /** An operation of the main station itself: before sign-in, or its background work. */
-function stationOp<A, R>(): OpSpec<A, R, "station"> {
-  return { access: "station" };
+function stationOp<A, R>(): OpSpec<A, R, "station", "station"> {
+  return { access: "station", kind: "station" };
 }
+
+/** An operation of the main station that runs only while the shop is not set up yet. */
+function setupOp<A, R>(): OpSpec<A, R, "not_set_up", "station"> {
+  return { access: "not_set_up", kind: "station" };
+}
+
+/** A party's permission follows from its kind, read first: another kind is "invalid". */
+function byPartyKind(permissions: Record<PartyKind, Permission>): PermissionsOfArg {
+  return (arg) => [permissions[partyKind(argFields(arg).kind)]];
+}
+
+/** Selling needs "pos.sell", and "pos.discount" as well when the cart has any discount. */
+const SELLING: PermissionsOfArg = (arg) => (cartHasDiscount(argFields(arg)) ? ["pos.sell", "pos.discount"] : ["pos.sell"]);
 
 type Out<F extends (...args: never[]) => unknown> = Awaited<ReturnType<F>>;
 
@@ -119,7 +146,7 @@ export interface UserInputArg {
 
 export const CONTRACT = {
   // Start and own account
-  boot: op<void, { settings: Settings }>("signed_in"),
+  boot: op<void, { settings: Settings; user: Actor }>("signed_in"),
   changeOwnPassword: op<{ current: string; next: string }, void>("signed_in"),
 
   // Catalogue and stock
@@ -138,14 +165,18 @@ export const CONTRACT = {
   expiringCount: op<void, number>("signed_in"),
   lowStockOf: op<number[], { name: string }[]>("pos.sell"),
 
-  // Parties: the kind decides the permission, checked by the service
-  listParties: op<{ kind: PartyKind; f?: { search?: string; withBalance?: boolean; includeInactive?: boolean } }, PartyRow[]>("service"),
-  saveParty: keyedOp<{ kind: PartyKind; input: PartyInputArg }, number>("service"),
-  setPartyActive: op<{ kind: PartyKind; id: number; active: boolean | number }, void>("service"),
+  // Parties: the kind decides the permission
+  listParties: op<{ kind: PartyKind; f?: { search?: string; withBalance?: boolean; includeInactive?: boolean } }, PartyRow[]>(
+    byPartyKind({ customer: "pos.sell", supplier: "purchases" }),
+  ),
+  saveParty: keyedOp<{ kind: PartyKind; input: PartyInputArg }, number>(byPartyKind({ customer: "customers.edit", supplier: "purchases" })),
+  setPartyActive: op<{ kind: PartyKind; id: number; active: boolean | number }, void>(
+    byPartyKind({ customer: "customers.edit", supplier: "purchases" }),
+  ),
   importCustomers: op<ImportRowArg[], CustomerImportResult>("customers.edit"),
 
   // Sales
-  checkout: keyedOp<CheckoutArg, FullInvoice>("pos.sell"),
+  checkout: keyedOp<CheckoutArg, FullInvoice>(SELLING),
   listInvoices: op<(PeriodArg & { customerId?: number; search?: string; limit?: number }) | void, InvoiceRow[]>("pos.sell"),
   getInvoice: op<number, FullInvoice | null>("pos.sell"),
   returnable: op<number, [number, number][]>("pos.sell"),
@@ -175,8 +206,8 @@ export const CONTRACT = {
   deleteExpense: op<number, void>("expenses"),
 
   // Reports, settings, users, audit
-  dashboard: op<{ today: DayRangeArg; week: DayRangeArg; month: DayRangeArg }, Out<typeof dashboard>>("reports"),
-  reports: op<DayRangeArg, Out<typeof reports>>("reports"),
+  dashboard: op<{ today: DayRangeArg; week: DayRangeArg; month: DayRangeArg }, Out<typeof dashboard>>("reports", ["reports.profit"]),
+  reports: op<DayRangeArg, Out<typeof reports>>("reports", ["reports.profit"]),
   saveSettings: op<Partial<Settings>, Settings>("settings"),
   listUsers: op<void, Actor[]>("users.manage"),
   createUser: keyedOp<UserInputArg, Actor>("users.manage"),
@@ -185,14 +216,29 @@ export const CONTRACT = {
   resetPassword: op<{ id: number; password: string }, void>("users.manage"),
   listAudit: op<{ limit?: number; offset?: number } | void, AuditEntry[]>("audit.view"),
 
+  // The main station's own tools, for its signed-in users there only
+  makeBackup: toolOp<{ password: string; shopName: string }, string>("backup"),
+  openBackup: toolOp<{ file: Uint8Array; password: string }, Uint8Array>("backup"),
+  snapshotDays: toolOp<void, string[]>("backup"),
+  snapshotImage: toolOp<string, Uint8Array | null>("backup"),
+  restore: toolOp<Uint8Array, void>("backup"),
+  lastBackup: toolOp<void, string | null>("backup"),
+  lanState: toolOp<void, { enabled: boolean; info: LanInfo | null }>("settings"),
+  setLanEnabled: toolOp<boolean, LanInfo | null>("settings"),
+  startLan: toolOp<void, LanInfo>("settings"),
+  listDevices: toolOp<void, PairedDevice[]>("settings"),
+  revokeDevice: toolOp<number, void>("settings"),
+  newPairCode: toolOp<void, PairCode>("settings"),
+
   // The main station before anyone signs in, and its own background work
   needsSetup: stationOp<void, boolean>(),
-  setupFirstManager: stationOp<SetupInput, Actor>(),
+  setupFirstManager: setupOp<SetupInput, Actor>(),
   signIn: stationOp<{ username: string; password: string }, SignInResult>(),
   supportChallenge: stationOp<void, SupportChallenge>(),
   supportSignIn: stationOp<{ challenge: SupportChallenge; reply: string }, Actor>(),
   pendingDailySummaries: stationOp<void, DailySummary[]>(),
   markDailySent: stationOp<string, void>(),
+  resumeLan: stationOp<void, void>(),
 } as const;
 
 type Contract = typeof CONTRACT;
@@ -200,9 +246,14 @@ export type OpName = keyof Contract;
 export type OpArg<N extends OpName> = Contract[N] extends OpSpec<infer A, unknown> ? A : never;
 export type OpResult<N extends OpName> = Contract[N] extends OpSpec<never, infer R> ? R : never;
 
+type NamesOf<T extends Kind> = { [N in OpName]: Contract[N] extends OpSpec<never, unknown, Access, T> ? N : never }[OpName];
+/** The operations a signed-in user calls in one transaction. */
+export type TxOpName = NamesOf<"tx">;
+/** The main station's tools: a signed-in user's there, never a LAN device's. */
+export type ToolOpName = NamesOf<"tool">;
 /** The operations a signed-in user may call: every entry but the station's own. */
-export type UserOpName = { [N in OpName]: Contract[N] extends OpSpec<never, unknown, "station"> ? never : N }[OpName];
-export type StationOpName = Exclude<OpName, UserOpName>;
+export type UserOpName = TxOpName | ToolOpName;
+export type StationOpName = NamesOf<"station">;
 
 type Call<A, R> = [A] extends [void] ? (arg?: A) => Promise<R> : (arg: A) => Promise<R>;
 

@@ -15,4 +15,10 @@ export type { ExpenseRow, PartyKind, PartyRow } from "../services/parties";
 export type { PurchaseListRow } from "../services/purchases";
 export type { ShiftFigures, ShiftRow } from "../services/shifts";
 export type { AuditEntry } from "../services/settings";
-export type { LocalTools } from "./local_tools";
+export type { LanInfo, PairCode } from "../lan/lan_types";
+export type { PairedDevice } from "../services/devices";
+// What callers check and raise beside the operations: the error type, the
+// users' roles and who may give which role, the backup password's length.
+export { AppError, mayAssign } from "../core/base";
+export type { Actor, Role } from "../core/base";
+export { MIN_BACKUP_PASSWORD } from "../core/persist/backup_file";

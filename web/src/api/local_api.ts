@@ -10,7 +10,7 @@ function isEntry(name: unknown, station: boolean): name is keyof typeof CONTRACT
   return (
     typeof name === "string" &&
     Object.hasOwn(CONTRACT, name) &&
-    (CONTRACT[name as keyof typeof CONTRACT].access === "station") === station
+    (CONTRACT[name as keyof typeof CONTRACT].kind === "station") === station
   );
 }
 
@@ -27,8 +27,17 @@ function operationSet<T extends object>(station: boolean, call: (name: string, a
   });
 }
 
-export function makeApi(db: Database, actor: Actor, clock: () => Date = () => new Date()): Api {
-  return operationSet<Api>(false, (name, arg) => dispatch(db, { actor, clock }, name, arg));
+/**
+ * The operations of a user signed in at the main station itself, its tools
+ * included. `onActor` hears the user as read for every call.
+ */
+export function makeApi(
+  db: Database,
+  actor: Actor,
+  clock: () => Date = () => new Date(),
+  onActor?: (actor: Actor) => void,
+): Api {
+  return operationSet<Api>(false, (name, arg) => dispatch(db, { actor, clock, local: true, onActor }, name, arg));
 }
 
 export function makeStationApi(db: Database, clock: () => Date = () => new Date()): StationApi {

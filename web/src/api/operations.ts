@@ -1,36 +1,48 @@
-// Joins the services' operations with the contract and registers them, once
-// per page: the access comes from the contract, the work from the service.
+// Joins the services' operations and the station's tools with the contract and
+// registers them, once per page: the access comes from the contract, the work
+// from the service or the tool.
 import { registerOperations } from "../core/ops";
-import type { OpContext, OperationEntry, StationContext } from "../core/ops";
+import type { OpContext, OperationEntry, StationContext, ToolContext } from "../core/ops";
 import { onSessionStart } from "../core/db";
+import { lanStationOperations } from "../lan/lan_service";
 import { serviceOperations, sessionStarts, stationOperations } from "../services";
-import { CONTRACT, type OpName, type OpSpec, type OpResult, type StationOpName, type UserOpName } from "./contract";
+import { CONTRACT, type OpName, type OpResult, type StationOpName, type ToolOpName, type TxOpName } from "./contract";
+import { stationTools } from "./station_tools";
 
 type Returns<R> = R | Promise<R>;
-type UserImplementations = { [N in UserOpName]: (ctx: OpContext, arg: unknown) => Returns<OpResult<N>> };
+type TxImplementations = { [N in TxOpName]: (ctx: OpContext, arg: unknown) => Returns<OpResult<N>> };
+type ToolImplementations = { [N in ToolOpName]: (ctx: ToolContext, arg: unknown) => Returns<OpResult<N>> };
 type StationImplementations = { [N in StationOpName]: (ctx: StationContext, arg: unknown) => Returns<OpResult<N>> };
 
-// Each service's result must be the contract's; a name on one side only is an error.
-const user: UserImplementations = serviceOperations satisfies UserImplementations;
-const station: StationImplementations = stationOperations satisfies StationImplementations;
-type Unknown = Exclude<keyof typeof serviceOperations | keyof typeof stationOperations, OpName>;
+// Each implementation's result must be the contract's; a name on one side only is an error.
+const stationWork = { ...stationOperations, ...lanStationOperations };
+const tx: TxImplementations = serviceOperations satisfies TxImplementations;
+const tools: ToolImplementations = stationTools satisfies ToolImplementations;
+const station: StationImplementations = stationWork satisfies StationImplementations;
+type Unknown = Exclude<keyof typeof serviceOperations | keyof typeof stationTools | keyof typeof stationWork, OpName>;
 const noUnknownNames: [Unknown] extends [never] ? true : Unknown = true;
 void noUnknownNames;
 
-function entries(): Record<string, OperationEntry> {
-  const out: Record<string, OperationEntry> = {};
-  for (const name of Object.keys(CONTRACT) as OpName[]) {
-    const spec: { access: OpSpec<never, unknown>["access"]; keyed?: boolean } = CONTRACT[name];
-    const { access } = spec;
-    out[name] =
-      access === "station"
-        ? { access, run: station[name as StationOpName] }
-        : { access, run: user[name as UserOpName], keyed: spec.keyed === true };
+function entry(name: OpName): OperationEntry {
+  const spec = CONTRACT[name];
+  switch (spec.kind) {
+    case "station":
+      return spec.access === "not_set_up"
+        ? { access: "not_set_up", run: station[name as StationOpName] }
+        : { access: "station", run: station[name as StationOpName] };
+    case "tool":
+      return { access: spec.access, tool: true, run: tools[name as ToolOpName] };
+    case "tx":
+      return {
+        access: spec.access,
+        run: tx[name as TxOpName],
+        keyed: "keyed" in spec && spec.keyed === true,
+        ...("shows" in spec && spec.shows ? { shows: spec.shows } : {}),
+      };
   }
-  return out;
 }
 
-const table = entries();
+const table: Record<string, OperationEntry> = Object.fromEntries((Object.keys(CONTRACT) as OpName[]).map((n) => [n, entry(n)]));
 
 /** Registers every operation of the contract and the services' session work; calling it again changes nothing. */
 export function registerContract(): void {

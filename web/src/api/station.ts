@@ -6,14 +6,14 @@ import { startDailySummary } from "../services/reports/daily_summary";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { Api } from "./contract";
 import { makeApi, makeStationApi } from "./local_api";
-import { localTools, type LocalTools } from "./local_tools";
 
 export type { SetupInput, SignInResult, SupportChallenge };
 
 export interface Station {
   clock: () => Date;
   signIn(username: string, password: string): Promise<SignInResult>;
-  apiFor(user: Actor): Api;
+  /** The user's operations; `onActor` hears the user as the station reads it for each call, where it can. */
+  apiFor(user: Actor, onActor?: (actor: Actor) => void): Api;
   /** Main station only. */
   needsSetup?(): Promise<boolean>;
   setup?(input: SetupInput): Promise<void>;
@@ -23,8 +23,8 @@ export interface Station {
   startDailySummary?(): () => void;
   /** Tells the other side that the user signed out (failures ignored by the caller). */
   signOut?(): Promise<void>;
-  /** Main station only: backups, restores and snapshots as this user. */
-  localTools?(user: Actor): LocalTools;
+  /** Main station only, inside the host: starts the LAN listener when the shop left LAN mode on. */
+  resumeLan?(): Promise<void>;
 }
 
 export function mainStation(db: Database, clock: () => Date = () => new Date()): Station {
@@ -32,7 +32,7 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
   return {
     clock,
     signIn: (username, password) => own.signIn({ username, password }),
-    apiFor: (user) => makeApi(db, user, clock),
+    apiFor: (user, onActor) => makeApi(db, user, clock, onActor),
     needsSetup: () => own.needsSetup(),
     setup: async (input) => {
       await own.setupFirstManager(input);
@@ -40,6 +40,6 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
     supportChallenge: () => own.supportChallenge(),
     supportSignIn: (challenge, reply) => own.supportSignIn({ challenge, reply }),
     startDailySummary: () => startDailySummary(own),
-    localTools: (user) => localTools(db, user, clock),
+    resumeLan: () => own.resumeLan(),
   };
 }

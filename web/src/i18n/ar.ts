@@ -1,6 +1,7 @@
 // The Arabic catalogue: the default language and the fallback for every key.
 // Its own numbers are written in Arabic-Indic digits; values filled in at run
 // time keep Latin digits.
+import { CURRENCY } from "../core/units/money_text";
 import type { Catalogue } from "./en";
 
 export const ar: Catalogue = {
@@ -61,12 +62,15 @@ export const ar: Catalogue = {
     discard_body: "اللي كتبته هنا ما انحفظ بعد.",
     discard: "تخلَّ عنها",
     keep_editing: "كمّل التعديل",
+    restarted: "قانتل اشتغل من جديد بعد عطل. كل المبيعات المكتملة محفوظة؛ سجّل دخولك مرة ثانية.",
+    lost_after: "ملف قاعدة البيانات كان تالف. اللي انسجل بعد {{after}} ما قدرنا نرجعه؛ الملف التالف محفوظ على جنب.",
+    lost_unknown: "ملف قاعدة البيانات كان تالف. آخر التغييرات ما قدرنا نرجعها؛ الملف التالف محفوظ على جنب.",
     not_saving: "المبيعات ما تنحفظ الحين: بيانات المحل ما تنكتب على القرص (ممتلي أو فيه عطل). خلّ قانتل مفتوح، فضّي مساحة أو كلّم الدعم.",
     prev_page: "الصفحة السابقة",
     next_page: "الصفحة التالية",
   },
   currency: {
-    omr: "ر.ع.",
+    omr: CURRENCY.ar,
   },
   nav: {
     dashboard: "الرئيسية",
@@ -444,6 +448,7 @@ export const ar: Catalogue = {
     shift_open: "في وردية مفتوحة من قبل",
     shift_none: "ما في وردية مفتوحة",
     pair_invalid: "رمز الربط غلط أو منتهي. اطلب رمز جديد.",
+    pair_wait: "محاولات خاطئة كثيرة من هذا الجهاز. انتظر {{seconds}} ثانية وجرّب مرة ثانية.",
     session_expired: "الجلسة انتهت، سجّل دخولك مرة ثانية",
     device: "هذا الجهاز ما عاد مربوط. اطلب رمز ربط جديد.",
     network: "تعذّر الوصول للجهاز الرئيسي. تأكد أنه مفتوح وعلى نفس الشبكة.",

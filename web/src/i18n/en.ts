@@ -1,5 +1,6 @@
 // The English catalogue. Its shape is the catalogue's shape: the Arabic
 // catalogue is typed against it, so both always hold the same keys.
+import { CURRENCY } from "../core/units/money_text";
 
 export const en = {
   app: {
@@ -59,12 +60,15 @@ export const en = {
     discard_body: "What you typed here is not saved yet.",
     discard: "Discard",
     keep_editing: "Keep editing",
+    restarted: "Qantel restarted after a fault. Every completed sale was kept; sign in again.",
+    lost_after: "The database file was damaged. What was recorded after {{after}} could not be recovered; the damaged file was kept aside.",
+    lost_unknown: "The database file was damaged. The most recent changes could not be recovered; the damaged file was kept aside.",
     not_saving: "Sales are NOT being saved: the shop's data can't be written to the disk (full or failing). Keep Qantel open, free up space or call support.",
     prev_page: "Previous page",
     next_page: "Next page",
   },
   currency: {
-    omr: "OMR",
+    omr: CURRENCY.en,
   },
   nav: {
     dashboard: "Dashboard",
@@ -442,6 +446,7 @@ export const en = {
     shift_open: "A shift is already open",
     shift_none: "No shift is open",
     pair_invalid: "Wrong or expired pairing code. Ask for a new one.",
+    pair_wait: "Too many wrong codes from this device. Try again in {{seconds}} s.",
     session_expired: "Session ended, please sign in again",
     device: "This device is no longer paired. Ask for a new pairing code.",
     network: "Can't reach the main PC. Check it is on and on the same network.",

@@ -11,4 +11,4 @@ export {
   type Translate,
   type Values,
 } from "./i18n";
-export { errorText, isAppError, type CodedError } from "./errors";
+export { errorText, isAppError } from "./errors";

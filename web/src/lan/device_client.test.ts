@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEVICE_TOKEN_KEY, DeviceClient, isLanClient } from "./device_client";
-import { revokeDevice } from "./lan_service";
 import { openStation, PASSWORDS, type Station } from "./test_fixture";
 
 function memoryStorage() {
@@ -139,7 +138,7 @@ describe("device client", () => {
     ["the sign-out", (c: DeviceClient) => c.deviceSignOut()],
   ])("removes the token and signs out when the main station unpaired the device, at %s", async (_, next) => {
     await pairAndSignIn();
-    await revokeDevice(st.db, st.manager, 1);
+    await st.call("revokeDevice", 1);
     await next(client);
     expect(storage.items.has(DEVICE_TOKEN_KEY)).toBe(false);
     expect(client.isPaired()).toBe(false);

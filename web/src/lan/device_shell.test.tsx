@@ -11,7 +11,6 @@ import { LanDevice } from "../shell/lan_device";
 import { ScreenTableContext } from "../shell/screen_table";
 import { ToastProvider } from "../shell/toast_host";
 import { DEVICE_TOKEN_KEY, DeviceClient } from "./device_client";
-import { revokeDevice } from "./lan_service";
 import { openStation, PASSWORDS, type Station } from "./test_fixture";
 
 let st: Station;
@@ -34,8 +33,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// Sign-in hashes the password: on a loaded machine one attempt can take well
+// over waitFor's default second.
+const SIGN_IN_WAIT = { timeout: 15_000 };
+
 async function signIn(username: string, password: string) {
-  const field = await vi.waitFor(() => screen.getByLabelText(ar.auth.username));
+  const field = await vi.waitFor(() => screen.getByLabelText(ar.auth.username), SIGN_IN_WAIT);
   fireEvent.change(field, { target: { value: username } });
   fireEvent.change(screen.getByLabelText(ar.auth.password), { target: { value: password } });
   fireEvent.submit((field as HTMLInputElement).form!);
@@ -63,19 +66,20 @@ describe("the shell on a LAN device", () => {
     fireEvent.submit(codeField.form!);
 
     await signIn("karim", "wrong-pass");
-    await vi.waitFor(() => expect(screen.getByText(ar.auth.invalid)).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByText(ar.auth.invalid)).toBeTruthy(), SIGN_IN_WAIT);
     await signIn("karim", PASSWORDS.karim);
-    await vi.waitFor(() =>
-      expect(screen.getAllByRole("button").filter((b) => b.classList.contains("nav-item"))).toHaveLength(3),
+    await vi.waitFor(
+      () => expect(screen.getAllByRole("button").filter((b) => b.classList.contains("nav-item"))).toHaveLength(3),
+      SIGN_IN_WAIT,
     );
     expect(await st.db.get("SELECT name, last_seen IS NOT NULL AS seen FROM devices")).toEqual({ name: "Till 2", seen: 1 });
 
     // Unpaired on the main station: the next request (the minute's refresh) shows the pairing screen.
-    await revokeDevice(st.db, st.manager, 1);
+    await st.call("revokeDevice", 1);
     await act(async () => {
       vi.advanceTimersByTime(60_000);
     });
-    await vi.waitFor(() => expect(screen.getByLabelText(ar.lan.pair_code)).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByLabelText(ar.lan.pair_code)).toBeTruthy(), SIGN_IN_WAIT);
     expect(localStorage.getItem(DEVICE_TOKEN_KEY)).toBeNull();
   });
 });

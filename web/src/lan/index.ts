@@ -4,24 +4,16 @@ export {
   LanHost,
   PAIR_ALPHABET,
   PAIR_CODE_TTL_MS,
-  PAIR_MAX_TRIES,
+  PAIR_TRIES_PER_ADDRESS,
+  PAIR_WAIT_MS,
   SESSION_IDLE_MS,
   SESSION_MAX_MS,
   MAX_SESSIONS_PER_DEVICE,
   LAN_LATE_MS,
 } from "./lan_host";
 export type { LanAnswer, LanRequest } from "./lan_host";
-export {
-  lanHost,
-  isLanEnabled,
-  setLanEnabled,
-  startLan,
-  currentLanInfo,
-  listDevices,
-  revokeDevice,
-  lanControls,
-} from "./lan_service";
-export type { LanInfo, PairedDevice } from "./lan_service";
+export { lanHost, lanTools, isLanEnabled, resumeLan, startLan, currentLanInfo } from "./lan_service";
+export type { LanInfo, PairCode } from "./lan_types";
 export {
   DeviceClient,
   DEVICE_TOKEN_KEY,

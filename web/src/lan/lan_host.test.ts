@@ -39,16 +39,33 @@ describe("pairing", () => {
     });
   });
 
-  it("discards the code at the fifth wrong try; four wrong tries leave it usable", async () => {
-    const { code } = st.host.newPairCode();
-    const pair = (c: string) => st.request("", "", "pair", { code: c, name: "Tab" });
-    for (let i = 0; i < 4; i++) expect((await pair("WRONG234"))[1]).toEqual({ error: "pair_invalid", params: {} });
-    expect((await pair(code))[0]).toBe(200);
+  it("never lets a stranger's wrong codes spend the owner's code, and keeps the code shown until it pairs", async () => {
+    const { code, expires } = st.host.newPairCode();
+    const stranger = (c: string, n: number) => st.request("", "", "pair", { code: c, name: "Tab" }, `10.0.0.${100 + n}`);
+    // Four wrong codes each from many addresses: nobody waits, and the code lives on.
+    for (let n = 0; n < 30; n++) {
+      for (let i = 0; i < 4; i++) expect((await stranger("WRONG234", n))[1]).toEqual({ error: "pair_invalid", params: {} });
+    }
+    expect(st.host.currentPairCode()).toEqual({ code, expires });
+    expect((await st.request("", "", "pair", { code, name: "Till 2" }))[0]).toBe(200);
+    expect(st.host.currentPairCode()).toBeNull();
+  });
 
-    const second = st.host.newPairCode().code;
-    for (let i = 0; i < 5; i++) await pair("WRONG234");
-    expect((await pair(second))[1]).toEqual({ error: "pair_invalid", params: {} });
-    expect(await st.count("devices")).toBe(1);
+  it("makes an address that sent five wrong codes wait a minute, the right code included; other addresses go on", async () => {
+    const { code } = st.host.newPairCode();
+    const from = (peer: string, c: string) => st.request("", "", "pair", { code: c, name: "Tab" }, peer);
+    for (let i = 0; i < 4; i++) expect((await from("10.0.0.66", "WRONG234"))[1].error).toBe("pair_invalid");
+    expect((await from("10.0.0.66", "WRONG234"))[1]).toEqual({ error: "pair_wait", params: { seconds: 60 } });
+    st.now += 59_000;
+    expect((await from("10.0.0.66", code))[1]).toEqual({ error: "pair_wait", params: { seconds: 1 } });
+    expect(await st.count("devices")).toBe(0);
+    // Waiting over: it may try again.
+    st.now += 1_000;
+    expect((await from("10.0.0.66", code))[0]).toBe(200);
+    // A new code gives every address its tries afresh.
+    const next = st.host.newPairCode().code;
+    for (let i = 0; i < 4; i++) await from("10.0.0.66", "WRONG234");
+    expect((await from("10.0.0.66", next))[0]).toBe(200);
   });
 
   it("refuses a bad name as invalid without counting it as a wrong code", async () => {
@@ -166,6 +183,36 @@ describe("sign-in", () => {
       { action: "login_failed" },
       { action: "login" },
     ]);
+  });
+
+  it("locks a user after five wrong passwords on that device only: the main station, other devices and the user's own counters stay as they were", async () => {
+    const tablet = await st.pair("Tablet");
+    const till = await st.pair("Till 3");
+    const wrong = () => st.request(tablet, "", "login", { username: "mona", password: "not-her-password" });
+    for (let i = 0; i < 4; i++) expect((await wrong())[1]).toEqual({ ok: { ok: false, reason: "invalid" } });
+    expect((await wrong())[1]).toEqual({ ok: { ok: false, reason: "locked", minutes: 15 } });
+    // Even the right password is refused on that device for the 15 minutes.
+    st.now += 90_000;
+    expect((await st.request(tablet, "", "login", { username: "mona", password: PASSWORDS.mona }))[1]).toEqual({
+      ok: { ok: false, reason: "locked", minutes: 14 },
+    });
+    expect(await st.db.get("SELECT failed_attempts, locked_until FROM users WHERE username = 'mona'")).toEqual({
+      failed_attempts: 0,
+      locked_until: null,
+    });
+    expect(await st.station("signIn", { username: "mona", password: PASSWORDS.mona })).toMatchObject({ ok: true });
+    expect((await st.signIn("mona", till)).session).toBeTruthy();
+    // The lock's entries say which device it was.
+    const entries = await st.db.all<{ action: string; diff: string | null }>(
+      "SELECT action, diff FROM audit_log WHERE action IN ('login_failed', 'lockout') ORDER BY id",
+    );
+    const { id: tabletId } = (await st.db.get<{ id: number }>("SELECT id FROM devices WHERE name = 'Tablet'"))!;
+    expect(entries.map((e) => [e.action, JSON.parse(e.diff!).device])).toEqual([
+      ...Array.from({ length: 4 }, () => ["login_failed", tabletId]),
+      ["lockout", tabletId],
+    ]);
+    st.now += 14 * MINUTE;
+    expect((await st.signIn("mona", tablet)).session).toBeTruthy();
   });
 
   it("refuses the support account like an unknown user", async () => {
@@ -309,5 +356,46 @@ describe("unauthenticated and late work", () => {
 
     expect((await send(st.now - 5_000))[1].ok).toMatchObject({ total: 1000 });
     expect(await st.count("invoices")).toBe(1);
+  });
+
+  it("answers lan_busy and writes nothing when a long transaction starts after the user check and outlasts the deadline", async () => {
+    // The handle the handler reads the session's user through: right after
+    // that read, a long transaction of the main window takes the lock.
+    let afterUserCheck: (() => void) | undefined;
+    const db = new Proxy(st.db, {
+      get(target, name) {
+        const value = Reflect.get(target, name);
+        if (name !== "get") return typeof value === "function" ? value.bind(target) : value;
+        return async (sql: string, params?: []) => {
+          const row = await target.get(sql, params);
+          if (/FROM users/.test(sql)) afterUserCheck?.();
+          return row;
+        };
+      },
+    });
+    const host = new LanHost(db, st.clock, () => {});
+    const { code } = host.newPairCode();
+    const device = ((await host.handle("", "", JSON.stringify({ op: "pair", arg: { code, name: "Tab" } })))[1].ok as { token: string }).token;
+    const [, login] = await host.handle(device, "", JSON.stringify({ op: "login", arg: { username: "karim", password: PASSWORDS.karim } }));
+    const session = (login.ok as { session: string }).session;
+
+    let release!: () => void;
+    let long: Promise<void> | undefined;
+    afterUserCheck = () => {
+      afterUserCheck = undefined;
+      long = st.db.tx(async () => {
+        st.now += 21_000;
+        await new Promise<void>((r) => (release = r));
+      });
+    };
+    const body = JSON.stringify({ op: "checkout", arg: cashSale(st.productId, 1000) });
+    const answer = host.handleRequest({ device, session, bodySize: body.length, readBody: () => body, posted: st.now });
+    await vi.waitFor(() => expect(release).toBeDefined());
+    const changes = st.db.changeCount;
+    release();
+    await long;
+    expect(await answer).toEqual([503, { error: "lan_busy" }]);
+    expect(st.db.changeCount).toBe(changes);
+    expect(await st.count("invoices")).toBe(0);
   });
 });

@@ -3,15 +3,20 @@
 // answered here (pair, login, logout) or run as a core operation for the
 // session's user. Sessions and the pairing code live in this page's memory
 // only, so a reload of the main window signs every LAN user out.
-import { AppError, isAppError, writeAudit } from "../core/base";
-import type { Database, Query } from "../core/db/types";
+import { AppError, isAppError } from "../core/base";
+import { guardedHandle } from "../core/db/guarded_handle";
+import type { Database } from "../core/db/types";
 import { dispatch } from "../core/ops";
 import { timestamp } from "../core/units";
+import { addDevice, auditDeviceSignOut, markDeviceSeen, pairedDeviceOf } from "../services/devices";
 import { activeUserWithStamp, signInOn, type SignInResult } from "../services/users";
+import { DeviceLockout } from "./device_lockout";
 import { makeToken, tokenHash } from "./tokens";
 
 export const PAIR_CODE_TTL_MS = 10 * 60_000;
-export const PAIR_MAX_TRIES = 5;
+/** Wrong codes one address may send for one pairing code before it waits. */
+export const PAIR_TRIES_PER_ADDRESS = 5;
+export const PAIR_WAIT_MS = 60_000;
 export const SESSION_IDLE_MS = 30 * 60_000;
 export const SESSION_MAX_MS = 14 * 60 * 60_000;
 export const PAIR_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
@@ -37,12 +42,18 @@ export interface LanRequest {
   readBody(): string;
   /** When the host posted the request (ms since the epoch), if known. */
   posted?: number;
+  /** The device's network address, as the host saw it ("" when unknown). */
+  peer?: string;
 }
 
 interface PairingCode {
   code: string;
   expires: number;
-  tries: number;
+  /**
+   * Wrong codes by the address that sent them. Only the sender waits: a
+   * stranger's guesses never spend the owner's code.
+   */
+  guesses: Map<string, { wrong: number; waitUntil: number }>;
 }
 
 interface Session {
@@ -67,6 +78,11 @@ class LateRequest extends Error {}
 /** Raised inside a sign-in whose device was unpaired meanwhile; rolls it back. */
 class DeviceGone extends Error {}
 
+/** Refused while the sending address waits after too many wrong codes. */
+function pairWait(ms: number): AppError {
+  return new AppError("pair_wait", { seconds: Math.ceil(ms / 1000) });
+}
+
 function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
@@ -75,34 +91,22 @@ function textUpTo(value: unknown, max: number): string | undefined {
   return typeof value === "string" && value.length <= max ? value : undefined;
 }
 
-/** The handle, with every transaction refused once `deadline` has passed when it starts. */
+/**
+ * The handle, with every transaction refused once `deadline` has passed when
+ * it starts: checked under the lock, right before the work, since the request
+ * may have queued behind a long operation while its device was told it failed.
+ */
 function withDeadline(db: Database, deadline: number, now: () => number): Database {
-  return {
-    connection: db.connection,
-    get changeCount() {
-      return db.changeCount;
-    },
-    backgroundTx: (fn) => db.backgroundTx(fn),
-    exec: (sql) => db.exec(sql),
-    run: (sql, params) => db.run(sql, params),
-    all: (sql, params) => db.all(sql, params),
-    get: (sql, params) => db.get(sql, params),
-    each: (sql, params, onRow) => db.each(sql, params, onRow),
-    snapshot: () => db.snapshot(),
-    close: () => db.close(),
-    tx: (fn) =>
-      db.tx((q: Query) => {
-        // Checked under the lock, right before the work: the request may have
-        // queued behind a long operation while its device was told it failed.
-        if (now() > deadline) throw new LateRequest();
-        return fn(q);
-      }),
-  };
+  return guardedHandle(db, () => {
+    if (now() > deadline) throw new LateRequest();
+  });
 }
 
 export class LanHost {
   private pairing: PairingCode | undefined;
   private readonly sessions = new Map<string, Session>();
+  /** Failed LAN sign-ins by device and user: they lock that user on that device only. */
+  private readonly lockout = new DeviceLockout();
 
   constructor(
     private readonly db: Database,
@@ -116,9 +120,9 @@ export class LanHost {
   }
 
   /** One request with its body as text; never fails. */
-  handle(device: string, session: string, body: string, posted?: number): Promise<LanAnswer> {
+  handle(device: string, session: string, body: string, posted?: number, peer?: string): Promise<LanAnswer> {
     const text = typeof body === "string" ? body : "";
-    return this.handleRequest({ device, session, bodySize: text.length, readBody: () => text, posted });
+    return this.handleRequest({ device, session, bodySize: text.length, readBody: () => text, posted, peer });
   }
 
   /** One relayed request; never fails. */
@@ -137,8 +141,15 @@ export class LanHost {
     const bytes = crypto.getRandomValues(new Uint8Array(8));
     const code = Array.from(bytes, (b) => PAIR_ALPHABET[b % PAIR_ALPHABET.length]).join("");
     const expires = this.now() + PAIR_CODE_TTL_MS;
-    this.pairing = { code, expires, tries: 0 };
+    this.pairing = { code, expires, guesses: new Map() };
     return { code, expires };
+  }
+
+  /** The pairing code that can still pair a device, or null once it is used or expired. */
+  currentPairCode(): { code: string; expires: number } | null {
+    const pending = this.pairing;
+    if (pending === undefined || this.now() > pending.expires) return null;
+    return { code: pending.code, expires: pending.expires };
   }
 
   /** Ends every session of that device at once. */
@@ -146,6 +157,7 @@ export class LanHost {
     for (const [token, session] of this.sessions) {
       if (session.deviceId === deviceId) this.sessions.delete(token);
     }
+    this.lockout.forget(deviceId);
   }
 
   /** Live sessions of a device (for the sweep and its tests). */
@@ -181,7 +193,7 @@ export class LanHost {
     const arg = body.arg;
 
     try {
-      if (op === "pair") return [200, { ok: await this.pair(db, arg) }];
+      if (op === "pair") return [200, { ok: await this.pair(db, arg, request.peer ?? "") }];
 
       deviceId ??= await this.findDevice(request.device);
       if (deviceId === undefined) return DEVICE_REFUSED;
@@ -194,7 +206,8 @@ export class LanHost {
 
       if (op === "logout") {
         this.sessions.delete(token);
-        await db.tx((q) => writeAudit(q, session.userId, "logout", "user", session.userId, { device: deviceId }));
+        const from = deviceId;
+        await db.tx((q) => auditDeviceSignOut(q, session.userId, from));
         return [200, { ok: null }];
       }
 
@@ -223,7 +236,7 @@ export class LanHost {
       }
       return [200, result === undefined ? {} : { ok: result }];
     } catch (error) {
-      if (isAppError(error)) return [200, { error: error.code, params: error.params }];
+      if (isAppError(error)) return [200, { error: error.code, params: error.params ?? {} }];
       throw error;
     }
   }
@@ -231,11 +244,8 @@ export class LanHost {
   /** The paired device of a token, or nothing. */
   private async findDevice(token: string): Promise<number | undefined> {
     if (typeof token !== "string" || token.length < MIN_DEVICE_TOKEN) return undefined;
-    const row = await this.db.get<{ id: number }>(
-      "SELECT id FROM devices WHERE token_hash = ? AND revoked_at IS NULL",
-      [await tokenHash(token)],
-    );
-    return row?.id;
+    const hash = await tokenHash(token);
+    return pairedDeviceOf(this.db, hash);
   }
 
   /** The session of `token` if it is live for this device; an unusable one is removed. */
@@ -254,7 +264,7 @@ export class LanHost {
     return now - session.last > SESSION_IDLE_MS || now - session.started > SESSION_MAX_MS;
   }
 
-  private async pair(db: Database, arg: unknown): Promise<{ token: string }> {
+  private async pair(db: Database, arg: unknown, peer: string): Promise<{ token: string }> {
     const input = isRecord(arg) ? arg : {};
     const code = textUpTo(input.code, 20)?.toUpperCase().replace(/[\s-]/g, "");
     const name = textUpTo(input.name, 100)?.trim() ?? "";
@@ -268,24 +278,24 @@ export class LanHost {
       this.pairing = undefined;
       throw new AppError("pair_invalid");
     }
+    const now = this.now();
+    const guesses = pending.guesses.get(peer) ?? { wrong: 0, waitUntil: 0 };
+    // While it waits even the right code is refused, or the wait would tell it.
+    if (guesses.waitUntil > now) throw pairWait(guesses.waitUntil - now);
     if (code !== pending.code) {
-      pending.tries += 1;
-      if (pending.tries >= PAIR_MAX_TRIES) this.pairing = undefined;
-      throw new AppError("pair_invalid");
+      guesses.wrong += 1;
+      pending.guesses.set(peer, guesses);
+      if (guesses.wrong < PAIR_TRIES_PER_ADDRESS) throw new AppError("pair_invalid");
+      guesses.wrong = 0;
+      guesses.waitUntil = now + PAIR_WAIT_MS;
+      throw pairWait(PAIR_WAIT_MS);
     }
     this.pairing = undefined;
 
     const token = makeToken();
     const hash = await tokenHash(token);
     const createdAt = timestamp(this.clock());
-    await db.tx(async (q) => {
-      const { lastId } = await q.run("INSERT INTO devices (name, token_hash, created_at) VALUES (?, ?, ?)", [
-        name,
-        hash,
-        createdAt,
-      ]);
-      await writeAudit(q, null, "create", "device", lastId, { name });
-    });
+    await db.tx((q) => addDevice(q, name, hash, createdAt));
     return { token };
   }
 
@@ -298,13 +308,9 @@ export class LanHost {
     let outcome: { result: SignInResult; stamp?: string };
     try {
       outcome = await db.tx(async (q) => {
-        const signedIn = await signInOn(q, this.clock, username, password);
+        const signedIn = await signInOn(q, this.clock, username, password, this.lockout.of(deviceId));
         if (signedIn.result.ok) {
-          const { changes } = await q.run(
-            "UPDATE devices SET last_seen = ? WHERE id = ? AND revoked_at IS NULL",
-            [timestamp(this.clock()), deviceId],
-          );
-          if (changes === 0) throw new DeviceGone();
+          if (!(await markDeviceSeen(q, deviceId, timestamp(this.clock())))) throw new DeviceGone();
         }
         return signedIn;
       });

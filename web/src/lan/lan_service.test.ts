@@ -2,16 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApplicationStore } from "../core/persist";
 import { MemoryBackend } from "../core/persist/memory_backend";
 import { RESTORED_BY_KEY } from "../core/persist/local_markers";
-import {
-  currentLanInfo,
-  isLanEnabled,
-  lanHost,
-  listDevices,
-  relayToHost,
-  revokeDevice,
-  setLanEnabled,
-  startLan,
-} from "./lan_service";
+import type { Actor } from "../core/base";
+import type { Database } from "../core/db";
+import { dispatch } from "../core/ops";
+import type { PairedDevice } from "../services/devices";
+import { currentLanInfo, isLanEnabled, lanHost, relayToHost, startLan } from "./lan_service";
 import { LanHost } from "./lan_host";
 import { openStation, PASSWORDS, type Station } from "./test_fixture";
 
@@ -56,6 +51,12 @@ const relay = (id: number, device: string, session: string, request: unknown, po
   JSON.stringify({ id, device, session, body: typeof request === "string" ? request : JSON.stringify(request), posted });
 
 let st: Station;
+/** A station tool called in the main station's window. */
+const tool = (db: Database, name: string, arg: unknown, actor: Actor = st.manager) =>
+  dispatch(db, { actor, clock: st.clock, local: true }, name, arg);
+const setLanEnabled = (db: Database, actor: Actor, on: boolean) => tool(db, "setLanEnabled", on, actor);
+const revokeDevice = (db: Database, actor: Actor, id: number) => tool(db, "revokeDevice", id, actor);
+const listDevices = (db: Database) => tool(db, "listDevices", undefined) as Promise<PairedDevice[]>;
 beforeEach(async () => {
   st = await openStation();
 });

@@ -1,26 +1,18 @@
-// The main station's LAN functions for start-up and the settings screen: the
-// stored switch, starting and stopping the host's listener, the relay of its
-// requests into this page's `lanHost`, the paired devices and unpairing.
-import { AppError, requirePermission, writeAudit } from "../core/base";
-import type { Actor } from "../core/base";
+// The main station's LAN functions: the tools of the settings screen (the
+// stored switch, starting and stopping the host's listener, pairing codes, the
+// paired devices and unpairing), reached as operations of the contract, and
+// the relay of the listener's requests into this page's `lanHost`.
+import { AppError } from "../core/base";
 import type { Database } from "../core/db/types";
+import type { StationOperationSet, ToolContext, ToolOperationSet } from "../core/ops/types";
 import { hostBridge, invokeHost, type HostBridge } from "../core/persist/host_bridge";
 import { timestamp } from "../core/units";
+import { isLanEnabled as storedSwitch, listDevices, revokeDevice as unpair, storeLanSwitch } from "../services/devices";
 import { INVALID_ANSWER, LanHost } from "./lan_host";
+import type { LanInfo } from "./lan_types";
 import { readRelayMessage, relayBody } from "./relay_message";
 
-/** What `lan_start` answers: the listener's addresses and the CA fingerprint. */
-export interface LanInfo {
-  urls: string[];
-  fingerprint: string;
-}
-
-export interface PairedDevice {
-  id: number;
-  name: string;
-  created_at: string;
-  last_seen: string | null;
-}
+export type { LanInfo, PairCode } from "./lan_types";
 
 /** The bridge with the channel class the host script defines. */
 interface ChannelBridge extends HostBridge {
@@ -46,9 +38,8 @@ function channelBridge(): ChannelBridge {
   return bridge;
 }
 
-export async function isLanEnabled(db: Database): Promise<boolean> {
-  const row = await db.get<{ value: string }>("SELECT value FROM app_state WHERE key = 'lan_enabled'");
-  return row?.value === "1";
+export function isLanEnabled(db: Database): Promise<boolean> {
+  return storedSwitch(db);
 }
 
 /** Answers one relay message through the host's `lan_reply`. */
@@ -69,6 +60,7 @@ export async function relayToHost(host: LanHost, bridge: HostBridge, message: un
           bodySize: relayed.bodyLiteral.length,
           readBody: () => relayBody(relayed),
           posted: relayed.posted,
+          peer: relayed.peer,
         });
   try {
     await invokeHost(bridge, "lan_reply", { id: relayed.id, status, body: JSON.stringify(answer) });
@@ -92,20 +84,17 @@ export async function startLan(db: Database): Promise<LanInfo> {
   return info;
 }
 
+/** At start-up: starts the listener when the shop left LAN mode on. */
+export async function resumeLan(db: Database): Promise<void> {
+  if (await isLanEnabled(db)) await startLan(db);
+}
+
 /** Stores the switch with its audit entry, then starts or stops the listener. */
-export async function setLanEnabled(db: Database, actor: Actor, enabled: boolean): Promise<LanInfo | null> {
-  requirePermission(actor, "settings");
+async function setLanEnabled({ actor, db, stationDb }: ToolContext, enabled: unknown): Promise<LanInfo | null> {
   if (typeof enabled !== "boolean") throw new AppError("invalid");
-  await db.tx(async (q) => {
-    await q.run(
-      `INSERT INTO app_state (key, value) VALUES ('lan_enabled', ?)
-       ON CONFLICT (key) DO UPDATE SET value = excluded.value`,
-      [enabled ? "1" : "0"],
-    );
-    await writeAudit(q, actor.id, "update", "lan", null, { enabled });
-  });
+  await db.tx((q) => storeLanSwitch(q, actor.id, enabled));
   // A failed start is passed on; the stored switch stays on.
-  if (enabled) return startLan(db);
+  if (enabled) return startLan(stationDb);
   await invokeHost(channelBridge(), "lan_stop");
   lanRecord = null;
   return null;
@@ -116,37 +105,24 @@ export function currentLanInfo(): LanInfo | null {
   return lanRecord;
 }
 
-/** Paired devices, oldest pairing first. */
-export function listDevices(db: Database): Promise<PairedDevice[]> {
-  return db.all<PairedDevice>(
-    "SELECT id, name, created_at, last_seen FROM devices WHERE revoked_at IS NULL ORDER BY id",
-  );
-}
-
 /** Unpairs a device; its sessions end at once and it can come back only by pairing again. */
-export async function revokeDevice(db: Database, actor: Actor, id: number): Promise<void> {
-  requirePermission(actor, "settings");
+async function revokeDevice({ actor, clock, db, stationDb }: ToolContext, id: unknown): Promise<void> {
   if (!Number.isSafeInteger(id)) throw new AppError("invalid");
-  await db.tx(async (q) => {
-    const { changes } = await q.run("UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL", [
-      timestamp(new Date()),
-      id,
-    ]);
-    // Only a real unpairing is recorded.
-    if (changes > 0) await writeAudit(q, actor.id, "revoke", "device", id);
-  });
-  lanHost(db).dropDevice(id);
+  await db.tx((q) => unpair(q, actor.id, id as number, timestamp(clock())));
+  lanHost(stationDb).dropDevice(id as number);
 }
 
-/** The LAN functions bound to the local database and the signed-in user, for the settings screen. */
-export function lanControls(db: Database, actor: Actor) {
-  return {
-    isLanEnabled: () => isLanEnabled(db),
-    setLanEnabled: (enabled: boolean) => setLanEnabled(db, actor, enabled),
-    startLan: () => startLan(db),
-    currentLanInfo,
-    listDevices: () => listDevices(db),
-    revokeDevice: (id: number) => revokeDevice(db, actor, id),
-    newPairCode: () => lanHost(db).newPairCode(),
-  };
-}
+/** The LAN tools of the settings screen's devices tab, as operations of the main station. */
+export const lanTools = {
+  lanState: async ({ db }) => ({ enabled: await isLanEnabled(db), info: currentLanInfo() }),
+  setLanEnabled,
+  startLan: ({ stationDb }) => startLan(stationDb),
+  listDevices: ({ db }) => db.tx(listDevices),
+  revokeDevice,
+  newPairCode: ({ stationDb }) => lanHost(stationDb).newPairCode(),
+} satisfies ToolOperationSet;
+
+/** The station's own LAN work, with no user. */
+export const lanStationOperations = {
+  resumeLan: ({ db }) => resumeLan(db),
+} satisfies StationOperationSet;

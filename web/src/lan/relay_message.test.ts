@@ -5,11 +5,11 @@ describe("readRelayMessage", () => {
   const body = '{"op":"boot","arg":{"q":"\\"x\\" \\\\ ش \u0001"}}';
 
   it.each([
-    ["compact, in the host's order", JSON.stringify({ id: 7, device: "d", session: "s", body, posted: 1740816000000 })],
-    ["members in another order, with spaces", ` { "body" : ${JSON.stringify(body)} ,\n "posted":1740816000000, "session":"s","device":"d","id":7 } `],
+    ["compact, in the host's order", JSON.stringify({ id: 7, device: "d", session: "s", body, peer: "10.0.0.9", posted: 1740816000000 })],
+    ["members in another order, with spaces", ` { "body" : ${JSON.stringify(body)} ,\n "posted":1740816000000, "peer": "10.0.0.9", "session":"s","device":"d","id":7 } `],
   ])("reads a message %s, keeping the body undecoded until asked", (_, text) => {
     const message = readRelayMessage(text) as RelayMessage;
-    expect(message).toMatchObject({ id: 7, device: "d", session: "s", posted: 1740816000000 });
+    expect(message).toMatchObject({ id: 7, device: "d", session: "s", peer: "10.0.0.9", posted: 1740816000000 });
     expect(message.bodyLiteral).toBe(JSON.stringify(body));
     expect(relayBody(message)).toBe(body);
   });
@@ -22,7 +22,7 @@ describe("readRelayMessage", () => {
   });
 
   it("leaves out a missing posting time and reads absent texts as empty", () => {
-    expect(readRelayMessage('{"id":3}')).toEqual({ id: 3, device: "", session: "", posted: undefined, bodyLiteral: '""' });
+    expect(readRelayMessage('{"id":3}')).toEqual({ id: 3, device: "", session: "", peer: "", posted: undefined, bodyLiteral: '""' });
   });
 
   it("takes a message with other kinds of members through the whole decoder", () => {
@@ -38,6 +38,7 @@ describe("readRelayMessage", () => {
     ["a device cut inside an escape", '{"id":2,"device":"\\u00","session":"s","body":"{}"}'],
     ["a number as the device", '{"id":2,"device":7,"session":"s","body":"{}"}'],
     ["an object as the session", '{"id":2,"device":"d","session":{"a":1},"body":"{}"}'],
+    ["a number as the peer address", '{"id":2,"device":"d","session":"s","body":"{}","peer":167772169}'],
     ["a text as the posting time", '{"id":2,"device":"d","session":"s","body":"{}","posted":"1740816000000"}'],
     ["a posting time out of range", '{"id":2,"device":"d","session":"s","body":"{}","posted":1e999}'],
     ["a number as the body", '{"id":2,"device":"d","session":"s","body":5}'],

@@ -8,6 +8,8 @@ export interface RelayMessage {
   id: number;
   device: string;
   session: string;
+  /** The device's network address as the host saw it ("" when it did not say). */
+  peer: string;
   /** When the host posted the message (ms since the epoch), if it said. */
   posted?: number;
   /** The body as it stands in the message: a JSON string literal, quotes included. */
@@ -33,6 +35,7 @@ const MEMBERS = {
   id: { read: (literal: string) => wholeNumber(literal), absent: undefined },
   device: { read: (literal: string) => text(literal), absent: "" },
   session: { read: (literal: string) => text(literal), absent: "" },
+  peer: { read: (literal: string) => text(literal), absent: "" },
   posted: { read: (literal: string) => finiteNumber(literal), absent: undefined },
   body: { read: (literal: string) => stringLiteral(literal), absent: '""' },
 } satisfies Record<string, { read: (literal: string) => unknown; absent: unknown }>;
@@ -61,7 +64,14 @@ export function readRelayMessage(text: string): RelayMessage | UnreadableRelay |
   if (id === undefined || members.duplicates?.has("id")) return undefined;
   if (members.duplicates) return { id, unreadable: true };
   try {
-    return { id, device: member("device"), session: member("session"), posted: member("posted"), bodyLiteral: member("body") };
+    return {
+      id,
+      device: member("device"),
+      session: member("session"),
+      peer: member("peer"),
+      posted: member("posted"),
+      bodyLiteral: member("body"),
+    };
   } catch (error) {
     if (error instanceof Unreadable) return { id, unreadable: true };
     throw error;

@@ -4,7 +4,7 @@ import "../api";
 import type { Actor } from "../core/base";
 import { openDatabase, runMigrations } from "../core/db";
 import type { Database } from "../core/db/types";
-import { dispatch } from "../core/ops";
+import { dispatch, dispatchStation } from "../core/ops";
 import { hashPassword } from "../services/users";
 import { LanHost, type LanAnswer } from "./lan_host";
 
@@ -27,14 +27,16 @@ export interface Station {
   /** Milliseconds since the epoch that the page's clock shows. */
   now: number;
   clock: () => Date;
-  /** Sends one request as a device would. */
-  request(device: string, session: string, op: string, arg?: unknown): Promise<LanAnswer>;
+  /** Sends one request as a device would, from `peer` (a network address; one for every test device by default). */
+  request(device: string, session: string, op: string, arg?: unknown, peer?: string): Promise<LanAnswer>;
   /** Pairs a new device with a fresh code and gives its token. */
   pair(name?: string): Promise<string>;
   /** Pairs (unless a device token is given) and signs in; gives both tokens. */
   signIn(username?: keyof typeof PASSWORDS, device?: string): Promise<{ device: string; session: string }>;
   /** Runs an operation on the main station itself. */
   call(name: string, arg?: unknown, actor?: Actor): Promise<any>;
+  /** Runs one of the main station's own operations (its sign-in, say). */
+  station(name: string, arg?: unknown): Promise<any>;
   count(table: string, where?: string): Promise<number>;
 }
 
@@ -60,7 +62,8 @@ export async function openStation(): Promise<Station> {
     now: START,
     clock: () => new Date(station.now),
     host: undefined as unknown as LanHost,
-    request: (device, session, op, arg) => station.host.handle(device, session, JSON.stringify({ op, arg })),
+    request: (device, session, op, arg, peer = "10.0.0.20") =>
+      station.host.handle(device, session, JSON.stringify({ op, arg }), undefined, peer),
     pair: async (name = "Till 2") => {
       const { code } = station.host.newPairCode();
       const [status, answer] = await station.request("", "", "pair", { code, name });
@@ -74,7 +77,8 @@ export async function openStation(): Promise<Station> {
       if (!session) throw new Error(`sign-in failed: ${JSON.stringify(answer)}`);
       return { device, session };
     },
-    call: (name, arg, actor = manager) => dispatch(db, { actor, clock: station.clock }, name, arg),
+    call: (name, arg, actor = manager) => dispatch(db, { actor, clock: station.clock, local: true }, name, arg),
+    station: (name, arg) => dispatchStation(db, station.clock, name, arg),
     count: async (table, where = "1") =>
       (await db.get<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`))!.n,
   };

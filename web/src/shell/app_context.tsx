@@ -1,10 +1,9 @@
 // What every screen reads after sign-in, the operation runner and the data loader.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type DependencyList } from "react";
 import type { Actor } from "../core/base/roles";
-import type { Api, LocalTools, Settings } from "../api";
+import type { Api, Settings } from "../api";
 import type { Lang } from "../i18n";
 import type { Permission } from "../core/base";
-import type { LanControls } from "./lan_controls";
 import { useTexts } from "./language";
 import { useToast } from "./toast_host";
 
@@ -12,9 +11,8 @@ export type { Settings };
 
 export interface AppContextValue {
   api: Api;
-  /** Backups, restores and snapshots; main station only. */
-  local?: LocalTools;
   clock: () => Date;
+  /** The signed-in user as the main station last read it: a changed role shows at the next call. */
   user: Actor;
   settings: Settings;
   /** Raised after every successful operation run through `run`. */
@@ -26,8 +24,6 @@ export interface AppContextValue {
   lang: Lang;
   can: (permission: Permission | string) => boolean;
   logout: () => void;
-  /** The main station's LAN service inside the host; absent on a LAN device and in a plain browser. */
-  lan?: LanControls;
 }
 
 export const AppContext = createContext<AppContextValue | null>(null);

@@ -1,4 +1,4 @@
-export { Shell, type LanService } from "./shell";
+export { Shell } from "./shell";
 export { useApp, useData, AppContext, type AppContextValue, type Settings } from "./app_context";
 export { useTexts, type Texts } from "./language";
 export { useToast, type ShowToast } from "./toast_host";
@@ -17,7 +17,6 @@ export { SCREEN_KEYS, screenEntry, permittedScreens, type ScreenKey, type Screen
 export type { ScreenProps } from "./screen_props";
 export type { Station } from "./station";
 export { LanDevice, deviceStation, type LanClient } from "./lan_device";
-export type { LanControls, LanInfoView, PairedDeviceView } from "./lan_controls";
 export { ScreenPlaceholder } from "./screen_placeholder";
 export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_out_hooks";
 export { useAction } from "./action";

@@ -20,8 +20,12 @@ export function sessionVerdict(input: {
   return "refresh";
 }
 
-/** The same operation set, calling `onExpired` when the main station has ended the user's session. */
-export function endingOnExpiry(api: Api, onExpired: () => void): Api {
+/**
+ * The same operation set, calling `onExpired` when the main station has ended
+ * the user's session, and `onForbidden` when it refused a call (the user's
+ * role may have changed since sign-in).
+ */
+export function endingOnExpiry(api: Api, onExpired: () => void, onForbidden?: () => void): Api {
   return new Proxy(api, {
     get(target, name, receiver) {
       const call: unknown = Reflect.get(target, name, receiver);
@@ -31,6 +35,7 @@ export function endingOnExpiry(api: Api, onExpired: () => void): Api {
           return await (call as (arg?: unknown) => Promise<unknown>)(arg);
         } catch (error) {
           if (isAppError(error) && error.code === "session_expired") onExpired();
+          if (isAppError(error) && error.code === "forbidden") onForbidden?.();
           throw error;
         }
       };

@@ -1,18 +1,17 @@
 // The application from the first frame: the database opened, setup or sign-in,
 // then the signed-in layout. Texts, toasts, help and the touch keyboard wrap it all.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { Actor } from "../core/base/roles";
-import type { Database } from "../core/db/types";
 import { openApplicationDatabase } from "../core/persist";
 import { FormChecks } from "./form_checks";
 import { HelpProvider } from "./help";
 import { LanDevice, type LanClient } from "./lan_device";
-import type { LanControls } from "./lan_controls";
 import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { RecoveryScreen } from "./recovery_screen";
 import { SavingBanner } from "./saving_banner";
+import { StartNotice } from "./start_notice";
 import { SetupScreen } from "./setup_screen";
 import { SignInScreen } from "./sign_in_screen";
 import { SignedIn } from "./signed_in";
@@ -30,21 +29,10 @@ type Phase =
   | { kind: "app"; user: Actor };
 
 /**
- * The main station's LAN service: started in the background when the shop
- * left it on, and offered to the signed-in screens (the devices tab).
- */
-export interface LanService {
-  isLanEnabled(db: Database): Promise<boolean>;
-  startLan(db: Database): Promise<unknown>;
-  controls?(db: Database, user: Actor): LanControls;
-}
-
-/**
  * `screens` is the table of navigation entries; `lan` the LAN device client
- * (a LAN device cannot start without it); `lanService` the main station's LAN
- * service (used only inside the host).
+ * (a LAN device cannot start without it).
  */
-export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?: LanClient; lanService?: LanService }) {
+export function Shell({ screens, lan }: { screens: ScreenTable; lan?: LanClient }) {
   const [mode] = useState(decideMode);
   return (
     <ScreenTableContext.Provider value={screens}>
@@ -52,7 +40,8 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
         <ToastProvider>
           <HelpProvider>
             {mode !== "lan" && <SavingBanner />}
-            {mode !== "lan" ? <MainStation lanService={mode === "host" ? lanService : undefined} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
+            {mode !== "lan" && <StartNotice />}
+            {mode !== "lan" ? <MainStation inHost={mode === "host"} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
             <OnScreenKeyboard />
             <FormChecks />
           </HelpProvider>
@@ -64,13 +53,12 @@ export function Shell({ screens, lan, lanService }: { screens: ScreenTable; lan?
 
 interface Opened {
   station: Station;
-  db: Database;
 }
 
 let started: Promise<Opened> | undefined;
 
 /** Opens the database once per page and starts the background work; a failed start may be tried again. */
-function startMainStation(lanService?: LanService): Promise<Opened> {
+function startMainStation(inHost: boolean): Promise<Opened> {
   started ??= (async () => {
     const db = await openApplicationDatabase();
     const station = mainStation(db);
@@ -82,14 +70,9 @@ function startMainStation(lanService?: LanService): Promise<Opened> {
       } catch (err) {
         console.error(err);
       }
-      if (lanService) {
-        lanService
-          .isLanEnabled(db)
-          .then((on) => (on ? lanService.startLan(db) : undefined))
-          .catch((err: unknown) => console.error(err));
-      }
+      if (inHost) station.resumeLan?.().catch((err: unknown) => console.error(err));
     }, 0);
-    return { station, db };
+    return { station };
   })();
   started.catch(() => (started = undefined));
   return started;
@@ -105,7 +88,7 @@ function StartFailed({ message }: { message: string }) {
   );
 }
 
-function MainStation({ lanService }: { lanService?: LanService }) {
+function MainStation({ inHost }: { inHost: boolean }) {
   const { t } = useTexts();
   const [opened, setOpened] = useState<Opened | null>(null);
   const station = opened?.station;
@@ -117,7 +100,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     setPhase({ kind: "loading" });
     let live = true;
     (async () => {
-      const started = await startMainStation(lanService);
+      const started = await startMainStation(inHost);
       const setup = await started.station.needsSetup!();
       if (!live) return;
       performance.mark?.("qantel:screen");
@@ -130,17 +113,12 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     return () => {
       live = false;
     };
-    // Started once per page (again only after a failure); the LAN service is fixed for the page's life.
+    // Started once per page (again only after a failure); where it runs is fixed for the page's life.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [attempt]);
 
   const signOut = useCallback(() => setPhase({ kind: "signin" }), []);
   const signedIn = useCallback((user: Actor) => setPhase({ kind: "app", user }), []);
-  const signedInUser = phase.kind === "app" ? phase.user : undefined;
-  const lan = useMemo(
-    () => (opened && signedInUser && lanService?.controls ? lanService.controls(opened.db, signedInUser) : undefined),
-    [opened, signedInUser, lanService],
-  );
 
   if (phase.kind === "loading") {
     return (
@@ -162,7 +140,7 @@ function MainStation({ lanService }: { lanService?: LanService }) {
     case "support":
       return <SupportSignInScreen station={station} onSignedIn={signedIn} onBack={() => setPhase({ kind: "signin" })} />;
     case "app":
-      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} lan={lan} />;
+      return <SignedIn key={phase.user.id} station={station} user={phase.user} onSignOut={signOut} />;
   }
 }
 

@@ -12,6 +12,7 @@ const persist = vi.hoisted(() => ({
   recoverDatabase: vi.fn(),
   decryptBackup: vi.fn(),
   isDatabaseImage: (bytes: Uint8Array) => bytes.length >= 100,
+  lostAtStart: async () => undefined,
   savingWatcher: undefined as ((failing: boolean) => void) | undefined,
   watchSaves: async (watcher: (failing: boolean) => void) => {
     persist.savingWatcher = watcher;
@@ -27,10 +28,10 @@ vi.mock("../services/reports/daily_summary", async (importOriginal) => ({
 }));
 
 /** A fresh shell module per test: the database is opened once per page. */
-async function renderShell(lanService?: { isLanEnabled: () => Promise<boolean>; startLan: () => Promise<unknown> }) {
+async function renderShell() {
   vi.resetModules();
   const { Shell } = await import("./shell");
-  return render(<Shell screens={[]} lanService={lanService} />);
+  return render(<Shell screens={[]} />);
 }
 
 beforeEach(() => {
@@ -92,19 +93,26 @@ describe("the start on the main station", () => {
   ])("shows setup on a database without a shop manager and starts the background work %s", async (_, inHost) => {
     const db = await openDatabase();
     await runMigrations(db);
+    await db.run("INSERT INTO app_state (key, value) VALUES ('lan_enabled', '1')");
     persist.openApplicationDatabase.mockResolvedValue(db);
-    if (inHost) (globalThis as { hostBridge?: unknown }).hostBridge = { invoke: vi.fn() };
-    const lanService = { isLanEnabled: vi.fn(async () => true), startLan: vi.fn(async () => ({})) };
+    const invoke = vi.fn(async (command: string) => (command === "lan_start" ? { urls: [], fingerprint: "" } : null));
+    class Channel {
+      onmessage = null;
+    }
+    if (inHost) (globalThis as { hostBridge?: unknown }).hostBridge = { invoke, Channel };
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
     try {
-      await renderShell(lanService);
+      await renderShell();
       await screen.findByRole("heading", { name: ar.auth.setup_title });
       // Started once, reading its days through the station's own operations.
       await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledTimes(1));
       const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
       expect(await source.pendingDailySummaries()).toEqual([]);
-      if (inHost) await vi.waitFor(() => expect(lanService.startLan).toHaveBeenCalledWith(db));
-      else expect(lanService.startLan).not.toHaveBeenCalled();
+      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["lan_start"]));
+      // A plain browser has no listener to start, and does not try.
+      else expect(log).not.toHaveBeenCalled();
     } finally {
+      log.mockRestore();
       delete (globalThis as { hostBridge?: unknown }).hostBridge;
       await db.close();
     }

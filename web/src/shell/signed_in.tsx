@@ -7,33 +7,46 @@ import { AppContext, useRunner, type AppContextValue, type Settings } from "./ap
 import { useTexts } from "./language";
 import { MainLayout } from "./layout";
 import { SESSION_TICK_MS, endingOnExpiry, sessionVerdict } from "./session";
-import type { LanControls } from "./lan_controls";
 import { runBeforeSignOut, type SignOutReason } from "./sign_out_hooks";
 import type { Station } from "./station";
+
+function sameUser(a: Actor, b: Actor): boolean {
+  return a.id === b.id && a.role === b.role && a.username === b.username && a.display_name === b.display_name && a.active === b.active;
+}
 
 export function SignedIn({
   station,
   user,
   onSignOut,
-  lan,
 }: {
   station: Station;
+  /** The user as signed in; the station's later reads of it take over. */
   user: Actor;
   onSignOut: () => void;
-  /** The main station's LAN service inside the host. */
-  lan?: LanControls;
 }) {
   const { lang, errText } = useTexts();
-  // A user disabled meanwhile gets "session_expired" on the next call: sign out then.
-  const api = useMemo(() => endingOnExpiry(station.apiFor(user), onSignOut), [station, user, onSignOut]);
+  const [current, setCurrent] = useState(user);
+  // Another manager may change this user's role meanwhile: the side bar and
+  // `can` follow the user as the main station reads it.
+  const follow = useCallback((actor: Actor) => setCurrent((shown) => (sameUser(shown, actor) ? shown : actor)), []);
+  const askAgain = useRef<() => void>(() => {});
+  // A user disabled meanwhile gets "session_expired" on the next call: sign out
+  // then; a refused call may mean a new role: read the user again.
+  const api = useMemo(
+    () => endingOnExpiry(station.apiFor(user, follow), onSignOut, () => askAgain.current()),
+    [station, user, onSignOut, follow],
+  );
   const [settings, setSettings] = useState<Settings | null>(null);
   const [version, setVersion] = useState(0);
   const lastInput = useRef(Date.now());
   const signedInAt = useRef(Date.now());
 
   const refresh = useCallback(async () => {
-    setSettings((await api.boot()).settings);
-  }, [api]);
+    const booted = await api.boot();
+    setSettings(booted.settings);
+    if (booted.user) follow(booted.user);
+  }, [api, follow]);
+  askAgain.current = () => void refresh().catch(() => {});
 
   const bump = useCallback(() => setVersion((v) => v + 1), []);
   const signingOut = useRef(false);
@@ -62,7 +75,7 @@ export function SignedIn({
         now: Date.now(),
         lastInput: lastInput.current,
         signedInAt: signedInAt.current,
-        role: user.role,
+        role: current.role,
       });
       if (verdict === "refresh") refresh().catch(() => {});
       else signOut(verdict);
@@ -72,26 +85,24 @@ export function SignedIn({
       window.removeEventListener("pointerdown", touch, true);
       window.removeEventListener("keydown", touch, true);
     };
-  }, [user, refresh, signOut]);
+  }, [current.role, refresh, signOut]);
 
   const value = useMemo<AppContextValue | null>(
     () =>
       settings && {
         api,
-        local: station.localTools?.(user),
         clock: station.clock,
-        user,
+        user: current,
         settings,
         version,
         refresh,
         run,
         errText,
         lang,
-        can: (permission) => hasPermission(user.role, permission),
+        can: (permission) => hasPermission(current.role, permission),
         logout: () => signOut("user"),
-        lan,
       },
-    [api, station, user, settings, version, refresh, run, errText, lang, signOut, lan],
+    [api, station, current, settings, version, refresh, run, errText, lang, signOut],
   );
 
   // The layout appears once `boot` has answered; a failed boot is retried by the minute timer.

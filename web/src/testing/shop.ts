@@ -3,7 +3,7 @@
 import "../api";
 import type { OpName, OpResult } from "../api";
 import type { Actor, Role } from "../core/base";
-import { openDatabase, runMigrations } from "../core/db";
+import { closeNewInvoices, openDatabase, openNewInvoice, runMigrations } from "../core/db";
 import type { Database, OpenOptions, SqlValue } from "../core/db";
 import { dispatch, dispatchStation } from "../core/ops";
 import { hashPassword } from "../services/users/password_hash";
@@ -144,50 +144,55 @@ export async function openShop(options: ShopOptions = {}): Promise<Shop> {
   const addInvoice = async (doc: InvoiceSeed): Promise<number> => {
     documents += 1;
     const kind = doc.kind ?? "sale";
-    const { lastId } = await db.run(
-      `INSERT INTO invoices (number, kind, original_invoice_id, customer_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
-       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      [
-        `${kind === "sale" ? "INV" : "RET"}-T-${documents}`,
-        kind,
-        doc.originalId ?? null,
-        doc.customerId ?? null,
-        doc.user.id,
-        doc.total - (doc.vat ?? 0) + (doc.discount ?? 0),
-        doc.discount ?? 0,
-        doc.vat ?? 0,
-        doc.total,
-        doc.total,
-        doc.status ?? "completed",
-        doc.at,
-      ],
-    );
-    for (const l of doc.lines ?? []) {
-      const unitPrice = l.unitPrice ?? 0;
-      await db.run(
-        `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, vat_amount, line_total)
-         VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?, ?)`,
+    // One transaction, as the core writes a document: its lines go only under it.
+    return db.tx(async (q) => {
+      const { lastId } = await q.run(
+        `INSERT INTO invoices (number, kind, original_invoice_id, customer_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
+         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
         [
-          lastId,
-          l.productId,
-          l.qty,
-          unitPrice,
-          l.unitCost ?? 0,
-          l.discount ?? 0,
-          l.vatRate ?? 0,
-          l.vatAmount ?? 0,
-          l.lineTotal ?? Math.round((l.qty * unitPrice) / 1000),
+          `${kind === "sale" ? "INV" : "RET"}-T-${documents}`,
+          kind,
+          doc.originalId ?? null,
+          doc.customerId ?? null,
+          doc.user.id,
+          doc.total - (doc.vat ?? 0) + (doc.discount ?? 0),
+          doc.discount ?? 0,
+          doc.vat ?? 0,
+          doc.total,
+          doc.total,
+          doc.status ?? "completed",
+          doc.at,
         ],
       );
-    }
-    for (const p of doc.payments ?? [{ method: "cash", amount: doc.total }]) {
-      await db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [
-        lastId,
-        p.method,
-        p.amount,
-      ]);
-    }
-    return lastId;
+      await openNewInvoice(q, lastId);
+      for (const l of doc.lines ?? []) {
+        const unitPrice = l.unitPrice ?? 0;
+        await q.run(
+          `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, vat_amount, line_total)
+           VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?, ?)`,
+          [
+            lastId,
+            l.productId,
+            l.qty,
+            unitPrice,
+            l.unitCost ?? 0,
+            l.discount ?? 0,
+            l.vatRate ?? 0,
+            l.vatAmount ?? 0,
+            l.lineTotal ?? Math.round((l.qty * unitPrice) / 1000),
+          ],
+        );
+      }
+      for (const p of doc.payments ?? [{ method: "cash", amount: doc.total }]) {
+        await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [
+          lastId,
+          p.method,
+          p.amount,
+        ]);
+      }
+      await closeNewInvoices(q);
+      return lastId;
+    });
   };
 
   const shop: Shop = {

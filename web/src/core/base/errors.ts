@@ -14,8 +14,18 @@ export class AppError extends Error {
   }
 }
 
+/**
+ * An application error: raised here, or one that crossed a worker or the LAN
+ * and kept its name and code.
+ */
 export function isAppError(error: unknown): error is AppError {
-  return error instanceof AppError;
+  return (
+    error instanceof AppError ||
+    (typeof error === "object" &&
+      error !== null &&
+      (error as { name?: unknown }).name === "AppError" &&
+      typeof (error as { code?: unknown }).code === "string")
+  );
 }
 
 /** Fails with the application error `code` when `condition` is false. */

@@ -2,10 +2,11 @@
 import type { Database as SqlJsDatabase, Statement } from "sql.js";
 import { loadEngine } from "./engine";
 import { FifoLock } from "./fifo_lock";
-import type { Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
+import type { PageCapture } from "./page_capture";
+import type { ChangeSink, Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
 
 export async function openDatabase(options: OpenOptions = {}): Promise<Database> {
-  const SQL = await loadEngine();
+  const { SQL, capture } = await loadEngine();
   const data = options.data && options.data.length > 0 ? options.data : undefined;
   const db = new SQL.Database(data);
   try {
@@ -16,7 +17,34 @@ export async function openDatabase(options: OpenOptions = {}): Promise<Database>
     db.close();
     throw error;
   }
-  return new Handle(db, options.onWrite);
+  const journal = options.journal && capture ? { sink: options.journal, capture } : undefined;
+  return new Handle(db, options.onWrite, journal);
+}
+
+interface Journal {
+  sink: ChangeSink;
+  capture: PageCapture;
+}
+
+/** The stored counters (document numbers) as they stand; none before the schema exists. */
+function counterValues(db: SqlJsDatabase): Record<string, number> {
+  const values: Record<string, number> = {};
+  try {
+    each(db, "SELECT name, value FROM sequences", [], ([name, value]) => {
+      values[String(name)] = Number(value);
+    });
+  } catch {
+    // no counters yet
+  }
+  return values;
+}
+
+function fileSize(db: SqlJsDatabase): number {
+  let size = 0;
+  each(db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", [], ([n]) => {
+    size = Number(n);
+  });
+  return size;
 }
 
 function exec(db: SqlJsDatabase, sql: string): void {
@@ -137,16 +165,26 @@ class Handle implements Database {
   private db: SqlJsDatabase | undefined;
   readonly connection: object = {};
   private writes = 0;
+  /** Settles once every change record handed to the journal so far is durable (or failed). */
+  private durable: Promise<unknown> = Promise.resolve();
+  private readonly fileName: string;
 
   constructor(
     db: SqlJsDatabase,
     private readonly onWrite: (() => void) | undefined,
+    private readonly journal: Journal | undefined,
   ) {
     this.db = db;
+    this.fileName = (db as unknown as { filename: string }).filename;
+    journal?.capture.watch(this.fileName);
+  }
+
+  get journaled(): boolean {
+    return this.journal !== undefined;
   }
 
   exec(sql: string): Promise<void> {
-    return this.locked((db) => {
+    return this.writing((db) => {
       const before = writeMark(db);
       exec(db, sql);
       if (writeMark(db) !== before) this.notify();
@@ -154,11 +192,41 @@ class Handle implements Database {
   }
 
   run(sql: string, params?: SqlValue[]): Promise<RunResult> {
-    return this.locked((db) => {
+    return this.writing((db) => {
       const result = run(db, sql, params);
       if (result.changes > 0) this.notify();
       return result;
     });
+  }
+
+  /**
+   * A call that may write outside a transaction of ours: whatever it
+   * committed becomes one change record, and the answer waits for it.
+   */
+  private async writing<T>(work: (db: SqlJsDatabase) => T): Promise<T> {
+    let wait: Promise<unknown> | undefined;
+    const result = await this.locked((db) => {
+      try {
+        return work(db);
+      } finally {
+        wait = this.record(db);
+      }
+    });
+    await wait;
+    return result;
+  }
+
+  /**
+   * After a commit: hands what it wrote to the journal, in commit order, and
+   * answers what to wait for before telling anyone that it happened.
+   */
+  private record(db: SqlJsDatabase): Promise<unknown> | undefined {
+    if (!this.journal) return undefined;
+    const change = this.journal.capture.take(this.fileName);
+    if (!change) return undefined;
+    const durable = this.journal.sink.append({ ...change, size: fileSize(db), counters: counterValues(db) });
+    this.durable = durable.catch(() => undefined);
+    return durable;
   }
 
   all<T = Row>(sql: string, params?: SqlValue[]): Promise<T[]> {
@@ -181,8 +249,13 @@ class Handle implements Database {
     return this.transaction(fn, false);
   }
 
-  private transaction<T>(fn: (q: Query) => Promise<T> | T, notifies: boolean): Promise<T> {
-    return this.locked(async (db) => {
+  private async transaction<T>(fn: (q: Query) => Promise<T> | T, notifies: boolean): Promise<T> {
+    // A committed change's answer waits for its own record; one that only
+    // read waits for the records before it, so that no answer shows a state
+    // that a crash could still take back.
+    let wait: Promise<unknown> = this.durable;
+    const result = await this.locked(async (db) => {
+      wait = this.record(db) ?? this.durable; // anything written outside a transaction before
       const before = notifies ? writeMark(db) : "";
       exec(db, "BEGIN IMMEDIATE");
       const q = new TxQuery(db, this.connection);
@@ -196,14 +269,19 @@ class Handle implements Database {
         } catch {
           // COMMIT may already have ended the transaction; the first error matters
         }
+        // What the rollback wrote back is the file as it was: no record.
+        this.journal?.capture.drop(this.fileName);
         throw error;
       } finally {
         q.end();
       }
       // A transaction that only read leaves the image as it was: nothing to save.
       if (notifies && writeMark(db) !== before) this.notify();
+      wait = this.record(db) ?? this.durable;
       return result;
     });
+    await wait;
+    return result;
   }
 
   snapshot(): Promise<Uint8Array> {
@@ -216,6 +294,7 @@ class Handle implements Database {
 
   close(): Promise<void> {
     return this.locked((db) => {
+      this.journal?.capture.unwatch(this.fileName);
       db.close();
       this.db = undefined;
     });

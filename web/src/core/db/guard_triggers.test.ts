@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { openDatabase } from "./database";
 import { runMigrations } from "./migrations";
+import { closeNewInvoices, openNewInvoice, seedDocuments } from "./new_invoices";
 import type { Database } from "./types";
 
 /**
@@ -10,7 +11,7 @@ import type { Database } from "./types";
 async function shop(): Promise<Database> {
   const db = await openDatabase();
   await runMigrations(db);
-  await db.exec(`
+  await seedDocuments(db, (q) => q.exec(`
     INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'ali', 'Ali', 'x', 'manager'), (2, 'sara', 'Sara', 'x', 'cashier');
     INSERT INTO products (id, sku, name, price_sell) VALUES (1, 'P1', 'Tea', 500);
     INSERT INTO invoices (id, number, user_id, subtotal, vat_total, total, paid, change_given, created_at)
@@ -23,7 +24,7 @@ async function shop(): Promise<Database> {
     INSERT INTO shifts (id, opened_by, opened_at, opening_float, closed_by, closed_at, expected_cash, counted_cash)
       VALUES (1, 1, '2025-03-01T05:00:00.000Z', 0, 1, '2025-03-01T12:00:00.000Z', 525, 525);
     INSERT INTO shifts (id, opened_by, opened_at, opening_float) VALUES (2, 2, '2025-03-01T06:00:00.000Z', 100);
-  `);
+  `));
   return db;
 }
 
@@ -107,13 +108,47 @@ describe("records that no statement can change", () => {
 
   it("still lets the core write new documents, close a shift and void", async () => {
     const db = await shop();
-    await db.run(`INSERT INTO invoices ${INVOICE} VALUES (NULL, 'INV-3', 1, 1, 0, 1, 1)`);
-    await db.run("INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (3, 1, 'Tea', 1000, 1, 1)");
-    await db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (3, 'cash', 1)");
+    await db.tx(async (q) => {
+      const { lastId } = await q.run(`INSERT INTO invoices ${INVOICE} VALUES (NULL, 'INV-3', 1, 1, 0, 1, 1)`);
+      await openNewInvoice(q, lastId);
+      await q.run("INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (3, 1, 'Tea', 1000, 1, 1)");
+      await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (3, 'cash', 1)");
+      await closeNewInvoices(q);
+    });
     await db.run("INSERT INTO audit_log (user_id, action, entity) VALUES (1, 'create', 'z')");
     await db.run("UPDATE shifts SET closed_by = 2, closed_at = '2025-03-01T13:00:00.000Z', counted_cash = 100 WHERE id = 2");
     await db.run("UPDATE invoices SET status = 'void' WHERE id = 3");
     expect(await db.get("SELECT status FROM invoices WHERE id = 3")).toEqual({ status: "void" });
+  });
+
+  it.each([
+    ["a line", "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (1, 1, 'Tea', 1000, 1, 1)"],
+    ["a payment", "INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (2, 'cash', 1)"],
+  ])("refuses %s added later under a completed invoice, also by a transaction making an invoice of its own", async (_, insert) => {
+    const db = await shop();
+    const before = await contents(db);
+    await expect(db.run(insert)).rejects.toThrow("invoices are immutable");
+    await expect(
+      db.tx(async (q) => {
+        const { lastId } = await q.run(`INSERT INTO invoices ${INVOICE} VALUES (NULL, 'INV-3', 1, 1, 0, 1, 1)`);
+        await openNewInvoice(q, lastId);
+        await q.run(insert);
+      }),
+    ).rejects.toThrow("invoices are immutable");
+    // Once its transaction is over, the new invoice is complete too.
+    await db.tx(async (q) => {
+      const { lastId } = await q.run(`INSERT INTO invoices ${INVOICE} VALUES (NULL, 'INV-4', 1, 1, 0, 1, 1)`);
+      await openNewInvoice(q, lastId);
+      await closeNewInvoices(q);
+    });
+    await expect(db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (3, 'cash', 1)")).rejects.toThrow(
+      "invoices are immutable",
+    );
+    expect((await contents(db)).invoice_items).toEqual(before.invoice_items);
+    expect((await contents(db)).invoice_payments).toEqual(before.invoice_payments);
+    // Nothing of the guard reaches the image.
+    const copy = await openDatabase({ data: await db.snapshot() });
+    expect(await copy.all("SELECT name FROM sqlite_master WHERE sql LIKE '%invoices_in_making%'")).toEqual([]);
   });
 
   it("puts the guards into an older image of this version once, replacing the old void rule", async () => {

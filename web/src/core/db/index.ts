@@ -1,4 +1,5 @@
 export { openDatabase } from "./database";
+export { guardedHandle } from "./guarded_handle";
 export { runMigrations, CURRENT_SCHEMA_VERSION, MIGRATIONS } from "./migrations";
 export type { Migration } from "./migrations";
 export { FifoLock } from "./fifo_lock";
@@ -11,3 +12,4 @@ export { registerDerivedObjects } from "./derived_objects";
 export { nextTurn } from "./next_turn";
 export { LOW_STOCK } from "./lookup_indexes";
 export { checkRestoredImage } from "./restored_image";
+export { guardCompletedInvoices, openNewInvoice, closeNewInvoices, seedDocuments } from "./new_invoices";

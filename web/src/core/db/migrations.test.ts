@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { openDatabase } from "./database";
 import { CURRENT_SCHEMA_VERSION, MIGRATIONS, runMigrations } from "./migrations";
+import { seedDocuments } from "./new_invoices";
 import type { Database } from "./types";
 
 async function freshDb(): Promise<Database> {
@@ -138,7 +139,7 @@ describe("migrations", () => {
 describe("schema rules", () => {
   async function withSale(): Promise<Database> {
     const db = await freshDb();
-    await db.exec(`
+    await seedDocuments(db, (q) => q.exec(`
       INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'Ali', 'Ali', 'x', 'manager');
       INSERT INTO users (id, username, display_name, password_hash, role) VALUES (2, 'sara', 'Sara', 'x', 'cashier');
       INSERT INTO products (id, sku, name, price_sell) VALUES (1, 'P1', 'Tea', 500);
@@ -146,7 +147,7 @@ describe("schema rules", () => {
         VALUES (1, 'INV-20250301-000001', 1, 500, 25, 525, 1000);
       INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total)
         VALUES (1, 1, 'Tea', 1000, 500, 500);
-    `);
+    `));
     return db;
   }
 

@@ -3,6 +3,7 @@
 import type { Database } from "./types";
 import { ensureGuardTriggers } from "./guard_triggers";
 import { ensureLookupIndexes } from "./lookup_indexes";
+import { guardCompletedInvoices } from "./new_invoices";
 import { startSession } from "./session_start";
 
 const NOW = "(strftime('%Y-%m-%dT%H:%M:%fZ','now'))";
@@ -356,6 +357,7 @@ export async function runMigrations(
   if (current === CURRENT_SCHEMA_VERSION) {
     await ensureLookupIndexes(db);
     await ensureGuardTriggers(db);
+    await guardCompletedInvoices(db);
     if (session) startSession(db);
   }
   return current;

@@ -45,6 +45,24 @@ export interface Database extends Query {
   readonly changeCount: number;
   snapshot(): Promise<Uint8Array>;
   close(): Promise<void>;
+  /** Whether commits go to the journal given at open. */
+  readonly journaled: boolean;
+}
+
+/** One committed transaction's change to the database file. */
+export interface ChangeRecord {
+  /** The bytes that changed, each at its offset in the file. */
+  ranges: { offset: number; bytes: Uint8Array }[];
+  /** The file's length after the commit. */
+  size: number;
+  /** Every stored counter (`sequences`) after the commit. */
+  counters: Record<string, number>;
+}
+
+/** Where committed changes go (the host's journal). */
+export interface ChangeSink {
+  /** Takes the records in commit order; resolves once this one is durable. */
+  append(record: ChangeRecord): Promise<void>;
 }
 
 export interface OpenOptions {
@@ -52,4 +70,10 @@ export interface OpenOptions {
   data?: Uint8Array;
   /** Called after writes (see the handle's rules). */
   onWrite?: () => void;
+  /**
+   * Every commit that changed the stored file becomes a record here, and the
+   * commit's answer waits until the record is durable. Ignored (see
+   * `journaled`) when the engine's writes cannot be followed.
+   */
+  journal?: ChangeSink;
 }

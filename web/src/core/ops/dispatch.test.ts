@@ -13,14 +13,14 @@ const seen: OpContext[] = [];
 const testOperations: Record<string, OperationEntry> = {
   echo: {
     access: "signed_in",
-    run: (ctx, arg) => {
+    run: (ctx: OpContext, arg: unknown) => {
       seen.push(ctx);
       return { arg, now: ctx.clock().toISOString(), user: ctx.actor.username, role: ctx.actor.role };
     },
   },
   addAndFail: {
     access: "signed_in",
-    run: async ({ q, actor }, arg) => {
+    run: async ({ q, actor }: OpContext, arg: unknown) => {
       await q.run("INSERT INTO categories (name) VALUES (?)", [String(arg)]);
       await writeAudit(q, actor.id, "create", "category", 1, { name: arg });
       throw new AppError("name_required");

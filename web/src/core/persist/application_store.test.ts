@@ -8,7 +8,6 @@ import { MemoryBackend } from "./memory_backend";
 
 const clock = () => new Date("2025-03-01T08:00:00.000Z");
 const manager: Actor = { id: 1, username: "sara", display_name: "Sara", role: "manager", active: 1 };
-const cashier: Actor = { id: 2, username: "omar", display_name: "Omar", role: "cashier", active: 1 };
 
 // Node has no local storage of its own.
 if (!("localStorage" in globalThis)) {
@@ -168,7 +167,6 @@ describe("application store", () => {
   });
 
   it.each([
-    ["a cashier", cashier, async () => imageWith("x"), "forbidden"],
     ["bytes that are not a database image", manager, async () => new Uint8Array(99), "backup_invalid"],
     [
       "an image whose header is right but whose pages are not",
@@ -247,6 +245,24 @@ describe("application store", () => {
       await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["autoSnapshot"]));
       const snapshot = await new ApplicationStore(Object.assign(new MemoryBackend(), { live: backend.snapshots.get("2025-03-01") }), { clock });
       expect(await productNames(snapshot)).toEqual(["kept"]);
+    });
+
+    it("a change whose save failed is stored by the retry, with nothing else written meanwhile", async () => {
+      const backend = await startedShop();
+      backend.snapshots.set("2025-03-01", backend.live!);
+      const save = backend.save.bind(backend);
+      let failing = true;
+      backend.save = async (image) => {
+        if (failing) throw new Error("disk full");
+        return save(image);
+      };
+      const db = await new ApplicationStore(backend, { clock, log: () => {} }).open();
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('sold', 'sold', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      failing = false;
+      await vi.advanceTimersByTimeAsync(2000);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+      expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept", "sold"]);
     });
 
     it("a migration that changed the loaded image is stored", async () => {

@@ -1,6 +1,6 @@
 // The application's one database per page: opened from the backend, saved by
 // the autosave, replaced by a restore.
-import { AppError, isAppError, requirePermission, writeAudit } from "../base";
+import { AppError, isAppError, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
 import { engineFetched, loadEngine } from "../db/engine";
@@ -9,7 +9,7 @@ import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
 import type { AutosaveOptions } from "./autosave";
-import type { KeptFiles, PersistBackend } from "./backend";
+import type { CommitJournal, JournalState, KeptFiles, PersistBackend } from "./backend";
 import { isDatabaseImage } from "./database_image";
 import { RESTORED_BY_KEY, readMarker, removeMarker, writeMarker } from "./local_markers";
 
@@ -21,6 +21,25 @@ export interface StoreOptions extends AutosaveOptions {
 interface Opened {
   db: Database;
   autosave: Autosave;
+  /** Where commits go when the backend keeps a journal (and the engine's writes can be followed). */
+  journal: CommitJournal | undefined;
+}
+
+/**
+ * No document number is given twice: every counter continues after the
+ * highest value the store ever acknowledged, whatever image was recovered.
+ */
+async function raiseCounters(db: Database, marks: Record<string, number>): Promise<void> {
+  const names = Object.keys(marks);
+  if (names.length === 0) return;
+  await db.tx(async (q) => {
+    for (const name of names) {
+      await q.run(
+        "INSERT INTO sequences (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value WHERE excluded.value > value",
+        [name, marks[name]!],
+      );
+    }
+  });
 }
 
 function randomHex(bytes: number): string {
@@ -90,6 +109,7 @@ export class ApplicationStore {
   /** The last start failed: the stored database could not be opened. */
   private startFailed = false;
   private savesFailing = false;
+  private lost: JournalState["lost"];
   private readonly savingWatchers = new Set<(failing: boolean) => void>();
   private readonly clock: () => Date;
 
@@ -123,13 +143,11 @@ export class ApplicationStore {
     mark("loaded");
     const autosave = new Autosave(this.backend, {
       ...this.options,
-      onSavingChange: (failing) => {
-        this.savesFailing = failing;
-        this.options.onSavingChange?.(failing);
-        for (const watcher of this.savingWatchers) watcher(failing);
-      },
+      onSavingChange: (failing) => this.savingChanged(failing),
     });
-    const db = await openDatabase({ data: image, onWrite: autosave.notify });
+    const wanted = this.backend.journal?.({ onFailingChange: (failing) => this.savingChanged(failing) });
+    const db = await openDatabase({ data: image, onWrite: autosave.notify, journal: wanted });
+    const journal = db.journaled ? wanted : undefined;
     mark("opened");
     // What the backend holds: the image as loaded (none for a new installation).
     const storedKey = image ? await changeKey(db) : undefined;
@@ -138,6 +156,11 @@ export class ApplicationStore {
       mark("migrated");
       await markFirstStart(db, this.clock());
       await recordRestore(db, this.clock());
+      if (journal) {
+        const state = await this.backend.journalState!();
+        await raiseCounters(db, state.marks);
+        this.lost = state.lost;
+      }
       mark("ready");
     } catch (error) {
       // A start that failed saves nothing: the stored image stays as it was.
@@ -145,11 +168,31 @@ export class ApplicationStore {
       await db.close().catch(() => undefined);
       throw error;
     }
+    // With a journal every commit is on the disk before it is answered, and
+    // the host writes the full image itself: the page saves no images.
+    if (journal) return { db, autosave, journal };
     autosave.attach({ snapshot: () => db.snapshot(), changeKey: () => changeKey(db) }, storedKey);
     autosave.notify();
     const events = this.options.events ?? (globalThis as { window?: EventTarget }).window;
     events?.addEventListener("pagehide", () => void autosave.saveNow());
-    return { db, autosave };
+    return { db, autosave, journal };
+  }
+
+  private savingChanged(failing: boolean): void {
+    this.savesFailing = failing;
+    this.options.onSavingChange?.(failing);
+    for (const watcher of this.savingWatchers) watcher(failing);
+  }
+
+  /** Resolves once every committed change has reached the host's disk (nothing to wait for without a journal). */
+  async journalIdle(): Promise<void> {
+    const current = await this.opened?.catch(() => undefined);
+    await current?.journal?.idle();
+  }
+
+  /** What the last start could not bring back (said once to the person), if anything. */
+  lostAtStart(): JournalState["lost"] {
+    return this.lost;
   }
 
   /**
@@ -157,15 +200,16 @@ export class ApplicationStore {
    * never saved again and is closed; the caller then reloads the application.
    */
   async restore(image: Uint8Array, actor: Actor): Promise<void> {
-    requirePermission(actor, "backup");
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
     const checked = await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);
     await current?.autosave.retire();
+    await current?.journal?.close();
     try {
       await this.backend.save(checked);
     } catch (error) {
       // Nothing was stored: the open database carries on and is saved again.
+      current?.journal?.reopen();
       current?.autosave.resume();
       current?.autosave.notify();
       throw error;

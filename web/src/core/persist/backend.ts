@@ -1,9 +1,27 @@
 // Where the database image is kept: the host's store or the browser's IndexedDB.
+import type { ChangeSink } from "../db/types";
 
 /** Where a damaged stored database was set aside, and under which names. */
 export interface KeptFiles {
   folder: string;
   files: string[];
+}
+
+/** What the host's store found at load, beside the image. */
+export interface JournalState {
+  /** The highest value of every counter the store has ever acknowledged. */
+  marks: Record<string, number>;
+  /** Changes the store could not bring back, in words for the person: none when all came back. */
+  lost?: { after: string; files: string[] };
+}
+
+/** A journal of commits: each committed change is durable before its caller hears of it. */
+export interface CommitJournal extends ChangeSink {
+  /** Resolves once every change so far is durable. */
+  idle(): Promise<void>;
+  /** Refuses later changes (a restore replaces the database); resolves once those sent are durable. */
+  close(): Promise<void>;
+  reopen(): void;
 }
 
 export interface PersistBackend {
@@ -19,4 +37,12 @@ export interface PersistBackend {
   loadSnapshot(day: string): Promise<Uint8Array | undefined>;
   /** Before a recovery: renames the stored database (never deletes it) under a dated name. */
   keepDamaged(): Promise<KeptFiles>;
+  /**
+   * The host's journal, where there is one: commits become records on the
+   * disk before they are answered, and the host writes the full image (and
+   * the day's snapshot) itself. Without it the page saves whole images.
+   */
+  journal?(options: { onFailingChange: (failing: boolean) => void }): CommitJournal;
+  /** With a journal: the counters' marks and what the load could not recover. */
+  journalState?(): Promise<JournalState>;
 }

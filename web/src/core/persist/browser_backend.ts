@@ -113,7 +113,9 @@ export function createBrowserBackend(factory: IDBFactory, pieceBytes = PIECE_BYT
   const database = () => (opened ??= openStore(factory));
 
   async function transaction<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => Promise<T>): Promise<T> {
-    const tx = (await database()).transaction(STORE, mode);
+    // Writes are "strict": complete only once the browser has flushed them, so
+    // a save that answered survives a crash of the browser or the machine.
+    const tx = (await database()).transaction(STORE, mode, mode === "readwrite" ? { durability: "strict" } : undefined);
     const finished = done(tx);
     try {
       const result = await work(tx.objectStore(STORE));

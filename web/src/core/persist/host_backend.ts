@@ -1,6 +1,7 @@
 // The backend inside the host's window: one host command per operation.
-import type { KeptFiles, PersistBackend } from "./backend";
+import type { JournalState, KeptFiles, PersistBackend } from "./backend";
 import { invokeHost } from "./host_bridge";
+import { HostJournal } from "./host_journal";
 import type { HostBridge } from "./host_bridge";
 
 function imageOrNone(result: unknown, command: string): Uint8Array | undefined {
@@ -38,6 +39,18 @@ export function createHostBackend(bridge: HostBridge): PersistBackend {
         throw new Error("db_keep_damaged: expected the folder and the files");
       }
       return { folder: kept.folder, files: kept.files.map(String) };
+    },
+    journal: (options) => new HostJournal(bridge, options),
+    async journalState() {
+      const state = (await invokeHost(bridge, "db_journal_state")) as Partial<JournalState> | null;
+      const marks: Record<string, number> = {};
+      for (const [name, value] of Object.entries(state?.marks ?? {})) {
+        if (Number.isSafeInteger(value)) marks[name] = value as number;
+      }
+      const lost = state?.lost;
+      return lost && typeof lost.after === "string" && Array.isArray(lost.files)
+        ? { marks, lost: { after: lost.after, files: lost.files.map(String) } }
+        : { marks };
     },
   };
 }

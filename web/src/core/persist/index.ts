@@ -1,5 +1,5 @@
 export type { PersistBackend, KeptFiles } from "./backend";
-export { openApplicationDatabase, openApplicationDatabaseEarly, restoreDatabase, recoverDatabase, watchSaves, listSnapshots, loadSnapshot } from "./page_store";
+export { openApplicationDatabase, openApplicationDatabaseEarly, restoreDatabase, recoverDatabase, watchSaves, lostAtStart, listSnapshots, loadSnapshot } from "./page_store";
 export { ApplicationStore } from "./application_store";
 export type { StoreOptions } from "./application_store";
 export { Autosave, AUTOSAVE_DELAY_MS, FAILURES_BEFORE_ALARM, RETRY_MS } from "./autosave";

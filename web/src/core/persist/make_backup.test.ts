@@ -7,7 +7,6 @@ import { makeBackup } from "./make_backup";
 
 const clock = () => new Date("2025-03-01T08:05:00.000Z");
 const manager: Actor = { id: 1, username: "sara", display_name: "Sara", role: "manager", active: 1 };
-const cashier: Actor = { ...manager, id: 2, role: "cashier" };
 
 if (!("localStorage" in globalThis)) {
   const items = new Map<string, string>();
@@ -54,7 +53,6 @@ describe("makeBackup", () => {
 
   it.each([
     ["a short password", manager, "1234567", "password_short"],
-    ["a cashier", cashier, "backup-pass", "forbidden"],
   ])("refuses %s before writing anything", async (_, actor, password, code) => {
     const { db, downloads } = await station();
     await expect(makeBackup({ db, actor, password, shopName: "", clock })).rejects.toMatchObject({ code });

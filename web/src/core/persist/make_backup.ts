@@ -1,6 +1,6 @@
 // Making a backup: the audit entry (inside the backup), the image, the
 // encrypted file, the download, and the station's last-backup marker.
-import { requirePermission, writeAudit } from "../base";
+import { writeAudit } from "../base";
 import type { Actor } from "../base";
 import type { Database } from "../db/types";
 import { timestamp } from "../units";
@@ -18,11 +18,10 @@ export interface BackupRequest {
   clock?: () => Date;
 }
 
-/** Answers the downloaded file's name. */
+/** Answers the downloaded file's name. The caller has checked the actor's access; `db`'s transactions check it again. */
 export async function makeBackup(request: BackupRequest): Promise<string> {
   const { db, actor, password, shopName } = request;
   const clock = request.clock ?? (() => new Date());
-  requirePermission(actor, "backup");
   checkBackupPassword(password);
   await db.tx((q) =>
     writeAudit(q, actor.id, "backup", "database", null, { at: timestamp(clock()) }),

@@ -12,7 +12,10 @@ async function chooseStore(): Promise<ApplicationStore> {
   const bridge = hostBridge();
   if (bridge) {
     const { createHostBackend } = await import("./host_backend");
-    return new ApplicationStore(createHostBackend(bridge));
+    const store = new ApplicationStore(createHostBackend(bridge));
+    // What the host awaits before it stops: the changes still on their way.
+    (globalThis as { qantelJournalIdle?: () => Promise<void> }).qantelJournalIdle = () => store.journalIdle();
+    return store;
   }
   const { createBrowserBackend } = await import("./browser_backend");
   return new ApplicationStore(createBrowserBackend(globalThis.indexedDB));
@@ -54,6 +57,11 @@ export async function recoverDatabase(image: Uint8Array): Promise<KeptFiles> {
 /** Whether saves keep failing, now and at every change; gives the unsubscribe. */
 export async function watchSaves(watcher: (failing: boolean) => void): Promise<() => void> {
   return (await store()).watchSaves(watcher);
+}
+
+/** What the start could not bring back from the host's files, if anything. */
+export async function lostAtStart(): Promise<ReturnType<ApplicationStore["lostAtStart"]>> {
+  return (await store()).lostAtStart();
 }
 
 export async function listSnapshots(): Promise<string[]> {

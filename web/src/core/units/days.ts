@@ -12,6 +12,11 @@ const DAY_MS = 86_400_000;
 const DAY_TEXT = /^(\d{4})-(\d{2})-(\d{2})$/;
 const SHOP_TIME_ZONE = "Asia/Muscat";
 
+/** The business day of a stored timestamp as an SQL expression ("YYYY-MM-DD"). */
+export function businessDaySql(at: string): string {
+  return `date(${at}, '+${BUSINESS_DAY_OFFSET_MINUTES} minutes')`;
+}
+
 export function timestamp(date: Date): Timestamp {
   return date.toISOString();
 }

@@ -1,6 +1,7 @@
-export { RIAL_BAISA, amountForQty, baisa, roundHalfAway, vatAmount, splitProportional } from "./money";
+export { RIAL_BAISA, baisa, roundHalfAway, lineAmount, lineAmountSql, vatAmount, splitProportional } from "./money";
 export type { Money, BasisPoints } from "./money";
 export {
+  CURRENCY,
   fromRialString,
   parseMoney,
   formatMoney,
@@ -16,6 +17,7 @@ export { UNITS, MEASURED_UNITS, isUnit, isMeasuredUnit, isQtyForUnit, formatQty,
 export type { Quantity, Unit } from "./quantity";
 export {
   BUSINESS_DAY_OFFSET_MINUTES,
+  businessDaySql,
   timestamp,
   businessDay,
   dayBounds,
@@ -28,3 +30,5 @@ export {
   formatDate,
 } from "./days";
 export type { BusinessDay, Timestamp } from "./days";
+export { computeCartTotals } from "./cart_totals";
+export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";

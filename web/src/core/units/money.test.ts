@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { baisa, roundHalfAway, splitProportional, vatAmount } from "./money";
+import { openDatabase } from "../db";
+import { baisa, lineAmount, lineAmountSql, roundHalfAway, splitProportional, vatAmount } from "./money";
 
 describe("baisa", () => {
   it("returns integers and refuses everything else with its message", () => {
@@ -64,5 +65,28 @@ describe("splitProportional", () => {
 
   it.each([[-1, [1]], [1.5, [1]], [10, [1, -1]], [10, [0.5]]])("refuses %s over %j", (amount, weights) => {
     expect(() => splitProportional(amount, weights)).toThrow();
+  });
+});
+
+describe("lineAmount", () => {
+  it.each([
+    [500, 1001, 501],
+    [1000, 6498, 6498],
+    [1499, 1, 1],
+    [2000, 1250, 2500],
+    [1500, 333, 500],
+    [1, -500, -1],
+    [3, -501, -2],
+    [1, -499, 0],
+    [7, 0, 0],
+    [3_000_000_000, 3_000_001, 9_000_003_000_000], // past 2^53
+  ])("qty %d at %d baisa is %d, as its SQL form computes it", async (qty, unitPrice, expected) => {
+    expect(lineAmount(qty, unitPrice)).toBe(expected);
+    const db = await openDatabase();
+    const row = await db.get<{ v: number }>(`SELECT ${lineAmountSql("CAST(? AS INTEGER) * CAST(? AS INTEGER)")} AS v`, [
+      qty, unitPrice, qty, unitPrice, qty, unitPrice,
+    ]);
+    expect(row?.v).toBe(expected);
+    await db.close();
   });
 });

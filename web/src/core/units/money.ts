@@ -26,16 +26,24 @@ export function roundHalfAway(x: number): number {
 }
 
 /**
- * A quantity in thousandths at a price per unit: qty × price / 1000, to the
- * baisa, halves away from zero, exactly (a line's cost, a stock's value).
+ * A line's amount: quantity (thousandths) × price per unit ÷ 1000, rounded
+ * half away from zero to the baisa, exactly even where the product passes 2^53.
  */
-export function amountForQty(qty: number, unitPrice: Money): Money {
-  const x = qty * unitPrice;
-  if (!Number.isSafeInteger(x)) return Number(roundedQuotient(BigInt(qty) * BigInt(unitPrice), 1000n));
-  const r = x % 1000;
-  const whole = (x - r) / 1000;
-  const rounded = whole + (r >= 500 ? 1 : r <= -500 ? -1 : 0);
-  return rounded === 0 ? 0 : rounded;
+export function lineAmount(qty: number, unitPrice: Money): Money {
+  const product = qty * unitPrice;
+  if (!Number.isSafeInteger(product)) {
+    const exact = BigInt(qty) * BigInt(unitPrice);
+    const rest = exact % 1000n;
+    return Number(exact / 1000n + (rest >= 500n ? 1n : rest <= -500n ? -1n : 0n));
+  }
+  const rest = product % 1000;
+  const amount = (product - rest) / 1000 + (rest >= 500 ? 1 : rest <= -500 ? -1 : 0);
+  return amount === 0 ? 0 : amount; // no -0
+}
+
+/** `lineAmount` as an SQL expression of integer columns: round(x ÷ 1000) halves away from zero, where `x` is qty × price. */
+export function lineAmountSql(product: string): string {
+  return `(CASE WHEN ${product} >= 0 THEN (${product} + 500) / 1000 ELSE -((500 - ${product}) / 1000) END)`;
 }
 
 function roundedQuotient(numerator: bigint, denominator: bigint): bigint {

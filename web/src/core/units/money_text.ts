@@ -6,7 +6,8 @@ import { baisa, type Money } from "./money";
 export type Lang = "ar" | "en";
 
 const RIAL_TEXT = /^(-?)(\d+)(?:\.(\d{1,3}))?$/;
-const CURRENCY_AR = "ر.ع.";
+/** The currency's word in each language; the message catalogue takes it from here. */
+export const CURRENCY = { ar: "ر.ع.", en: "OMR" } as const;
 const MILLION_AR = " مليون";
 const ONE_MILLION_RIALS = 1_000_000_000;
 
@@ -53,7 +54,7 @@ export function formatMoneyPlain(m: Money): string {
 }
 
 function withCurrency(text: string, lang: Lang | string): string {
-  return lang === "en" ? `OMR ${text}` : `${text} ${CURRENCY_AR}`;
+  return lang === "en" ? `${CURRENCY.en} ${text}` : `${text} ${CURRENCY.ar}`;
 }
 
 export function formatMoneyWithCurrency(m: Money, lang: Lang | string): string {

@@ -1,6 +1,6 @@
 // A product photo for the sales tiles: at most 320 px on its long side, on
 // white, as a JPEG data URL.
-import { AppError } from "../../core/base/errors";
+import { AppError } from "../../api";
 
 export const PHOTO_LONG_SIDE = 320;
 export const PHOTO_QUALITY = 0.82;

@@ -1,5 +1,5 @@
 // The product dialog's fields: their starting values and the record saved from them.
-import { AppError } from "../../core/base/errors";
+import { AppError } from "../../api";
 import { formatMoneyPlain, formatQty, parseMoney, parseQty } from "../../core/units";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";
 import type { Product } from "./product_types";

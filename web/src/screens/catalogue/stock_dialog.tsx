@@ -1,6 +1,6 @@
 // Correcting a product's stock: a count, a signed change or waste.
 import { useState, type FormEvent } from "react";
-import { AppError } from "../../core/base/errors";
+import { AppError } from "../../api";
 import { formatQty, parseSignedQty } from "../../core/units";
 import { Dialog, FormError, Ltr, useApp, useTexts, useToast } from "../../shell";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";

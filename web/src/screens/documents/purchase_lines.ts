@@ -1,5 +1,5 @@
 // The purchase dialog's lines as typed, and what they come to.
-import { parseMoney, parseQty, roundHalfAway } from "../../core/units";
+import { lineAmount, parseMoney, parseQty } from "../../core/units";
 
 export interface LineProduct {
   id: number;
@@ -33,7 +33,7 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
     try {
       const qty = parseQty(line.qty, line.product.unit);
       const unitCost = parseMoney(line.cost, true);
-      total += roundHalfAway((qty * unitCost) / 1000);
+      total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });
     } catch (err) {
       error ??= err;

@@ -1,12 +1,6 @@
-// The dashboard's backup reminder and the marker a backup leaves behind.
-import { LAST_BACKUP_KEY, readMarker, writeMarker } from "../../core/persist/local_markers";
+// The dashboard's backup reminder, from the last backup this station made.
 
 const WEEK_MS = 7 * 86_400_000;
-
-/** Records now as this station's last backup (called after a backup was saved). */
-export function markBackupDone(now: Date = new Date()): void {
-  writeMarker(LAST_BACKUP_KEY, now.toISOString());
-}
 
 /**
  * Whether to remind: only on the main station, only for users who may make
@@ -16,7 +10,7 @@ export function needsBackupReminder(
   mainStation: boolean,
   mayBackup: boolean,
   now: Date,
-  lastBackup: string | undefined = readMarker(LAST_BACKUP_KEY),
+  lastBackup: string | undefined,
 ): boolean {
   if (!mainStation || !mayBackup) return false;
   const last = lastBackup ? Date.parse(lastBackup) : NaN;

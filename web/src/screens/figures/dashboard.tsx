@@ -24,7 +24,15 @@ export function Dashboard({ go }: ScreenProps) {
     [api, version],
     null,
   );
-  const remind = needsBackupReminder(decideMode() !== "lan", can("backup"), clock());
+  const mainStation = decideMode() !== "lan";
+  const mayBackup = can("backup");
+  // The station's own marker, asked only where a reminder can show; "unknown" until it answers.
+  const { data: lastBackup } = useData<string | null | "unknown">(
+    () => (mainStation && mayBackup ? api.lastBackup() : Promise.resolve(null)),
+    [api, mainStation, mayBackup],
+    "unknown",
+  );
+  const remind = lastBackup !== "unknown" && needsBackupReminder(mainStation, mayBackup, clock(), lastBackup ?? undefined);
 
   return (
     <div className="figures">

@@ -1,6 +1,6 @@
 // The till's own amount rules: quick cash amounts, the invoice discount in
 // percent, and what the cash field accepts.
-import { AppError } from "../../core/base";
+import { AppError } from "../../api";
 import { parseMoney, type Money } from "../../core/units";
 
 const roundUpTo = (amount: Money, step: Money) => Math.ceil(amount / step) * step;

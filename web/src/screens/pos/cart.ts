@@ -1,7 +1,7 @@
 // The till's cart: one line per product in the order first added. Pure
 // functions over plain records; the same record is the payload of a held cart.
 import { isMeasuredUnit, type Money, type Quantity } from "../../core/units";
-import type { ProductRow } from "../../services/catalog";
+import type { ProductRow } from "../../api";
 
 export interface CartLine {
   productId: number;

@@ -1,10 +1,9 @@
 // Sending a sale to the core. When a LAN device loses the answer ("network",
 // "lan_busy") the sale may have been recorded all the same: look for it
 // before anyone pays again.
-import type { Api } from "../../api";
+import type { Api, FullInvoice, InvoiceRow } from "../../api";
 import { timestamp } from "../../core/units";
 import { isAppError } from "../../i18n/errors";
-import type { FullInvoice, InvoiceRow } from "../../services/sales";
 import { checkoutLines, type Cart } from "./cart";
 import type { Payment } from "./payment_dialog";
 

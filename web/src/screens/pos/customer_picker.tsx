@@ -1,6 +1,6 @@
 // The customer box of the till and its picker with a quick add.
 import { useState } from "react";
-import type { PartyRow } from "../../services/parties";
+import type { PartyRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
 import { Field } from "../../shell/form_parts";

@@ -1,7 +1,7 @@
 // Parking a cart under a label, and the list of parked carts.
 import { useState } from "react";
 import { formatDateTime } from "../../core/units";
-import type { HeldCartRow } from "../../services/sales";
+import type { HeldCartRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";

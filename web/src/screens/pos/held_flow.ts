@@ -1,7 +1,6 @@
 // Taking a held cart back while another cart is in progress: nothing lost,
 // nothing twice.
-import type { Api } from "../../api";
-import type { HeldCartRow } from "../../services/sales";
+import type { Api, HeldCartRow } from "../../api";
 import { cartFromPayload, type Cart } from "./cart";
 
 /**

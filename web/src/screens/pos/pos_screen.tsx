@@ -1,9 +1,7 @@
 // The sales screen: search and scan, tiles, the cart and its totals, payment,
 // held carts and the cashier's shift.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { ProductRow } from "../../services/catalog";
-import type { FullInvoice, HeldCartRow } from "../../services/sales";
-import type { ShiftRow } from "../../services/shifts";
+import type { FullInvoice, HeldCartRow, ProductRow, ShiftRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { isDialogOpen } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";

@@ -2,7 +2,7 @@
 // typing, Enter for a scanned code, and the focus kept for scanner bursts.
 import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from "react";
 import { formatQty } from "../../core/units";
-import type { ProductRow } from "../../services/catalog";
+import type { ProductRow } from "../../api";
 import { useApp } from "../../shell/app_context";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";

@@ -1,7 +1,7 @@
 // Picture tiles under category chips; a tap adds the product to the cart.
 import { memo, useMemo, useState } from "react";
 import { formatMoney, formatQty } from "../../core/units";
-import type { ProductRow } from "../../services/catalog";
+import type { ProductRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";

@@ -1,6 +1,6 @@
 // The open shift in the till's end column, with its close button.
 import { formatDateTime } from "../../core/units";
-import type { ShiftRow } from "../../services/shifts";
+import type { ShiftRow } from "../../api";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
 

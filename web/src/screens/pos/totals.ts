@@ -1,6 +1,6 @@
 // The cart's live totals: the core's own rule, or the refusal it gives.
 import { useMemo } from "react";
-import { computeCartTotals, type CartTotals } from "../../services/sales";
+import { computeCartTotals, type CartTotals } from "../../core/units";
 import type { Cart, CartLine } from "./cart";
 
 export type CartFigures = { totals: CartTotals<CartLine>; refusal: null } | { totals: null; refusal: unknown };

@@ -1,9 +1,8 @@
 // Backups to a file, restores from a file or from a day's snapshot.
 import { useRef, useState, type FormEvent } from "react";
-import { MIN_BACKUP_PASSWORD } from "../../core/persist/backup_file";
+import { MIN_BACKUP_PASSWORD } from "../../api";
 import { formatDate } from "../../core/units";
 import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useTexts, useToast } from "../../shell";
-import type { LocalTools } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
 
@@ -13,9 +12,9 @@ interface Pending {
   day?: string;
 }
 
-export function BackupTab({ local }: { local: LocalTools }) {
+export function BackupTab() {
   const { t, lang, errText } = useTexts();
-  const { settings } = useApp();
+  const { api, settings } = useApp();
   const toast = useToast();
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
@@ -24,7 +23,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
   const backupField = useRef<HTMLDivElement>(null);
   const backup = useAction();
   const restoring = useAction();
-  const { data: days } = useData<string[]>(() => local.snapshotDays(), [local], []);
+  const { data: days } = useData<string[]>(() => api.snapshotDays(), [api], []);
   const shopName = String(settings.shop_name || settings.shop_name_ar || "");
 
   const makeBackup = (event: FormEvent) => {
@@ -36,7 +35,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
     }
     void backup.act(async () => {
       try {
-        await local.makeBackup(password, shopName);
+        await api.makeBackup({ password, shopName });
         toast(t("common.done"), "ok");
       } catch (err) {
         toast(errText(err), "error");
@@ -49,7 +48,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
       try {
         const file = await chooseFile([".qantelbak"]);
         if (!file) return;
-        setPending({ image: await local.openBackup(file.bytes, restorePassword) });
+        setPending({ image: await api.openBackup({ file: file.bytes, password: restorePassword }) });
       } catch (err) {
         toast(errText(err), "error");
       }
@@ -57,7 +56,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
 
   const fromDay = (day: string) =>
     restoring.act(async () => {
-      const image = await local.snapshotImage(day);
+      const image = await api.snapshotImage(day);
       if (image) setPending({ image, day });
     });
 
@@ -65,7 +64,7 @@ export function BackupTab({ local }: { local: LocalTools }) {
     setPending(null);
     void restoring.act(async () => {
       try {
-        await local.restore(what.image);
+        await api.restore(what.image);
       } catch (err) {
         toast(errText(err), "error");
         return;

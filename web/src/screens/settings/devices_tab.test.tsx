@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Api } from "../../api";
 import { ar } from "../../i18n/ar";
-import { AppContext, type AppContextValue, type LanControls } from "../../shell";
+import { AppContext, type AppContextValue } from "../../shell";
 import { HelpProvider } from "../../shell/help";
 import { LanguageProvider } from "../../shell/language";
 import { ToastProvider } from "../../shell/toast_host";
@@ -11,27 +11,28 @@ import { DevicesTab, fingerprintGroups } from "./devices_tab";
 
 const INFO = { urls: ["https://192.168.1.20:47800"], fingerprint: "36C6A9519184125A" };
 
-function controls(overrides: Partial<LanControls> = {}): LanControls {
+type LanTools = Pick<Api, "lanState" | "setLanEnabled" | "startLan" | "listDevices" | "revokeDevice" | "newPairCode">;
+
+function controls(overrides: Partial<LanTools> = {}): LanTools {
   return {
-    isLanEnabled: vi.fn(async () => false),
+    lanState: vi.fn(async () => ({ enabled: false, info: null })),
     setLanEnabled: vi.fn(async (on: boolean) => (on ? INFO : null)),
     startLan: vi.fn(async () => INFO),
-    currentLanInfo: () => null,
     listDevices: vi.fn(async () => []),
     revokeDevice: vi.fn(async () => {}),
-    newPairCode: () => ({ code: "ABCD2345", expires: Date.now() + 600_000 }),
+    newPairCode: async () => ({ code: "ABCD2345", expires: Date.now() + 600_000 }),
     ...overrides,
   };
 }
 
-function show(lan: LanControls) {
-  const app = { errText: (e: unknown) => (e instanceof Error ? e.message : String(e)), api: {} as Api } as AppContextValue;
+function show(lan: LanTools) {
+  const app = { errText: (e: unknown) => (e instanceof Error ? e.message : String(e)), api: lan as Api } as AppContextValue;
   render(
     <LanguageProvider>
       <ToastProvider>
         <HelpProvider>
           <AppContext.Provider value={app}>
-            <DevicesTab lan={lan} />
+            <DevicesTab />
           </AppContext.Provider>
         </HelpProvider>
       </ToastProvider>
@@ -66,7 +67,7 @@ describe("devices tab", () => {
     await vi.waitFor(() => expect(screen.getByText(INFO.urls[0])).toBeTruthy());
     expect(box.checked).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: `+ ${ar.lan.add_device}` }));
-    expect(screen.getByText("ABCD2345")).toBeTruthy();
+    await vi.waitFor(() => expect(screen.getByText("ABCD2345")).toBeTruthy());
     await act(async () => {
       vi.advanceTimersByTime(600_001);
     });
@@ -74,7 +75,7 @@ describe("devices tab", () => {
   });
 
   it("shows the not-running notice when the switch is on but the listener did not start", async () => {
-    show(controls({ isLanEnabled: async () => true, startLan: async () => Promise.reject(new Error("port_busy")) }));
+    show(controls({ lanState: async () => ({ enabled: true, info: null }), startLan: async () => Promise.reject(new Error("port_busy")) }));
     await vi.waitFor(() => expect(screen.getByText(ar.lan.not_running).getAttribute("role")).toBe("status"));
   });
 

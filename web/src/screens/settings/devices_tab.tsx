@@ -1,19 +1,9 @@
 // The devices tab of the main station: the LAN switch, the listener's
 // addresses and certificate code, pairing codes, and the paired devices.
 import { useCallback, useEffect, useRef, useState } from "react";
+import type { LanInfo, PairCode, PairedDevice } from "../../api";
 import { formatDateTime } from "../../core/units";
-import {
-  Dialog,
-  Ltr,
-  Table,
-  useApp,
-  useTexts,
-  useToast,
-  type Column,
-  type LanControls,
-  type LanInfoView as LanInfo,
-  type PairedDeviceView as PairedDevice,
-} from "../../shell";
+import { Dialog, Ltr, Table, useApp, useTexts, useToast, type Column } from "../../shell";
 import "./settings.css";
 
 /** The paired-devices list is read again this often while the tab is open (new pairings, sign-ins). */
@@ -24,13 +14,13 @@ export function fingerprintGroups(fingerprint: string): string {
   return (fingerprint.replace(/[^0-9A-Za-z]/g, "").match(/.{1,4}/g) ?? []).join(" ");
 }
 
-export function DevicesTab({ lan }: { lan: LanControls }) {
-  const { errText } = useApp();
+export function DevicesTab() {
+  const { api: lan, errText } = useApp();
   const { t } = useTexts();
   const toast = useToast();
   const [enabled, setEnabled] = useState<boolean | null>(null);
-  const [info, setInfo] = useState<LanInfo | null>(() => lan.currentLanInfo());
-  const [code, setCode] = useState<{ code: string; expires: number } | null>(null);
+  const [info, setInfo] = useState<LanInfo | null>(null);
+  const [code, setCode] = useState<PairCode | null>(null);
   const [devices, setDevices] = useState<PairedDevice[]>([]);
   const [busy, setBusy] = useState(false);
   const [asking, setAsking] = useState<PairedDevice | null>(null);
@@ -52,10 +42,11 @@ export function DevicesTab({ lan }: { lan: LanControls }) {
 
   useEffect(() => {
     let live = true;
-    lan.isLanEnabled().then(
-      (on) => {
+    lan.lanState().then(
+      ({ enabled: on, info: running }) => {
         if (!live) return;
         setEnabled(on);
+        setInfo(running);
         // Starts the listener, or takes the running one's relay over for this page.
         if (on) lan.startLan().then((answer) => live && setInfo(answer), () => live && setInfo(null));
       },
@@ -155,7 +146,11 @@ export function DevicesTab({ lan }: { lan: LanControls }) {
                   <Ltr className="pair-code">{code.code}</Ltr>
                 </>
               ) : (
-                <button type="button" className="btn-gold" onClick={() => setCode(lan.newPairCode())}>
+                <button
+                  type="button"
+                  className="btn-gold"
+                  onClick={() => lan.newPairCode().then(setCode, (err: unknown) => toast(errText(err), "error"))}
+                >
                   {"+ "}
                   {t("lan.add_device")}
                 </button>

@@ -12,8 +12,9 @@ import "./settings.css";
 
 export function SettingsPage({ open }: ScreenProps) {
   const { t } = useTexts();
-  const { can, local, lan } = useApp();
-  const tabs = shownTabs({ can, localDatabase: local !== undefined, inHost: lan !== undefined && decideMode() === "host" });
+  const { can } = useApp();
+  const mode = decideMode();
+  const tabs = shownTabs({ can, localDatabase: mode !== "lan", inHost: mode === "host" });
   const [tab, setTab] = useState<SettingsTab>(() => startTab(tabs, open));
 
   return (
@@ -24,8 +25,8 @@ export function SettingsPage({ open }: ScreenProps) {
         {tab === "shop" && <ShopTab />}
         {tab === "printers" && <PrintersTab />}
         {tab === "users" && <UsersTab />}
-        {tab === "devices" && lan && <DevicesTab lan={lan} />}
-        {tab === "backup" && local && <BackupTab local={local} />}
+        {tab === "devices" && <DevicesTab />}
+        {tab === "backup" && <BackupTab />}
         {tab === "audit" && <AuditTab />}
       </div>
     </div>

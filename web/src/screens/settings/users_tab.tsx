@@ -1,7 +1,6 @@
 // The shop's user accounts: who may sign in, with which role.
 import { useState, type FormEvent } from "react";
-import type { Actor, Role } from "../../core/base/roles";
-import { mayAssign } from "../../core/base";
+import { mayAssign, type Actor, type Role } from "../../api";
 import { Choice, type Column, Dialog, DialogCancel, Field, Ltr, Table, useAction, useApp, useData, useTexts } from "../../shell";
 
 const ROLES: readonly Role[] = ["cashier", "manager"];

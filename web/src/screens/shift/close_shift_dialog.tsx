@@ -1,7 +1,7 @@
 // Closing the signed-in user's shift: its figures, the counted cash, the
 // difference, and a confirmation before the final close.
 import { useState } from "react";
-import type { ShiftFigures, ShiftRow } from "../../services/shifts";
+import type { ShiftFigures, ShiftRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
 import { FormError, Spinner } from "../../shell/form_parts";

@@ -1,6 +1,6 @@
 // The card that opens a shift with the cash counted into the drawer.
 import { useState } from "react";
-import type { ShiftRow } from "../../services/shifts";
+import type { ShiftRow } from "../../api";
 import { useApp } from "../../shell/app_context";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";

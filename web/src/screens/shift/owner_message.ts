@@ -1,7 +1,7 @@
 // The shift summary sent to the owner's WhatsApp: the number, the link and
 // the message, which is always in Arabic.
 import { formatDateTime, formatRial } from "../../core/units";
-import type { ShiftFigures, ShiftRow } from "../../services/shifts";
+import type { ShiftFigures, ShiftRow } from "../../api";
 
 /** Digits only, a leading "00" dropped, "968" put before 8 digits; fewer than 10 digits give nothing. */
 export function ownerNumber(setting: unknown): string | null {

@@ -2,7 +2,7 @@
 // and the counts. Side by side in the close dialog, stacked in the Z report.
 import type { ReactNode } from "react";
 import { formatMoney } from "../../core/units";
-import type { ShiftFigures } from "../../services/shifts";
+import type { ShiftFigures } from "../../api";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { formatDateTime, formatMoney } from "../../core/units";
 import { PrintArea, ZReportFrame, documentSettings, print } from "../../print";
-import type { ShiftFigures, ShiftRow } from "../../services/shifts";
+import type { ShiftFigures, ShiftRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
 import { Dialog } from "../../shell/dialog";
 import { Spinner } from "../../shell/form_parts";

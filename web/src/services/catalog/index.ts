@@ -15,3 +15,4 @@ export type { ImportResult } from "./import_products";
 export { catalogOperations } from "./operations";
 export { buildProductIndex } from "./product_index";
 export type { StockValueRow } from "./product_index";
+export { containsSql } from "./search_fold";

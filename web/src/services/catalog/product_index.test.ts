@@ -158,11 +158,30 @@ describe("product search index", () => {
     ["كابل 12 متر", "١٢", true],
     ["كابل ۱۲", "12", false], // a Latin search keeps the plain rule
     ["حليب", "خبز", false],
-  ])("matches %s for the search %s across Arabic spellings: %s", async (nameAr, search, found) => {
+  ])("matches %s for the search %s across Arabic spellings: %s, before the index is built too", async (nameAr, search, found) => {
     const shop = await openShop();
     await shop.addProduct({ name: "Item", name_ar: nameAr });
+    // What answers in the first second, before the index is ready.
+    expect((await shop.db.tx((q) => byQuery(q, { search }))).length).toBe(found ? 1 : 0);
     await buildProductIndex(shop.db);
     expect((await shop.call("listProducts", { search })).length).toBe(found ? 1 : 0);
+  });
+
+  it.each([
+    ["SKU", "١٢٣٤٥", "12345"],
+    ["SKU", "12345", "١٢٣٤٥"],
+    ["SKU", "۱۲۳۴۵", "12345"],
+    ["barcode", "٦٢٩١٠٤١٥٠٠٢١٣", "6291041500213"],
+    ["barcode", "6291041500213", "٦٢٩١٠٤١٥٠٠٢١٣"],
+  ])("finds a %s stored as %s by the search %s, from the query and from the index", async (column, stored, search) => {
+    const shop = await openShop();
+    const id = await shop.addProduct({ name: "Cable" });
+    await shop.exec(`UPDATE products SET ${column === "SKU" ? "sku" : "barcode"} = ? WHERE id = ?`, [stored, id]);
+    expect((await shop.db.tx((q) => byQuery(q, { search }))).map((p) => p.id)).toEqual([id]);
+    await buildProductIndex(shop.db);
+    expect((await shop.call("listProducts", { search })).map((p) => p.id)).toEqual([id]);
+    // Still exact: a part of the code is no match.
+    expect(await shop.call("listProducts", { search: search.slice(0, 3) })).toEqual([]);
   });
 
   it("finds a barcode typed in Arabic-Indic digits and keeps Arabic matches in name order", async () => {
@@ -173,6 +192,18 @@ describe("product search index", () => {
     await buildProductIndex(shop.db);
     expect((await shop.call("listProducts", { search: "٦٢٩١٠٤١٥٠٠٢١٣" })).map((p) => p.name)).toEqual(["Tea"]);
     expect((await shop.call("listProducts", { search: "شآي" })).map((p) => p.name)).toEqual(["Bread", "Tea", "apple"]);
+  });
+
+  it("follows a product switched off and on again, with nothing else changed", async () => {
+    const shop = await openShop();
+    const tea = await shop.product({ name: "Karak tea" });
+    await buildProductIndex(shop.db);
+    const found = async () => (await shop.call("listProducts", { search: "karak" })).map((p) => p.id);
+    expect(await found()).toEqual([tea.id]);
+    await shop.call("setProductActive", { id: tea.id, active: false });
+    expect(await found()).toEqual([]);
+    await shop.call("setProductActive", { id: tea.id, active: true });
+    expect(await found()).toEqual([tea.id]);
   });
 
   it("orders texts by code point as SQLite does", () => {

@@ -10,7 +10,7 @@
 // rolled back, and the index is read again from the table.
 import { nextTurn } from "../../core/db";
 import type { Database, Query } from "../../core/db";
-import { amountForQty } from "../../core/units";
+import { lineAmount } from "../../core/units";
 import { compareBinary, foldArabic, foldAscii, foldDigits, hasArabic } from "./search_fold";
 
 /** What the stock on hand of one product is worth at cost (the stock value report's row). */
@@ -102,7 +102,7 @@ function entryOf(row: Row): Entry {
           price_cost: priceCost,
           price_sell: priceSell,
           // Negative stock is worth nothing.
-          value: amountForQty(Math.max(stockQty, 0), priceCost),
+          value: lineAmount(Math.max(stockQty, 0), priceCost),
         }
       : null,
   };
@@ -343,7 +343,8 @@ export class ProductIndex {
     const needle = foldAscii(search);
     // A search of diacritics alone folds to nothing: it keeps the plain rule.
     const arabic = hasArabic(search) ? foldArabic(search) : "";
-    const code = arabic ? foldDigits(search) : search;
+    // Codes compare with Arabic-Indic digits as Latin ones, whichever side has them.
+    const code = foldDigits(search);
     const wanted = (e: Entry) =>
       (includeInactive || e.active === 1) &&
       (categoryId === undefined || e.categoryId === categoryId) &&
@@ -355,7 +356,7 @@ export class ProductIndex {
         const e = this.byId.get(id);
         if (e) few.add(e);
       }
-      if (arabic !== "") for (const e of this.foldedCodes.get(code) ?? []) few.add(e);
+      for (const e of this.foldedCodes.get(code) ?? []) few.add(e);
       const found = [...few];
       return found
         .filter(wanted)
@@ -389,9 +390,11 @@ export class ProductIndex {
 }
 
 function matches(e: Entry, needle: string, arabic: string, code: string): boolean {
-  if (e.low.includes(needle) || (e.lowAr !== null && e.lowAr.includes(needle))) return true;
+  if (e.low.includes(needle) || (e.lowAr !== null && e.lowAr.includes(needle)) || e.skuFold === code || e.barcodeFold === code) {
+    return true;
+  }
   if (arabic === "") return false;
-  return e.fold.includes(arabic) || (e.foldAr !== null && e.foldAr.includes(arabic)) || e.skuFold === code || e.barcodeFold === code;
+  return e.fold.includes(arabic) || (e.foldAr !== null && e.foldAr.includes(arabic));
 }
 
 function sameBytes(a: Uint8Array, b: Uint8Array | null): boolean {

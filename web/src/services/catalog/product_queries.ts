@@ -5,7 +5,9 @@ import { AppError } from "../../core/base";
 import type { ProductRow } from "./products";
 import { readyIndex } from "./product_index";
 import type { StockValueRow } from "./product_index";
-import { foldDigits } from "./search_fold";
+import { codeEqualsSql, containsSql, foldDigits } from "./search_fold";
+
+export { escapeLike } from "./search_fold";
 
 export interface ProductFilter {
   search?: unknown;
@@ -29,10 +31,6 @@ export function searchText(value: unknown): string | null {
   return text.length > MAX_SEARCH_CHARS ? null : text;
 }
 
-/** Makes "\", "%" and "_" match themselves in a LIKE pattern with ESCAPE '\'. */
-export function escapeLike(text: string): string {
-  return text.replace(/[\\%_]/g, (c) => "\\" + c);
-}
 
 export async function listProducts(q: Query, filter: ProductFilter = {}): Promise<ProductRow[]> {
   const search = searchText(filter.search);
@@ -70,8 +68,7 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
 
 /**
  * The list as one SQL query: the reference for the index, and the answer for
- * the low-stock list and until the index is built. Arabic searches match here
- * by the plain rule only.
+ * the low-stock list and until the index is built, with the same folds.
  */
 export async function listProductsByQuery(q: Query, filter: ProductFilter, search: string): Promise<ProductRow[]> {
   const where: string[] = [];
@@ -87,9 +84,10 @@ export async function listProductsByQuery(q: Query, filter: ProductFilter, searc
   }
   if (filter.lowOnly) where.push(LOW_STOCK);
   if (search !== "") {
-    const pattern = `%${escapeLike(search)}%`;
-    where.push("(name LIKE ? ESCAPE '\\' OR name_ar LIKE ? ESCAPE '\\' OR sku = ? OR barcode = ?)");
-    params.push(pattern, pattern, search, search);
+    const names = containsSql(["name", "name_ar"], search);
+    const codes = codeEqualsSql(["sku", "barcode"], search);
+    where.push(`(${names.sql} OR ${codes.sql})`);
+    params.push(...names.params, ...codes.params);
   }
   params.push(filter.limit ?? DEFAULT_PRODUCT_LIMIT, filter.offset ?? 0);
   return q.all<ProductRow>(

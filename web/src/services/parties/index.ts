@@ -1,8 +1,6 @@
 export { partiesOperations } from "./operations";
 export {
   partyKind,
-  listPermission,
-  editPermission,
   validateParty,
   listParties,
   writeParty,

@@ -1,8 +1,7 @@
 // The operation entries of customers, suppliers and expenses.
-import { requirePermission } from "../../core/base";
 import type { OperationSet } from "../../core/ops/types";
 import { addExpense, deleteExpense, listExpenses, updateExpense } from "./expenses";
-import { importCustomers, listParties, listPermission, partyKind, saveParty, setPartyActive } from "./parties";
+import { importCustomers, listParties, partyKind, saveParty, setPartyActive } from "./parties";
 import type { PartyFilter } from "./parties";
 
 type Arg = Record<string, unknown> | null | undefined;
@@ -10,9 +9,7 @@ type Arg = Record<string, unknown> | null | undefined;
 export const partiesOperations = {
   listParties: (ctx, arg) => {
     const a = arg as Arg;
-    const kind = partyKind(a?.kind);
-    requirePermission(ctx.actor, listPermission(kind));
-    return listParties(ctx.q, kind, (a?.f ?? {}) as PartyFilter);
+    return listParties(ctx.q, partyKind(a?.kind), (a?.f ?? {}) as PartyFilter);
   },
   saveParty: (ctx, arg) => {
     const a = arg as Arg;

@@ -118,6 +118,20 @@ describe("listParties", () => {
     expect(ali + huda).toBeGreaterThan(0);
   });
 
+  it.each([
+    ["a name across hamza and ta marbuta spellings", { name: "أحمد البلوشي" }, "احمد"],
+    ["a name with diacritics", { name: "فاطمة" }, "فاطِمه"],
+    ["a phone by Arabic-Indic digits", { name: "Salim", phone: "9911 2233" }, "٢٢٣٣"],
+    ["a phone by Eastern Arabic-Indic digits", { name: "Salim", phone: "+968 9911 2233" }, "۹۹۱۱"],
+  ])("finds %s", async (_, party, search) => {
+    for (const kind of ["customer", "supplier"]) {
+      await save({ name: "Other", phone: "2444 5555" }, kind);
+      await save(party, kind);
+      const found = (await shop.call("listParties", { kind, f: { search } }, shop.manager)) as { name: string }[];
+      expect([kind, found.map((r) => r.name)]).toEqual([kind, [party.name]]);
+    }
+  });
+
   it("audits deactivation as delete and activation as update", async () => {
     const id = await save({ name: "Ali" });
     await shop.call("setPartyActive", { kind: "customer", id, active: false }, shop.manager);

@@ -1,10 +1,10 @@
 // Purchases: goods received from suppliers, paid in full when recorded.
 // Editing or deleting one first takes its goods back out of stock.
-import { AppError, ensure, requirePermission, writeAudit } from "../../core/base";
+import { AppError, ensure, writeAudit } from "../../core/base";
 import type { Query, Row } from "../../core/db/types";
 import { timeRangeFilter } from "../../core/db/time_range";
 import type { OpContext } from "../../core/ops/types";
-import { businessDay, isValidDay, roundHalfAway, timestamp } from "../../core/units";
+import { businessDay, isValidDay, lineAmount, timestamp } from "../../core/units";
 import { recordStockMovement, reverseDocumentMovements } from "../catalog";
 import { documentNumber, nextSequence } from "../sales";
 
@@ -57,7 +57,7 @@ export function validatePurchase(input: unknown): ValidatedPurchase {
     ensure(Number.isSafeInteger(qty * unitCost), "qty_invalid");
     const expiry = line.expiry ?? null;
     ensure(expiry === null || (typeof expiry === "string" && isValidDay(expiry)), "date_invalid");
-    const lineTotal = roundHalfAway((qty * unitCost) / 1000);
+    const lineTotal = lineAmount(qty, unitCost);
     total += lineTotal;
     return { productId: line.productId as number, qty, unitCost, expiry: expiry as string | null, lineTotal };
   });
@@ -153,7 +153,6 @@ async function ensureFullyPaid(q: Query, id: number): Promise<void> {
 }
 
 export async function createPurchase(ctx: OpContext, input: unknown): Promise<number> {
-  requirePermission(ctx.actor, "purchases");
   const v = validatePurchase(input);
   const now = ctx.clock();
   const at = timestamp(now);
@@ -169,7 +168,6 @@ export async function createPurchase(ctx: OpContext, input: unknown): Promise<nu
 }
 
 export async function updatePurchase(ctx: OpContext, arg: unknown): Promise<void> {
-  requirePermission(ctx.actor, "purchases");
   const a = (arg ?? {}) as { id?: unknown; input?: unknown };
   const old = await purchaseRow(ctx.q, a.id);
   ensure(old, "not_found");
@@ -195,7 +193,6 @@ export async function updatePurchase(ctx: OpContext, arg: unknown): Promise<void
 }
 
 export async function deletePurchase(ctx: OpContext, id: unknown): Promise<void> {
-  requirePermission(ctx.actor, "purchases");
   const old = await purchaseRow(ctx.q, id);
   ensure(old, "not_found");
   const lines = await undoPurchaseLines(ctx, old.id, timestamp(ctx.clock()));

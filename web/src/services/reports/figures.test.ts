@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { openShop } from "../../testing/shop";
 import type { InvoiceSeed, LineSeed, Shop } from "../../testing/shop";
-import { lineCost, marginBasisPoints, profit, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
+import { marginBasisPoints, profit, salesByDay, salesSummary, stockValue, topProducts, vatByRate } from "./figures";
 
 let shop: Shop;
 beforeEach(async () => {
@@ -125,25 +125,6 @@ describe("profit", () => {
       netProfit: 0,
       marginBp: 0,
     });
-  });
-
-  it.each([
-    [500, 1001],
-    [1000, 6498],
-    [1499, 1],
-    [1, -500],
-    [3, -501],
-    [1, -499],
-    [7, 0],
-    [3_000_000_000, 3_000_001], // past 2^53
-  ])("costs a line of qty %d at %d baisa as SQLite's integer rounding does", async (qty, unitCost) => {
-    const x = "CAST(? AS INTEGER) * CAST(? AS INTEGER)";
-    const sql = await read((q) =>
-      q.get<{ v: number }>(`SELECT CASE WHEN ${x} >= 0 THEN (${x} + 500) / 1000 ELSE -((500 - ${x}) / 1000) END AS v`, [
-        qty, unitCost, qty, unitCost, qty, unitCost,
-      ]),
-    );
-    expect(lineCost(qty, unitCost)).toBe(sql!.v);
   });
 
   it.each([

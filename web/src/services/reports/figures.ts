@@ -2,10 +2,10 @@
 // Only completed invoices count; returns count negatively wherever they meet sales.
 import { ensure } from "../../core/base";
 import type { Query } from "../../core/db/types";
+import { addDays, dayBounds, isValidDay, lineAmount, lineAmountSql, rangeBounds } from "../../core/units";
 import type { StockValueRow } from "../catalog";
 
 export type { StockValueRow };
-import { addDays, amountForQty, dayBounds, isValidDay, rangeBounds } from "../../core/units";
 
 export interface DayRange {
   fromDay: string;
@@ -63,11 +63,6 @@ export interface VatRow {
 
 /** +1 for a sale, −1 for a return, on rows aliased `i`. */
 const SIGN = "CASE WHEN i.kind = 'sale' THEN 1 ELSE -1 END";
-
-/** round(x / 1000) with halves away from zero, in exact integer arithmetic. */
-function perMille(x: string): string {
-  return `(CASE WHEN ${x} >= 0 THEN (${x} + 500) / 1000 ELSE -((500 - ${x}) / 1000) END)`;
-}
 
 /** The payment methods the schema allows, in the order reports show them. */
 export const PAYMENT_METHODS = ["cash", "card", "mobile", "credit"] as const;
@@ -221,11 +216,11 @@ export function marginBasisPoints(grossProfit: number, revenue: number): number 
   return Number(quotient);
 }
 
-const LINE_COST = perMille("it.qty * it.unit_cost");
+const LINE_COST = lineAmountSql("it.qty * it.unit_cost");
 
 /**
  * Revenue and cost of goods alone, summed in SQL: with no groups to build,
- * nothing need cross into JavaScript per line. Costs a line as `lineCost` does.
+ * nothing need cross into JavaScript per line. Costs a line as `lineAmount` does.
  */
 export async function profit(q: Query, range: DayRange): Promise<Profit> {
   const bounds = reportBounds(range);
@@ -260,8 +255,6 @@ export interface LineGroup {
   vat: number;
 }
 
-/** A line's cost, qty × unit_cost / 1000 rounded half away from zero, exactly. */
-export const lineCost = amountForQty;
 
 /**
  * One pass over the lines of a range, from which profit, the best sellers and
@@ -286,7 +279,7 @@ export async function lineGroups(q: Query, range: DayRange): Promise<LineGroup[]
       if (!g) rates.set(vatRate, (g = { product_id: productId, vat_rate: vatRate, qty: 0, revenue: 0, cogs: 0, vat: 0 }));
       g.qty += sign * qty;
       g.revenue += sign * lineTotal;
-      g.cogs += sign * lineCost(qty, unitCost);
+      g.cogs += sign * lineAmount(qty, unitCost);
       g.vat += sign * vat;
     },
   );
@@ -378,7 +371,7 @@ export async function stockValue(q: Query): Promise<StockValueRow[]> {
   const row = await q.get<{ rows: string }>(
     `SELECT json_group_array(json_object('id', id, 'sku', sku, 'name', COALESCE(NULLIF(name_ar, ''), name),
        'unit', unit, 'stock_qty', stock_qty, 'price_cost', price_cost, 'price_sell', price_sell,
-       'value', ${perMille("MAX(stock_qty, 0) * price_cost")})) AS rows
+       'value', ${lineAmountSql("MAX(stock_qty, 0) * price_cost")})) AS rows
      FROM products
      WHERE active = 1 AND unit <> 'service'`,
   );

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { openShop } from "../../testing/shop";
+import { buildRunningTotals } from "./running_totals";
 import type { Shop } from "../../testing/shop";
 
 let shop: Shop;
@@ -27,6 +28,22 @@ describe("reports and dashboard operations", () => {
     [null],
   ])("refuse a range of days that are not dates: %j", async (r) => {
     await expect(shop.call("reports", r, shop.manager)).rejects.toMatchObject({ code: "date_invalid" });
+  });
+
+  it("follow a void and a correction of the newest documents stored before this start, once the totals are built", async () => {
+    const tea = await shop.product({ name: "Tea", price_sell: 1000, opening_qty: 10_000 });
+    const sell = (qty: number) => shop.call("checkout", { lines: [{ productId: tea.id, qty }], payments: [{ method: "cash", amount: 100_000 }] });
+    await sell(1000);
+    const newest = await sell(2000);
+    await shop.call("addExpense", { category: "rent", amount: 300 });
+    const rent = await shop.call("addExpense", { category: "rent", amount: 500 });
+    // The next start of this shop: the stored documents are folded into the totals.
+    const next = await openShop({ database: { data: await shop.db.snapshot() }, users: [], at: "2025-03-10T06:00:00.000Z" });
+    await buildRunningTotals(next.db);
+    await next.call("voidInvoice", { id: newest.id, reason: "mistake" }, shop.manager);
+    await next.call("updateExpense", { id: rent, category: "rent", amount: 700 }, shop.manager);
+    const { summary } = await next.call("reports", range("2025-03-10", "2025-03-10"), shop.manager);
+    expect(summary).toMatchObject({ invoices: 1, grossSales: 1000, expenses: 1000 });
   });
 
   it("gathers every figure of a range for the reports screen", async () => {

@@ -1,5 +1,4 @@
 // The reports screen's and the dashboard's figures, each in one call.
-import { hasPermission, requirePermission } from "../../core/base";
 import type { OpContext } from "../../core/ops/types";
 import { businessDay } from "../../core/units";
 import { expiringBatches, indexedStockValue, lowStockProducts } from "../catalog";
@@ -35,10 +34,9 @@ function dayRange(value: unknown): DayRange {
 }
 
 export async function reports(ctx: OpContext, arg: unknown) {
-  requirePermission(ctx.actor, "reports");
   const range = dayRange(arg);
   const { q } = ctx;
-  const withProfit = hasPermission(ctx.actor.role, "reports.profit");
+  const withProfit = ctx.granted?.has("reports.profit") === true;
   if (await totalsReady(q)) {
     return {
       summary: await summaryFromTotals(q, range),
@@ -63,14 +61,13 @@ export async function reports(ctx: OpContext, arg: unknown) {
 }
 
 export async function dashboard(ctx: OpContext, arg: unknown) {
-  requirePermission(ctx.actor, "reports");
   const a = (arg ?? {}) as Record<string, unknown>;
   const today = dayRange(a.today);
   const week = dayRange(a.week);
   const month = dayRange(a.month);
   const { q } = ctx;
   const settings = await getSettings(q);
-  const withProfit = hasPermission(ctx.actor.role, "reports.profit");
+  const withProfit = ctx.granted?.has("reports.profit") === true;
   const fast = await totalsReady(q);
   return {
     today: fast ? await summaryFromTotals(q, today) : await salesSummary(q, today),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { checkRestoredImage, openDatabase } from "../../core/db";
+import { checkRestoredImage, closeNewInvoices, guardCompletedInvoices, openDatabase, openNewInvoice } from "../../core/db";
 import type { Database, Query } from "../../core/db";
 import { addDays } from "../../core/units";
 import { seededRandom as random } from "../../testing/random";
@@ -172,6 +172,7 @@ describe("running totals", () => {
     await buildRunningTotals(world.db);
     await world.db.tx(dropRunningTotals);
     const db = await openDatabase({ data: await world.db.snapshot() });
+    await guardCompletedInvoices(db);
     const live: World = { ...world, db };
 
     expect(await db.tx(totalsReady)).toBe(false);
@@ -195,8 +196,9 @@ describe("running totals", () => {
     // The image keeps them, triggers included: a copy answers at once, and
     // stays right through writes of a handle that never built anything.
     const copy = await openDatabase({ data: await db.snapshot() });
+    await guardCompletedInvoices(copy);
     expect(await copy.tx(totalsReady)).toBe(true);
-    expect(await copy.all("SELECT name FROM sqlite_temp_master")).toEqual([]);
+    expect(await copy.all("SELECT name FROM sqlite_temp_master WHERE name LIKE 'rt\\_%' ESCAPE '\\'")).toEqual([]);
     for (let i = 0; i < 100; i++) await randomWrite({ ...live, db: copy }, r);
     await compareRanges(copy, r, 40);
   });
@@ -296,20 +298,25 @@ interface Doc {
 }
 
 async function addInvoice(db: Database, doc: Doc): Promise<number> {
-  const { lastId } = await db.run(
-    `INSERT INTO invoices (number, kind, original_invoice_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
-     VALUES ('D-' || (SELECT COALESCE(MAX(id), 0) + 1 FROM invoices), ?, ?, ?, 0, ?, ?, ?, ?, 'completed', ?)`,
-    [doc.kind ?? "sale", doc.originalId ?? null, doc.cashier, doc.discount, doc.vat, doc.total, doc.total, doc.at],
-  );
-  for (const l of doc.lines) {
-    await db.run(
-      `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
-       VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?)`,
-      [lastId, l.productId, l.qty, l.unitPrice ?? 0, l.unitCost, l.vatRate, l.vatAmount, l.lineTotal],
+  // One transaction, as the core writes a document: its lines go only under it.
+  return db.tx(async (q) => {
+    const { lastId } = await q.run(
+      `INSERT INTO invoices (number, kind, original_invoice_id, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
+       VALUES ('D-' || (SELECT COALESCE(MAX(id), 0) + 1 FROM invoices), ?, ?, ?, 0, ?, ?, ?, ?, 'completed', ?)`,
+      [doc.kind ?? "sale", doc.originalId ?? null, doc.cashier, doc.discount, doc.vat, doc.total, doc.total, doc.at],
     );
-  }
-  for (const p of doc.payments) {
-    await db.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [lastId, p.method, p.amount]);
-  }
-  return lastId;
+    await openNewInvoice(q, lastId);
+    for (const l of doc.lines) {
+      await q.run(
+        `INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, vat_rate, vat_amount, line_total)
+         VALUES (?, ?, 'line', ?, ?, ?, ?, ?, ?)`,
+        [lastId, l.productId, l.qty, l.unitPrice ?? 0, l.unitCost, l.vatRate, l.vatAmount, l.lineTotal],
+      );
+    }
+    for (const p of doc.payments) {
+      await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [lastId, p.method, p.amount]);
+    }
+    await closeNewInvoices(q);
+    return lastId;
+  });
 }

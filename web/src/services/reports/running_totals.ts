@@ -11,16 +11,17 @@
 // brings its own (core/db/restored_image.ts).
 import { nextTurn, registerDerivedObjects } from "../../core/db";
 import type { Database, Query } from "../../core/db";
+import { businessDaySql, lineAmountSql } from "../../core/units";
 
 /** The business day of a stored timestamp (UTC+4). */
-const dayOf = (at: string) => `date(${at}, '+240 minutes')`;
+const dayOf = businessDaySql;
 /**
  * Only a timestamp in the one stored form orders by its text as by its time,
  * which is what the plain queries compare; any other keeps the totals unused.
  */
 const canonical = (at: string) => `strftime('%Y-%m-%dT%H:%M:%fZ', ${at}) IS ${at}`;
 const SIGN = "(CASE WHEN i.kind = 'sale' THEN 1 ELSE -1 END)";
-const LINE_COST = "(CASE WHEN it.qty * it.unit_cost >= 0 THEN (it.qty * it.unit_cost + 500) / 1000 ELSE -((500 - it.qty * it.unit_cost) / 1000) END)";
+const LINE_COST = lineAmountSql("it.qty * it.unit_cost");
 
 /** The tables whose rows the build folds in, each with its progress columns in `rt_state`. */
 const SOURCES = ["invoices", "expenses", "customer_payments", "supplier_payments"] as const;

@@ -43,6 +43,21 @@ describe("checkout", () => {
     expect(await shop.call("getInvoice", inv.id)).toEqual(inv);
   });
 
+  it("leaves a sale and its return complete: no later transaction adds a line or a payment under them", async () => {
+    const p = await shop.product({ price_sell: 1000 });
+    const sale = await shop.call("checkout", { lines: [{ productId: p.id, qty: 2000 }], payments: cash(2000) });
+    const ret = await shop.call("createReturn", { originalId: sale.id, lines: [{ productId: p.id, qty: 1000 }], refundMethod: "cash" });
+    for (const id of [sale.id, ret.id]) {
+      await expect(shop.exec("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, 'cash', 1)", [id])).rejects.toThrow(
+        "invoices are immutable",
+      );
+      await expect(
+        shop.exec("INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (?, ?, 'x', 1000, 1, 1)", [id, p.id]),
+      ).rejects.toThrow("invoices are immutable");
+    }
+    expect(await shop.count("invoice_payments")).toBe(2);
+  });
+
   it("prices from the catalogue and names the line in Arabic when it can", async () => {
     const p = await shop.product({ name: "Milk", name_ar: "حليب", price_sell: 450 });
     const inv = await shop.call("checkout", {
@@ -165,7 +180,10 @@ describe("checkout", () => {
       ((await shop.call("listInvoices", filter, shop.cashier)) as { number: string }[]).map((i) => i.number);
     expect(await numbers({})).toEqual(["INV-20250303-000003", "INV-20250302-000002", "INV-20250301-000001"]);
     expect(await numbers({ search: " 0302 " })).toEqual(["INV-20250302-000002"]);
-    expect(await numbers({ search: "0_3%03" })).toEqual(["INV-20250303-000003"]);
+    // The wildcards match only themselves; Arabic-Indic digits read as Latin ones.
+    expect(await numbers({ search: "0_3%03" })).toEqual([]);
+    expect(await numbers({ search: "%" })).toEqual([]);
+    expect(await numbers({ search: "٠٣٠٢" })).toEqual(["INV-20250302-000002"]);
     expect(await numbers({ from: "2025-03-02T00:00:00.000Z", to: "2025-03-03T00:00:00.000Z" })).toEqual(["INV-20250302-000002"]);
     expect(await numbers({ limit: 1 })).toHaveLength(1);
     expect(await numbers({ limit: 0 })).toHaveLength(3);

@@ -1,10 +1,10 @@
 // A sale: priced from the catalogue, discounted, taxed, paid, numbered, taken
 // out of stock and audited, all inside the caller's one transaction.
+import { closeNewInvoices, openNewInvoice } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
-import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
+import { businessDay, computeCartTotals, isQtyForUnit, timestamp } from "../../core/units";
 import { recordStockMovement } from "../catalog/stock_movements";
-import { computeCartTotals } from "./cart_totals";
 import { readInvoice, type FullInvoice } from "./invoices";
 import { settlePayments } from "./payments";
 import { documentNumber, nextSequence } from "./sequences";
@@ -114,6 +114,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
       now,
     ],
   );
+  await openNewInvoice(q, invoiceId);
 
   for (const line of totals.lines) {
     const { product } = line;
@@ -153,6 +154,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
       payment.reference,
     ]);
   }
+  await closeNewInvoices(q);
   await writeAudit(q, actor.id, "create", "invoice", invoiceId, { number, total: totals.total });
   return (await readInvoice(q, invoiceId, settlement.payments))!;
 }

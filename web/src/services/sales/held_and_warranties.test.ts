@@ -92,6 +92,9 @@ describe("warranties", () => {
     expect(await names({ search: " 9988 " })).toEqual(["Radio:1000"]);
     expect(await names({ search: "aish" })).toEqual(["Radio:1000"]);
     expect(await names({ search: old.number })).toEqual(["Phone:1000"]);
+    // Wildcards match only themselves; Arabic-Indic digits find a Latin phone.
+    expect(await names({ search: "%" })).toEqual([]);
+    expect(await names({ search: "٩٩٨٨" })).toEqual(["Radio:1000"]);
 
     await shop.call("createReturn", { originalId: old.id, lines: [{ productId: phone.id, qty: 1000 }], refundMethod: "cash" });
     expect(await names({})).toEqual(["Radio:1000"]);

@@ -1,10 +1,8 @@
-export { computeCartTotals } from "./cart_totals";
-export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";
 export { settlePayments } from "./payments";
 export type { PaymentInput, RecordedPayment, Settlement } from "./payments";
 export { nextSequence, documentNumber } from "./sequences";
 export { adjustCustomerBalance } from "./customer_balance";
-export { checkout } from "./checkout";
+export { cartHasDiscount, checkout } from "./checkout";
 export type { Cart } from "./checkout";
 export { getInvoice, listInvoices } from "./invoices";
 export type { FullInvoice, InvoiceRow, InvoiceItemRow, InvoiceFilter } from "./invoices";

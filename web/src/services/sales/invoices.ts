@@ -2,6 +2,7 @@
 import type { Query, Row, SqlValue } from "../../core/db";
 import { timeRangeFilter } from "../../core/db";
 import { searchText } from "../catalog/product_queries";
+import { containsSql } from "../catalog/search_fold";
 
 export interface InvoiceRow {
   id: number;
@@ -91,13 +92,12 @@ export function listInvoices(q: Query, filter: InvoiceFilter = {}): Promise<Invo
     where.push("i.customer_id = ?");
     params.push(Number.isSafeInteger(filter.customerId) ? (filter.customerId as number) : null);
   }
-  // The wildcard characters are dropped from the text, so it only ever matches literally.
   const text = searchText(filter.search);
   if (text === null) return Promise.resolve([]);
-  const search = text.replace(/[\\%_]/g, "");
-  if (search !== "") {
-    where.push("i.number LIKE ?");
-    params.push(`%${search}%`);
+  if (text !== "") {
+    const number = containsSql(["i.number"], text);
+    where.push(`(${number.sql})`);
+    params.push(...number.params);
   }
   params.push(filter.limit ?? DEFAULT_INVOICE_LIMIT);
   return q.all<InvoiceRow & Row>(

@@ -1,11 +1,11 @@
-// The sales entries in the operation table. Dispatch checks the permission;
-// here come the discount permission and the credit refusal, then the table
+// The sales entries in the operation table. Dispatch checks the permissions
+// (a discount's included); here come the credit refusal, then the table
 // limits, then the service function.
 import type { OperationSet } from "../../core/ops";
 import { argFields, clampLimit } from "../../core/ops";
-import { AppError, requirePermission } from "../../core/base";
+import { AppError } from "../../core/base";
 import { businessDay } from "../../core/units";
-import { cartHasDiscount, cartPaysOnCredit, checkout, type Cart } from "./checkout";
+import { cartPaysOnCredit, checkout, type Cart } from "./checkout";
 import { holdCart, listHeld, takeHeld } from "./held_carts";
 import { getInvoice, listInvoices } from "./invoices";
 import { createReturn, returnable } from "./returns";
@@ -15,7 +15,6 @@ import { warranties } from "./warranties";
 export const salesOperations = {
   checkout: (ctx, arg) => {
     const cart: Cart = argFields(arg);
-    if (cartHasDiscount(cart)) requirePermission(ctx.actor, "pos.discount");
     if (cartPaysOnCredit(cart)) throw new AppError("credit_disabled");
     return checkout(ctx, cart);
   },

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { prorate } from "./returns";
+import { seededRandom } from "../../testing/random";
 import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
@@ -168,6 +169,50 @@ describe("createReturn", () => {
       const rest = await back(1000);
       expect(rest.items.map((i) => [i.qty, i.discount, i.line_total])).toEqual([[1000, 400, 600]]);
       expect(second + rest.total).toBe(sale.total);
+    },
+  );
+
+  it.each([1, 2, 3, 4, 5, 6])(
+    "refunds exactly what the sale took, line by line, however returns and voids of returns follow one another (seed %i)",
+    async (seed) => {
+      const r = seededRandom(seed);
+      for (let round = 0; round < 6; round++) {
+        const p = await shop.product({ price_sell: r.int(101, 2999), vat_rate: r.pick([0, 500, 500, 1000]) });
+        const other = await shop.product({ price_sell: r.int(1, 999), vat_rate: 500 });
+        const lines = Array.from({ length: r.int(2, 3) }, () => ({ productId: p.id, qty: r.int(1, 4) * 1000, discount: r.int(0, 3) * r.int(0, 97) }));
+        if (r.next() < 0.5) lines.splice(1, 0, { productId: other.id, qty: 1000, discount: 0 });
+        const sale = await sell(lines);
+        const back = (productId: number, qty: number) =>
+          shop.call("createReturn", { originalId: sale.id, lines: [{ productId, qty }], refundMethod: "cash" });
+        const left = async (productId: number) => new Map(await shop.call("returnable", sale.id)).get(productId) ?? 0;
+        const returns: number[] = [];
+        for (let step = 0; step < 5; step++) {
+          const rest = await left(p.id);
+          if (returns.length > 0 && (rest === 0 || r.next() < 0.35)) {
+            await shop.call("voidInvoice", { id: returns.splice(r.int(0, returns.length - 1), 1)[0], reason: "mistake" });
+          } else if (rest > 0) {
+            returns.push((await back(p.id, r.int(1, rest / 1000) * 1000)).id);
+          }
+        }
+        // Whatever came before, returning the rest gives back the rest of the money.
+        for (const id of [p.id, other.id]) if ((await left(id)) > 0) await back(id, await left(id));
+        const refunded = await shop.all<{ sale_item_id: number; discount: number; line_total: number; vat_amount: number }>(
+          `SELECT ri.sale_item_id, ri.discount, ri.line_total, ri.vat_amount FROM invoices rt
+           JOIN invoice_items ri ON ri.invoice_id = rt.id WHERE rt.original_invoice_id = ? AND rt.status = 'completed'`,
+          [sale.id],
+        );
+        const paid = await shop.one<{ total: number }>(
+          "SELECT SUM(total) AS total FROM invoices WHERE original_invoice_id = ? AND status = 'completed'",
+          [sale.id],
+        );
+        expect({ round, refunded: paid.total }).toEqual({ round, refunded: sale.total });
+        for (const item of sale.items) {
+          const taken = refunded.filter((x) => x.sale_item_id === item.id);
+          for (const key of ["discount", "line_total", "vat_amount"] as const) {
+            expect({ round, line: item.id, key, sum: taken.reduce((sum, x) => sum + x[key], 0) }).toEqual({ round, line: item.id, key, sum: item[key] });
+          }
+        }
+      }
     },
   );
 

@@ -1,5 +1,5 @@
 // Returns against a sale: what is still returnable, and the return document.
-import type { Query } from "../../core/db";
+import { closeNewInvoices, openNewInvoice, type Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
 import { businessDay, isQtyForUnit, timestamp } from "../../core/units";
@@ -177,6 +177,7 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
       "total, paid, change_given, notes, created_at) VALUES (?, 'return', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
     [number, sale.id, sale.customer_id, actor.id, subtotal, discount, vat, total, total, trimmedOrNull(request.notes), now],
   );
+  await openNewInvoice(q, returnId);
   for (const it of items) {
     await q.run(
       "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, " +
@@ -212,6 +213,7 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
     await q.run("INSERT INTO invoice_payments (invoice_id, method, amount) VALUES (?, ?, ?)", [returnId, method, total]);
     refund.push({ method: method!, amount: total, reference: null });
   }
+  await closeNewInvoices(q);
   await writeAudit(q, actor.id, "return", "invoice", returnId, { number, original: sale.number, total });
   return (await readInvoice(q, returnId, refund))!;
 }

@@ -1,6 +1,7 @@
 // Warranties that sold lines still carry, less what was returned.
 import type { Query } from "../../core/db";
 import { addMonths, businessDay, daysBetween } from "../../core/units";
+import { containsSql } from "../catalog/search_fold";
 import { getInvoice } from "./invoices";
 import { lineStates } from "./returns";
 
@@ -26,16 +27,16 @@ export async function warranties(
   filter: { search?: unknown; status?: unknown },
 ): Promise<WarrantyRow[]> {
   const text = (typeof filter.search === "string" ? filter.search.trim() : "").slice(0, 60);
-  const pattern = `%${text}%`;
+  const found = text === "" ? { sql: "1", params: [] } : containsSql(["i.number", "it.name", "c.name", "c.phone"], text);
   const lines = await q.all<WarrantyLine & { has_returns: number }>(
     "SELECT it.id, i.id AS invoice_id, i.number, i.created_at, it.name, it.warranty_months AS months, " +
       "c.name AS customer, c.phone, it.qty, EXISTS (SELECT 1 FROM invoices r WHERE r.original_invoice_id = i.id " +
       "AND r.kind = 'return' AND r.status = 'completed') AS has_returns " +
       "FROM invoice_items it JOIN invoices i ON i.id = it.invoice_id LEFT JOIN customers c ON c.id = i.customer_id " +
       "WHERE i.kind = 'sale' AND i.status = 'completed' AND it.warranty_months > 0 " +
-      "AND (? = '' OR i.number LIKE ? OR it.name LIKE ? OR c.name LIKE ? OR c.phone LIKE ?) " +
+      `AND (${found.sql}) ` +
       "ORDER BY i.created_at DESC, i.id DESC, it.id LIMIT 1000",
-    [text, pattern, pattern, pattern, pattern],
+    found.params,
   );
   // Returns take their quantities line by line, as the returnable quantities do.
   const unreturned = new Map<number, number>();

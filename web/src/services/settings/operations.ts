@@ -9,7 +9,8 @@ function field(arg: unknown, key: string): unknown {
 }
 
 export const settingsOperations = {
-  boot: async ({ q }) => ({ settings: await getSettings(q) }),
+  /** The settings, and the user as stored now: a changed role reaches the screens with it. */
+  boot: async ({ q, actor }) => ({ settings: await getSettings(q), user: actor }),
   saveSettings: (ctx, patch) => saveSettings(ctx, patch),
   listAudit: ({ q }, arg) =>
     listAudit(q, {

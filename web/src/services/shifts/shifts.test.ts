@@ -188,6 +188,37 @@ describe("a shift at the real till", () => {
     expect((await figures(second.id)).cashSales).toBe(2630);
   });
 
+  it("counts every kind of document from its opening millisecond up to, not including, its closing one", async () => {
+    const c = shop.cashier;
+    const customer = (await shop.db.run("INSERT INTO customers (name) VALUES ('Salim')")).lastId;
+    const supplier = (await shop.db.run("INSERT INTO suppliers (name) VALUES ('Nizwa Foods')")).lastId;
+    // One of each kind at a moment, its amounts telling the moments apart.
+    const documents = async (when: string, amount: number) => {
+      const sale = await shop.addInvoice({ user: c, at: when, total: amount });
+      await shop.addInvoice({ kind: "return", originalId: sale, user: c, at: when, total: amount / 10 });
+      await shop.exec("INSERT INTO customer_payments (customer_id, amount, method, user_id, created_at) VALUES (?, ?, 'cash', ?, ?)", [customer, amount / 100, c.id, when]);
+      await shop.exec("INSERT INTO supplier_payments (supplier_id, amount, method, user_id, created_at) VALUES (?, ?, 'cash', ?, ?)", [supplier, amount / 1000, c.id, when]);
+    };
+    shop.now = new Date(at("09:00:00"));
+    const shift = await shop.call("openShift", 0, c);
+    await documents("2025-03-01T08:59:59.999Z", 1_000_000);
+    await documents(at("09:00:00"), 20_000);
+    await documents(at("17:00:00"), 3_000_000);
+    shop.now = new Date(at("17:00:00"));
+    await shop.call("closeShift", 0, c);
+    expect(await shop.call("shiftSummary", shift.id, c)).toMatchObject({
+      invoices: 1,
+      returns: 1,
+      salesTotal: 20_000,
+      returnsTotal: 2_000,
+      cashSales: 20_000,
+      cashRefunds: 2_000,
+      cashCollections: 200,
+      cashPaidOut: 20,
+      expectedCash: 20_000 - 2_000 + 200 - 20,
+    });
+  });
+
   it("takes cash paid out to suppliers out of the drawer", async () => {
     const c = shop.cashier;
     const shift = await shop.call("openShift", 10000, c);

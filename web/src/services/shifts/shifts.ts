@@ -124,7 +124,6 @@ export async function currentShift(ctx: OpContext): Promise<ShiftRow | null> {
 }
 
 export async function openShift(ctx: OpContext, openingFloat: unknown): Promise<ShiftRow> {
-  requirePermission(ctx.actor, "shift");
   ensure(isMoneyCount(openingFloat), "amount_invalid");
   ensure(!(await openShiftOf(ctx.q, ctx.actor.id)), "shift_open");
   const { lastId } = await ctx.q.run("INSERT INTO shifts (opened_by, opened_at, opening_float) VALUES (?, ?, ?)", [
@@ -138,7 +137,6 @@ export async function openShift(ctx: OpContext, openingFloat: unknown): Promise<
 
 /** Closes the actor's own shift, storing the figures the closing report prints. */
 export async function closeShift(ctx: OpContext, countedCash: unknown): Promise<ShiftRow> {
-  requirePermission(ctx.actor, "shift");
   ensure(isMoneyCount(countedCash), "amount_invalid");
   const shift = await openShiftOf(ctx.q, ctx.actor.id);
   ensure(shift, "shift_none");
@@ -166,7 +164,6 @@ export async function shiftSummary(ctx: OpContext, shiftId: unknown): Promise<Sh
 }
 
 export async function listShifts(ctx: OpContext): Promise<ShiftRow[]> {
-  requirePermission(ctx.actor, "reports");
   return ctx.q.all<ShiftRow>(`${SHIFT_SELECT} ORDER BY s.id DESC LIMIT 60`);
 }
 

@@ -1,8 +1,8 @@
 export { hashPassword, verifyPassword, PASSWORD_HASH_PARAMS } from "./password_hash";
 export { validUsername, validPassword, MIN_PASSWORD, MAX_PASSWORD } from "./validation";
-export { signIn, signInOn, MAX_FAILED_ATTEMPTS, LOCKOUT_MINUTES } from "./sign_in";
+export { signIn, signInOn, stationFailures, MAX_FAILED_ATTEMPTS, LOCKOUT_MINUTES } from "./sign_in";
 export { credentialStamp, activeUserWithStamp } from "./credential_stamp";
-export type { SignInResult } from "./sign_in";
+export type { SignInResult, SignInFailures, FailureState } from "./sign_in";
 export { needsSetup, setupFirstManager } from "./setup";
 export type { SetupInput } from "./setup";
 export {

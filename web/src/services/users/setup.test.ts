@@ -1,17 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { getSettings } from "../settings";
 import { verifyPassword } from "./password_hash";
-import { needsSetup, setupFirstManager } from "./setup";
+import { needsSetup } from "./setup";
 import { openShop, userAuditActions as auditActions } from "../../testing/shop";
 
-const clock = () => new Date("2025-03-01T08:00:00.000Z");
 const input = { username: "sara", display_name: "Sara", password: "sara-pass-1", shopName: " Al Noor ", managerEmail: " sara@shop.om " };
 
 describe("first-run setup", () => {
   it("creates the manager and the shop's settings together; only the support account does not count as set up", async () => {
-    const { db } = await openShop({ users: [{ username: "#support", role: "admin" }] });
+    const shop = await openShop({ users: [{ username: "#support", role: "admin" }] });
+    const { db } = shop;
     expect(await needsSetup(db)).toBe(true);
-    const manager = await setupFirstManager(db, clock, input);
+    const manager = await shop.station("setupFirstManager", input);
     expect(manager).toEqual({ id: 2, username: "sara", display_name: "Sara", role: "manager", active: 1 });
     const row = await db.get<{ password_hash: string }>("SELECT password_hash FROM users WHERE id = 2");
     expect(await verifyPassword("sara-pass-1", row!.password_hash)).toBe(true);
@@ -22,12 +22,13 @@ describe("first-run setup", () => {
     expect(entries[0]).toEqual({ action: "create", user_id: 2, diff: JSON.stringify({ username: "sara", role: "manager" }) });
     expect(await db.all("SELECT user_id FROM audit_log WHERE entity = 'settings'")).toEqual([{ user_id: 2 }]);
     expect(await needsSetup(db)).toBe(false);
-    await expect(setupFirstManager(db, clock, { ...input, username: "other" })).rejects.toMatchObject({ code: "already_setup" });
+    await expect(shop.station("setupFirstManager", { ...input, username: "other" })).rejects.toMatchObject({ code: "already_setup" });
   });
 
   it("leaves nothing behind when a setting is refused", async () => {
-    const { db } = await openShop({ users: [] });
-    await expect(setupFirstManager(db, clock, { ...input, managerEmail: "not an email" })).rejects.toMatchObject({ code: "email_invalid" });
+    const shop = await openShop({ users: [] });
+    const { db } = shop;
+    await expect(shop.station("setupFirstManager", { ...input, managerEmail: "not an email" })).rejects.toMatchObject({ code: "email_invalid" });
     expect(await needsSetup(db)).toBe(true);
     expect(await db.get("SELECT COUNT(*) AS n FROM users")).toEqual({ n: 0 });
   });

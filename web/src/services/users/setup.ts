@@ -1,7 +1,8 @@
 // First-run setup: the shop manager, and the shop's name and manager e-mail.
 import { ensure } from "../../core/base";
 import type { Actor } from "../../core/base";
-import type { Database, Query } from "../../core/db/types";
+import type { Database } from "../../core/db/types";
+import { shopIsSetUp } from "../../core/ops";
 import { saveSettings } from "../settings";
 import type { Clock } from "./clock";
 import { insertUser } from "./manage_users";
@@ -15,20 +16,17 @@ export interface SetupInput {
   managerEmail?: string;
 }
 
-async function setupNeeded(q: Query): Promise<boolean> {
-  const row = await q.get("SELECT id FROM users WHERE role <> 'admin' LIMIT 1");
-  return row === undefined;
-}
-
 /** True while no shop manager or cashier exists (the support account does not count). */
-export function needsSetup(db: Database): Promise<boolean> {
-  return db.tx(setupNeeded);
+export async function needsSetup(db: Database): Promise<boolean> {
+  return !(await db.tx(shopIsSetUp));
 }
 
-/** Creates the first manager; does not sign in. The settings commit with the user or not at all. */
+/**
+ * Creates the first manager; does not sign in. The settings commit with the
+ * user or not at all. `db` is the handle of the access "not set up yet".
+ */
 export function setupFirstManager(db: Database, clock: Clock, input: SetupInput): Promise<Actor> {
   return db.tx(async (q) => {
-    ensure(await setupNeeded(q), "already_setup");
     ensure(typeof input === "object" && input !== null, "invalid");
     const manager = await insertUser(q, "manager", { ...input }, null);
     const patch: Record<string, unknown> = {

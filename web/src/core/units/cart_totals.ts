@@ -1,7 +1,7 @@
 // The cart totals rule: the core prices a sale with it and the till shows its
 // live totals with the same function. Pure: no database, no clock.
-import { AppError } from "../../core/base";
-import { roundHalfAway, splitProportional, vatAmount } from "../../core/units";
+import { AppError } from "../base/errors";
+import { lineAmount, splitProportional, vatAmount } from "./money";
 
 export interface CartLineInput {
   /** Quantity in thousandths of the unit. */
@@ -45,7 +45,7 @@ export function computeCartTotals<L extends CartLineInput>(
     if (!isNonNegative(line.discount)) throw new AppError("discount_invalid");
     const amount = line.qty * line.unitPrice;
     if (!Number.isSafeInteger(amount)) throw new AppError("qty_invalid");
-    const gross = roundHalfAway(amount / 1000);
+    const gross = lineAmount(line.qty, line.unitPrice);
     if (line.discount > gross) throw new AppError("discount_invalid");
     return { gross, lineNet: gross - line.discount };
   });

@@ -1,0 +1,43 @@
+// The main station's own tools, as operations of the contract: backups,
+// restores, day snapshots and the last-backup marker here, the LAN listener
+// and devices in `lan/lan_service.ts`. `dispatch` offers them only in the main
+// station's window and checks the user's access in every transaction.
+import { AppError } from "../core/base";
+import { argFields } from "../core/ops";
+import type { ToolOperationSet } from "../core/ops/types";
+import { decryptBackup, isDatabaseImage, listSnapshots, loadSnapshot, makeBackup, restoreDatabase } from "../core/persist";
+import { LAST_BACKUP_KEY, readMarker } from "../core/persist/local_markers";
+import { lanTools } from "../lan/lan_service";
+
+const text = (value: unknown): string => (typeof value === "string" ? value : "");
+
+function bytes(value: unknown): Uint8Array {
+  if (!(value instanceof Uint8Array)) throw new AppError("backup_invalid");
+  return value;
+}
+
+export const backupTools = {
+  /** Makes the backup file and downloads it; answers its name. */
+  makeBackup: ({ db, actor, clock }, arg) => {
+    const { password, shopName } = argFields(arg);
+    return makeBackup({ db, actor, password: text(password), shopName: text(shopName), clock });
+  },
+  /** The image of a backup file, or the error of a wrong password or a bad file. */
+  openBackup: (_ctx, arg) => {
+    const { file, password } = argFields(arg);
+    return decryptBackup(bytes(file), text(password));
+  },
+  /** Days with a snapshot, newest first. */
+  snapshotDays: async () => [...(await listSnapshots())].sort().reverse(),
+  /** A day's snapshot image, or null when there is none that opens. */
+  snapshotImage: async (_ctx, day) => {
+    const image = await loadSnapshot(text(day));
+    return image && isDatabaseImage(image) ? image : null;
+  },
+  /** Makes the image the stored live database; the caller then reloads the page. */
+  restore: ({ actor }, image) => restoreDatabase(bytes(image), actor),
+  /** When this station last made a backup (its own marker), or null. */
+  lastBackup: () => readMarker(LAST_BACKUP_KEY) ?? null,
+} satisfies ToolOperationSet;
+
+export const stationTools = { ...backupTools, ...lanTools };

@@ -1,24 +1,46 @@
-// The sales screen in Chromium on a shop of 100,000 products in 200
-// categories: scan to line drawn, keystroke to suggestions drawn (the 120 ms
-// debounce taken off), one quantity change in a 100-line cart to totals
-// drawn, and the tiles of "all". Prints figures; never fails on time.
-import type { Page } from "playwright-core";
+// The sales screen where it runs: the real window (WebKitGTK in the test
+// host, under a private 1366 × 768 display) beside Chromium, at 10,000 and
+// 100,000 products in 200 categories. The same in-page probe
+// (bench/lib/pos_probe.page.js) measures in both:
+//   - a scanner's Enter to its line drawn, and its first key to the line drawn;
+//   - a keystroke to its character drawn, and the search (after its 120 ms
+//     debounce) to the suggestions drawn;
+//   - "+" in a 100-line cart to the new total drawn;
+//   - the 300 tiles of "All" drawn, coming back from a category.
+// Prints figures; never fails on time.
+import { readFileSync, writeFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { makeApi } from "../web/src/api";
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
 import { storeBrowserDatabase } from "../e2e/lib/shop_fixture";
+import { openHostSession, reportingScript } from "../e2e/lib/host";
+import { runUnderPrivateDisplay } from "./lib/display";
 import { NAME_WORDS_SQL } from "./lib/bench_shop";
 import { printFigures } from "./lib/timing";
 
-const PRODUCTS = 100_000;
+const SIZES = [10_000, 100_000];
 const CATEGORIES = 200;
 const USER = { username: "bench", password: "bench-pass-1", display_name: "Bench" };
-const DEBOUNCE_MS = 120;
+const VIEWPORT = { width: 1366, height: 768 };
+const SCANS = 100;
+/** A scanner's pause between the keys of a code. */
+const SCANNER_GAP_MS = 8;
+const WORDS = ["Mi", "Br", "Ri", "Te", "Co", "Su", "Wa", "Ju", "So", "Ca", "Ch", "Da", "Oi", "Sa", "Ho", "Fl", "حل", "خب", "شا", "قه"];
+const PROBE = readFileSync(new URL("./lib/pos_probe.page.js", import.meta.url), "utf8");
 
-const figures = (label: string, times: number[]) => printFigures(label, times, 52, 1);
+interface Figures {
+  enter: number[];
+  burst: number[];
+  echo: number[];
+  suggestions: number[];
+  plus: number[];
+  tiles: number[];
+}
 
-async function shopImage(): Promise<Uint8Array> {
+async function shopImage(products: number): Promise<Uint8Array> {
   const db = await openDatabase();
   await runMigrations(db);
   const clock = () => new Date();
@@ -28,12 +50,12 @@ async function shopImage(): Promise<Uint8Array> {
       ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${CATEGORIES})
       INSERT INTO categories (name, name_ar) SELECT printf('Category %03d', i), printf('فئة %03d', i) FROM n;
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${products})
       INSERT INTO products (sku, barcode, name, name_ar, category_id, unit, price_sell, price_cost, vat_rate, stock_qty)
       SELECT printf('P%06d', i), printf('629%010d', i), a.w || ' ' || b.w || ' ' || i, a.ar || ' ' || b.ar || ' ' || i,
              1 + i % ${CATEGORIES}, 'pcs', 100 + (i % 5000), 80, 500, 100000
       FROM n JOIN words a ON a.n = i % 16 JOIN words b ON b.n = (i / 16) % 16;
-      INSERT INTO sequences (name, value) VALUES ('sku', ${PRODUCTS});
+      INSERT INTO sequences (name, value) VALUES ('sku', ${products});
       DROP TABLE words;
     `);
   });
@@ -43,130 +65,110 @@ async function shopImage(): Promise<Uint8Array> {
   return image;
 }
 
-/** In the page: runs `act`, waits for `done` to hold after a DOM change, then for the next frame; the time taken. */
-// (__name: the helper tsx wraps around named functions passed to the page.)
-const IN_PAGE = `
-window.__name = (f) => f;
-window.__measure = (act, done) => new Promise((resolve) => {
-  const start = performance.now();
-  const finish = () => requestAnimationFrame(() => resolve(performance.now() - start));
-  const observer = new MutationObserver(() => { if (done()) { observer.disconnect(); finish(); } });
-  observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  act();
-  if (done()) { observer.disconnect(); finish(); }
-});
-window.__type = (el, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, value);
-  el.dispatchEvent(new Event("input", { bubbles: true }));
-};
+/** 100 different products spread over the catalogue. */
+const codes = (products: number) =>
+  Array.from({ length: SCANS }, (_, i) => `629${String(((i * 7919) % products) + 1).padStart(10, "0")}`);
+
+/** The probe's run inside a signed-in page on the sales screen (a function body; `probe` is defined). */
+const RUN = (products: number) => `
+  const tiles = await qantelPosProbe.allTiles(25);
+  const scans = await qantelPosProbe.scans(${JSON.stringify(codes(products))}, ${SCANNER_GAP_MS});
+  const plus = await qantelPosProbe.pluses(60);
+  const words = ${JSON.stringify(Array.from({ length: 60 }, (_, i) => WORDS[i % WORDS.length]))};
+  const keys = await qantelPosProbe.keystrokes(words);
+  return {
+    enter: scans.map((s) => s.enter), burst: scans.map((s) => s.burst),
+    echo: keys.map((k) => k.echo), suggestions: keys.map((k) => k.suggestions), plus, tiles,
+  };
 `;
 
-async function main(): Promise<void> {
-  const seedStart = performance.now();
-  const [outDir, image] = await Promise.all([Promise.resolve(buildPages()), shopImage()]);
-  console.log(`built the pages and seeded ${PRODUCTS} products in ${CATEGORIES} categories in ${((performance.now() - seedStart) / 1000).toFixed(1)} s (image ${(image.length / 1e6).toFixed(1)} MB)`);
-  const preview = await startPreview(outDir);
+async function inChromium(url: string, image: Uint8Array, products: number): Promise<Figures> {
   const browser = await launchChromium();
   try {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(`${preview.url}/favicon.png`);
+    const page = await browser.newPage({ viewport: VIEWPORT });
+    await page.goto(`${url}/favicon.png`);
     await page.evaluate(() => {
       localStorage.setItem("qantel.lang", "en");
       localStorage.setItem("qantel.help", "0");
     });
     await storeBrowserDatabase(page, image);
-    await page.goto(preview.url);
+    await page.goto(url);
     await page.locator("input[name=username]").fill(USER.username, { timeout: 120_000 });
     await page.locator("input[name=password]").fill(USER.password);
     await page.locator("button[type=submit]").click();
     await page.locator(".sidebar").waitFor({ timeout: 60_000 });
     await page.locator(".nav-item[data-screen=pos]").click();
     await page.getByRole("combobox").waitFor();
-    await page.evaluate(IN_PAGE);
-    await measureAll(page);
+    await page.evaluate(PROBE);
+    return (await page.evaluate(`(async () => { ${RUN(products)} })()`)) as Figures;
   } finally {
     await browser.close();
-    await preview.stop();
   }
 }
 
-async function measureAll(page: Page): Promise<void> {
-  // Enter on a barcode to its line drawn; 100 products, so the cart ends with 100 lines.
-  const scans: number[] = [];
-  for (let i = 1; i <= 100; i++) {
-    const code = `629${String(i * 997).padStart(10, "0")}`;
-    scans.push(
-      await page.evaluate(
-        (code) => {
-          const box = document.querySelector<HTMLInputElement>("input[role=combobox]")!;
-          const rows = () => document.querySelectorAll(".cart-table tbody tr").length;
-          const before = rows();
-          (window as any).__type(box, code);
-          return (window as any).__measure(
-            () => box.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })),
-            () => rows() > before,
-          );
-        },
-        code,
-      ),
-    );
+async function inWindow(image: Uint8Array, products: number): Promise<Figures> {
+  const folder = mkdtempSync(join(tmpdir(), "qantel-pos-bench-"));
+  const seed = join(folder, "shop.db");
+  writeFileSync(seed, image);
+  const host = await openHostSession();
+  try {
+    const script = `localStorage.setItem("qantel.lang", "en"); localStorage.setItem("qantel.help", "0");
+${PROBE}
+${reportingScript(`
+  const until = async (what, test, ms = 120000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = test();
+      if (value) return value;
+      if (Date.now() > end) throw new Error("timed out waiting for " + what);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const fill = (el, value) => { setValue.call(el, value); el.dispatchEvent(new Event("input", { bubbles: true })); };
+  const user = await until("sign-in", () => document.querySelector('input[name="username"]'));
+  fill(user, ${JSON.stringify(USER.username)});
+  fill(document.querySelector('input[name="password"]'), ${JSON.stringify(USER.password)});
+  user.form.requestSubmit();
+  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"))).click();
+  await until("the search box", () => document.querySelector("input[role=combobox]"));
+  await new Promise((r) => setTimeout(r, 1000));
+  ${RUN(products)}
+`)}`;
+    const app = await host.launch({ script, env: { QANTEL_TEST_SEED_IMAGE: seed } });
+    const report = await app.waitForReport((r) => "ok" in r, 600_000);
+    if (!report.ok) throw new Error(report.error);
+    return report.result as Figures;
+  } finally {
+    await host.close();
+    rmSync(folder, { recursive: true, force: true });
   }
-  figures("scan (Enter) to the line drawn", scans.slice(5));
+}
 
-  // One quantity change in the 100-line cart to the totals drawn.
-  const changes: number[] = [];
-  for (let i = 0; i < 60; i++) {
-    changes.push(
-      await page.evaluate((i) => {
-        const plus = document.querySelectorAll<HTMLButtonElement>(".cart-table tbody tr .qty-step")[2 * (i % 100) + 1];
-        const total = () => document.querySelector("[data-testid=cart-total]")!.textContent;
-        const before = total();
-        return (window as any).__measure(() => plus.click(), () => total() !== before);
-      }, i),
-    );
-  }
-  figures("quantity + in a 100-line cart to the totals drawn", changes.slice(5));
+function print(products: number, engine: string, f: Figures): void {
+  const line = (label: string, times: number[]) => printFigures(`  ${engine.padEnd(8)} ${label}`, times.slice(5), 62, 1);
+  line("scan: Enter → line drawn", f.enter);
+  line(`scan: first key → line drawn (keys ${SCANNER_GAP_MS} ms apart)`, f.burst);
+  line("keystroke → character drawn", f.echo);
+  line("search (after the debounce) → suggestions drawn", f.suggestions);
+  line('"+" in a 100-line cart → total drawn', f.plus);
+  line('"All" (300 tiles) drawn, from a category', f.tiles);
+}
 
-  // A keystroke to the suggestions drawn, less the debounce.
-  const words = ["Mi", "Br", "Ri", "Te", "Co", "Su", "Wa", "Ju", "So", "Ca", "Ch", "Da", "Oi", "Sa", "Ho", "Fl", "حل", "خب", "شا", "قه"];
-  const typing: number[] = [];
-  for (let i = 0; i < 60; i++) {
-    await page.evaluate(() => (window as any).__type(document.querySelector("input[role=combobox]"), ""));
-    await page.waitForTimeout(DEBOUNCE_MS + 30);
-    typing.push(
-      (await page.evaluate((word) => {
-        const box = document.querySelector<HTMLInputElement>("input[role=combobox]")!;
-        return (window as any).__measure(
-          () => (window as any).__type(box, word),
-          () => (document.querySelector("[role=listbox]")?.children.length ?? 0) > 0,
-        );
-      }, words[i % words.length])) - DEBOUNCE_MS,
-    );
+async function main(): Promise<void> {
+  if (!process.env.DISPLAY) process.exit(runUnderPrivateDisplay(new URL(import.meta.url).pathname, [], { QANTEL_SCREEN: `${VIEWPORT.width}x${VIEWPORT.height}` }));
+  const outDir = buildPages();
+  const preview = await startPreview(outDir);
+  try {
+    for (const products of SIZES) {
+      const image = await shopImage(products);
+      console.log(`${products.toLocaleString("en")} products in ${CATEGORIES} categories (image ${(image.length / 1e6).toFixed(1)} MB), window ${VIEWPORT.width} × ${VIEWPORT.height}`);
+      print(products, "WebKit", await inWindow(image, products));
+      print(products, "Chromium", await inChromium(preview.url, image, products));
+    }
+  } finally {
+    await preview.stop();
   }
-  figures("keystroke to the suggestions drawn (debounce off)", typing.slice(5));
-  await page.evaluate(() => (window as any).__type(document.querySelector("input[role=combobox]"), ""));
-
-  // The tiles of "all" (300 products), coming from a category chip.
-  const tiles: number[] = [];
-  const firstOfAll = await page.evaluate(() => document.querySelector(".tiles:not([hidden]) .tile")!.textContent ?? "");
-  for (let i = 0; i < 30; i++) {
-    await page.locator(".chips .chip").nth(2 + (i % 50)).click();
-    await page.waitForFunction(
-      (first) => !document.querySelector(".tiles:not([hidden])[aria-busy]") && document.querySelector(".tiles:not([hidden]) .tile")?.textContent !== first,
-      firstOfAll,
-    );
-    tiles.push(
-      await page.evaluate((first) => {
-        const all = document.querySelector<HTMLButtonElement>(".chips .chip")!;
-        const tiles = () => document.querySelectorAll(".tiles:not([hidden]) .tile");
-        return (window as any).__measure(
-          () => all.click(),
-          () => tiles().length === 300 && tiles()[0].textContent === first,
-        );
-      }, firstOfAll),
-    );
-  }
-  figures('tiles for "all" (300 tiles) drawn', tiles.slice(3));
 }
 
 main().catch((err) => {

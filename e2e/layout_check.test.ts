@@ -23,6 +23,8 @@ const cases: Case[] = [
   ["a tooltip on the cell around the text", `<table><tr><td title="A rather long name"><span style="display:block;width:60px;white-space:nowrap;overflow:hidden">A rather long name</span></td></tr></table>`, []],
   ["a name clamped to two lines", `<div style="width:80px;display:-webkit-box;-webkit-line-clamp:2;-webkit-box-orient:vertical;overflow:hidden">one two three four five six seven eight</div>`, ["clipped div"]],
   ["a number cut by its cell", `<div style="width:30px;overflow:hidden"><span style="white-space:nowrap">69.000</span></div>`, ["clipped span"]],
+  ["a number cut by its cell, even with a tooltip", `<div style="width:30px;overflow:hidden"><span title="69.000" style="white-space:nowrap">69.000</span></div>`, ["clipped span"]],
+  ["a clamped name with a tooltip inside a clipping tile", `<button title="one two three four five six seven" style="width:90px;height:60px;overflow:hidden"><span style="display:-webkit-box;-webkit-line-clamp:2;-webkit-box-orient:vertical;overflow:hidden">one two three four five six seven</span></button>`, []],
   ["a number that fits", `<div style="width:90px;overflow:hidden"><span style="white-space:nowrap">69.000</span></div>`, []],
   ["a number wider than its field", `<input style="width:30px" value="123456.789">`, ["clipped input"]],
   ["a row of text scrolled sideways", `<div style="width:100px;overflow-x:auto"><p style="white-space:nowrap;margin:0">one two three four five six</p></div>`, ["clipped p"]],
@@ -44,11 +46,19 @@ const cases: Case[] = [
     [],
     { width: 800 },
   ],
+  ["a button drawn over a price", `<div style="display:flex;width:120px"><span style="flex:none;width:40px">9.250</span><button style="margin-inline-start:-20px;width:44px">+</button></div>`, ["overlap button"]],
+  ["a clamped name over the buttons of the next line", `<div style="width:90px"><span title="one two three four five six seven" style="display:-webkit-box;-webkit-line-clamp:2;-webkit-box-orient:vertical;overflow:hidden;line-height:20px">one two three four five six seven</span><button>+</button></div>`, []],
+  ["a button beside a price", `<div style="display:flex;width:120px"><span style="flex:none;width:40px">9.250</span><button style="width:44px">+</button></div>`, []],
   [
     "a bar drawn over a dialog's overlay",
     `<div style="position:fixed;top:0;left:0;right:0;height:40px;z-index:60;background:#fff">Chips</div>
      <div class="dialog-backdrop" style="position:fixed;inset:0;z-index:50;background:rgba(0,0,0,.5)"><div style="margin:100px auto;width:200px;background:#fff">Dialog</div></div>`,
     ["over_overlay div"],
+  ],
+  [
+    "a dialog inside a clipping box, on a fixed overlay",
+    `<div style="width:200px;height:100px;overflow:hidden"><div class="dialog-backdrop" style="position:fixed;inset:0;display:flex;align-items:center;justify-content:center"><div style="width:400px"><button>Cash</button> A title wider than the box</div></div></div>`,
+    [],
   ],
   [
     "a toast over the overlay",

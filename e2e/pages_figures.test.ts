@@ -111,10 +111,11 @@ describe("reports", () => {
     await signedIn("en", async (page) => {
       await page.locator(".nav-item", { hasText: en.nav.reports }).click();
       await page.getByRole("button", { name: en.common.custom, exact: true }).click();
-      await page.getByLabel(en.common.from).fill("2020-03-10");
-      await page.getByLabel(en.common.to).fill("2020-03-05");
-      await expect.poll(() => page.getByLabel(en.common.from).inputValue()).toBe("2020-03-05");
-      expect(await page.getByLabel(en.common.to).inputValue()).toBe("2020-03-10");
+      // Days are typed day first, whatever the system's locale.
+      await page.getByLabel(en.common.from, { exact: true }).fill("10/03/2020");
+      await page.getByLabel(en.common.to, { exact: true }).fill("05/03/2020");
+      await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("05/03/2020");
+      expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("10/03/2020");
       await page.getByRole("tab", { name: en.reports.daily }).click();
       await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
     });

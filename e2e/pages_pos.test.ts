@@ -6,6 +6,7 @@ import { en } from "../web/src/i18n/en";
 import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
 import { storeBrowserDatabase } from "./lib/shop_fixture";
 import { CASHIER, CODES, HELD_STALE, MANAGER, tillImage } from "./lib/till_fixture";
+import { savedDatabase } from "./lib/signed_in_page";
 
 let preview: Preview | undefined;
 let browser: Browser | undefined;
@@ -40,7 +41,7 @@ async function withTill(
   options: { lang?: "en" | "ar"; user?: typeof CASHIER; image?: Uint8Array; width?: number; shift?: boolean; clock?: boolean } = {},
 ) {
   const lang = options.lang ?? "en";
-  const context = await browser!.newContext({ viewport: { width: options.width ?? 1440, height: 900 } });
+  const context = await browser!.newContext({ viewport: { width: options.width ?? 1600, height: 900 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -86,6 +87,13 @@ async function openCash(page: Page, t: Texts) {
 
 const quickAmounts = (page: Page) => page.locator(".quick-amount").allInnerTexts();
 
+/** Pays the whole total by card: the method, then the terminal's approval. */
+async function payByCard(page: Page, t: Texts) {
+  await page.keyboard.press("F9");
+  await page.getByRole("button", { name: t.pos.methods.card }).click();
+  await page.getByRole("button", { name: t.pos.approved }).click();
+}
+
 type Case = [string, (till: Till) => Promise<void>, { user?: typeof CASHIER; image?: "no_shift"; shift?: boolean; clock?: boolean }?];
 
 const cases: Case[] = [
@@ -94,7 +102,7 @@ const cases: Case[] = [
     async ({ page, t }) => {
       for (let i = 0; i < 3; i++) await scan(page, CODES.tea);
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("3");
-      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+      expect(await page.locator(".cart-line").count()).toBe(1);
     },
   ],
   [
@@ -157,10 +165,11 @@ const cases: Case[] = [
       await openCash(page, t);
       await page.locator("#cash-received").fill("3.000");
       await expect.poll(() => page.locator(".cash-panel").innerText()).toMatch(new RegExp(`${t.pos.missing}\\s+OMR 1.250`));
-      expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
+      // Short cash is a part payment, never the whole sale.
+      expect(await page.getByRole("button", { name: t.pos.complete_sale }).count()).toBe(0);
       await page.locator("#cash-received").fill(CODES.tea);
       await page.locator("#cash-received").press("Enter");
-      await expect.poll(() => page.locator(".cash-panel").innerText()).toBe(t.errors.amount_invalid);
+      await expect.poll(() => page.locator(".cash-panel").innerText()).toBe(t.errors.barcode_typed);
       expect(await page.getByRole("button", { name: t.pos.complete_sale }).isDisabled()).toBe(true);
       expect(await page.getByRole("dialog").count()).toBe(1);
     },
@@ -192,8 +201,7 @@ const cases: Case[] = [
       await expect.poll(() => parked.allInnerTexts()).toEqual([expect.stringMatching(new RegExp(`^${t.pos.cart} \\d\\d:\\d\\d$`))]);
       await page.keyboard.press("Escape");
       // The recalled cart pays by card at the catalogue's price.
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
     },
   ],
@@ -212,7 +220,7 @@ const cases: Case[] = [
     "a cashier sees no discount column or link; a manager sees both",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await page.locator(".cart-table").waitFor();
+      await page.locator(".cart-grid").waitFor();
       expect(await page.getByRole("columnheader", { name: t.pos.line_discount }).count()).toBe(0);
       expect(await page.getByRole("button", { name: t.pos.invoice_discount }).count()).toBe(0);
     },
@@ -246,7 +254,7 @@ const cases: Case[] = [
     "the cart survives Alt+digit away and back",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await expect.poll(() => page.locator(".cart-line").count()).toBe(1);
       await page.keyboard.press("Alt+2");
       await page.getByRole("combobox").waitFor({ state: "detached" });
       await page.keyboard.press("Alt+1");
@@ -257,7 +265,7 @@ const cases: Case[] = [
     "the idle sign-out holds a non-empty cart under the time of day",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
-      await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(1);
+      await expect.poll(() => page.locator(".cart-line").count()).toBe(1);
       await page.clock.fastForward("31:00");
       await page.locator("input[name=username]").waitFor();
       await page.locator("input[name=username]").fill(CASHIER.username);
@@ -301,8 +309,7 @@ const cases: Case[] = [
     "a sale of a product at its alert level warns of low stock",
     async ({ page, t }) => {
       await scan(page, CODES.cheese);
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByText(t.pos.low_stock_warn.replace("{{names}}", "جبن")).waitFor();
     },
   ],
@@ -325,14 +332,13 @@ const cases: Case[] = [
     "a scan while the receipt is open starts the next cart",
     async ({ page, t }) => {
       await scan(page, CODES.bag);
-      await page.keyboard.press("F9");
-      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await payByCard(page, t);
       await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
       await page.keyboard.type(CODES.tea, { delay: 2 });
       await page.keyboard.press("Enter");
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
       expect(await page.getByRole("dialog").count()).toBe(0);
-      expect(await page.locator(".cart-table tbody tr").count()).toBe(1);
+      expect(await page.locator(".cart-line").count()).toBe(1);
     },
   ],
 ];
@@ -349,7 +355,7 @@ describe("the sales screen", () => {
       async ({ page, t }) => {
         await scan(page, CODES.tea);
         await scan(page, CODES.rice);
-        await expect.poll(() => page.locator(".cart-table tbody tr").count()).toBe(2);
+        await expect.poll(() => page.locator(".cart-line").count()).toBe(2);
         await page.screenshot({ path: screenshotPath(`pos-cart-${lang}`) });
         await openCash(page, t);
         await page.locator("#cash-received").fill("5");
@@ -397,5 +403,270 @@ describe("the sales screen", () => {
       },
       { lang: "ar", width: 1100 },
     );
+  });
+});
+
+/** The database the page saved, once `sql` (a count as n) gives `n`. */
+async function savedDatabaseWhen(page: Page, sql: string, n: number) {
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const db = await savedDatabase(page);
+    if ((await db.get<{ n: number }>(sql))?.n === n || Date.now() > deadline) return db;
+    await db.close();
+    await page.waitForTimeout(200);
+  }
+}
+
+/** A scanner: the code's keys back to back, then Enter, wherever the focus is. */
+async function burst(page: Page, code: string) {
+  await page.keyboard.type(code);
+  await page.keyboard.press("Enter");
+}
+
+const focusedRole = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute("role") ?? document.activeElement?.tagName);
+
+type BurstCase = [
+  field: string,
+  /** Puts the focus in the field and gives it (or the control) back. */
+  focus: (till: Till) => Promise<ReturnType<Page["locator"]>>,
+  /** What the field holds after the burst. */
+  after: (till: Till) => Promise<string | null> | string | null,
+  options?: { user?: typeof CASHIER; dialog?: boolean },
+];
+
+const soapQty = (page: Page, t: Texts) => qtyOf(page, t, "صابون").inputValue();
+
+const burstCases: BurstCase[] = [
+  [
+    "a quantity field",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await qtyOf(page, t, "شاي").click();
+      return qtyOf(page, t, "شاي");
+    },
+    () => "1",
+  ],
+  [
+    "a line discount field",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.getByLabel(`${t.pos.line_discount} شاي`).click();
+      return page.getByLabel(`${t.pos.line_discount} شاي`);
+    },
+    () => "",
+    { user: MANAGER },
+  ],
+  [
+    "the cash field",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await openCash(page, t);
+      return page.locator("#cash-received");
+    },
+    // The cart grew by the soap: the field offers the new total.
+    () => "5.563",
+    { dialog: true },
+  ],
+  [
+    "the card amount",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      return page.locator("#terminal-amount");
+    },
+    () => "5.563",
+    { dialog: true },
+  ],
+  [
+    "the customer picker's search",
+    async ({ page, t }) => {
+      await page.getByRole("button", { name: t.pos.pick_customer }).click();
+      return page.getByRole("dialog").getByRole("searchbox");
+    },
+    () => "",
+    { dialog: true },
+  ],
+  [
+    "the hold label",
+    async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.keyboard.press("F4");
+      return page.getByLabel(t.pos.hold_label);
+    },
+    () => "",
+    { dialog: true },
+  ],
+  [
+    "the customer button reached with Tab",
+    async ({ page, t }) => {
+      const button = page.getByRole("button", { name: t.pos.pick_customer });
+      await button.focus();
+      return button;
+    },
+    () => null,
+  ],
+];
+
+describe("a scanner burst on the sales screen", () => {
+  it.each(burstCases)("into %s adds the item and leaves the field as it was", async (_name, focus, after, options = {}) => {
+    await withTill(
+      async (till) => {
+        const { page, t } = till;
+        const field = await focus(till);
+        await burst(page, CODES.soap);
+        await expect.poll(() => soapQty(page, t)).toBe("1");
+        const expected = await after(till);
+        if (expected !== null) expect(await field.inputValue()).toBe(expected);
+        expect(await page.getByRole("dialog").count()).toBe(options.dialog ? 1 : 0);
+        if (!options.dialog) expect(await focusedRole(page)).toBe("combobox");
+      },
+      { user: options.user },
+    );
+  });
+
+  it("after Enter in a quantity the focus is back in the scan box; after Tab the next scan still lands in the cart", async () => {
+    await withTill(async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      // A click selects the quantity, so typing replaces it.
+      await qtyOf(page, t, "شاي").click();
+      await page.keyboard.type("2");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("2");
+      expect(await focusedRole(page)).toBe("combobox");
+      await qtyOf(page, t, "شاي").click();
+      await page.keyboard.type("3");
+      await page.keyboard.press("Tab");
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("3");
+      await burst(page, CODES.soap);
+      await expect.poll(() => soapQty(page, t)).toBe("1");
+      expect(await qtyOf(page, t, "شاي").inputValue()).toBe("3");
+      expect(await page.getByRole("dialog").count()).toBe(0);
+    });
+  });
+
+  it("into the opening cash is taken back and refused; the barcode typed slowly is refused with its message", async () => {
+    await withTill(
+      async ({ page, t }) => {
+        const float = page.getByLabel(t.shift.float);
+        await float.click();
+        await burst(page, CODES.tea);
+        await page.getByText(t.pos.open_shift_first).waitFor();
+        expect(await float.inputValue()).toBe("");
+        expect(await page.getByRole("heading", { name: t.shift.open_title }).count()).toBe(1);
+        await float.fill(CODES.tea);
+        await page.getByText(t.errors.barcode_typed).waitFor();
+        expect(await page.getByRole("button", { name: t.shift.open, exact: true }).isDisabled()).toBe(true);
+      },
+      { shift: false },
+    );
+  });
+});
+
+describe("paying", () => {
+  /** 9 bags at 5.000: a total of 45.000. */
+  async function cartOf45(page: Page, t: Texts) {
+    await scan(page, CODES.bag);
+    await qtyOf(page, t, "حقيبة").click();
+    await page.keyboard.type("9");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => total(page)).toContain("45.000");
+  }
+
+  it("takes two 50-rial notes for 45.000 after asking about the change", async () => {
+    await withTill(async ({ page, t }) => {
+      await cartOf45(page, t);
+      // F9 puts the focus on cash; Enter opens it with the total selected.
+      await page.keyboard.press("F9");
+      await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe(t.pos.methods.cash);
+      await page.keyboard.press("Enter");
+      await page.locator("#cash-received").fill("100");
+      await page.locator("#cash-received").press("Enter");
+      await page.getByText(t.pos.large_change_confirm.replace("{{change}}", "OMR 55.000")).waitFor();
+      await page.getByRole("button", { name: t.common.confirm }).click();
+      await page.getByRole("dialog").getByText(`${t.pos.change}: OMR 55.000`).waitFor();
+    });
+  });
+
+  it("splits a sale between card and cash, change from the cash only, and keeps the approval code", async () => {
+    await withTill(async ({ page, t }) => {
+      await cartOf45(page, t);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.locator("#terminal-amount").fill("20");
+      await page.getByLabel(t.pos.approval_code).fill("A1B2");
+      await page.getByRole("button", { name: t.pos.approved }).click();
+      await expect.poll(() => page.getByTestId("pay-due").innerText()).toMatch(/OMR 25\.000/);
+      await page.screenshot({ path: screenshotPath("pos-split-payment-en") });
+      await page.getByRole("button", { name: t.pos.methods.cash }).click();
+      expect(await page.locator("#cash-received").inputValue()).toBe("25.000");
+      await page.locator("#cash-received").fill("30");
+      await page.getByRole("button", { name: t.pos.complete_sale }).click();
+      const receipt = page.getByRole("dialog");
+      await receipt.getByText(`${t.pos.change}: OMR 5.000`).waitFor();
+      const doc = await receipt.locator(".receipt-doc").innerText();
+      expect(doc).toMatch(new RegExp(`${t.pos.methods.card}\\s+20\\.000`));
+      // The receipt shows the cash given; the invoice records what stays in the drawer.
+      expect(doc).toMatch(new RegExp(`${t.pos.methods.cash}\\s+30\\.000`));
+      const db = await savedDatabaseWhen(page, "SELECT count(*) AS n FROM invoice_payments", 2);
+      expect(await db.all("SELECT method, amount, reference FROM invoice_payments ORDER BY id")).toEqual([
+        { method: "card", amount: 20000, reference: "A1B2" },
+        { method: "cash", amount: 25000, reference: null },
+      ]);
+      await db.close();
+    });
+  });
+
+  it("completes a card sale only once the terminal's approval is confirmed", async () => {
+    await withTill(async ({ page, t }) => {
+      await scan(page, CODES.soap);
+      await page.keyboard.press("F9");
+      await page.getByRole("button", { name: t.pos.methods.card }).click();
+      await page.getByText(t.pos.terminal_confirm).waitFor();
+      expect(await page.getByText(t.pos.sold).count()).toBe(0);
+      // Back to the methods: nothing was paid.
+      await page.getByRole("button", { name: t.common.back }).click();
+      expect(await page.getByTestId("pay-due").count()).toBe(0);
+      await page.getByRole("button", { name: t.pos.methods.mobile }).click();
+      await page.getByRole("button", { name: t.pos.approved }).click();
+      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
+      expect(await page.getByRole("dialog").locator(".receipt-doc").innerText()).toMatch(new RegExp(`${t.pos.methods.mobile}\\s+4\\.250`));
+    });
+  });
+});
+
+describe("quantities and focus", () => {
+  it("asks before a quantity above the stock or above 9,999", async () => {
+    await withTill(async ({ page, t }) => {
+      await scan(page, CODES.tea); // 50 in stock
+      for (const [typed, question] of [
+        ["51", t.pos.qty_above_stock.replace("{{qty}}", "51").replace("{{stock}}", "50")],
+        ["10000", t.pos.qty_very_large.replace("{{qty}}", "10000")],
+      ]) {
+        await qtyOf(page, t, "شاي").fill(typed);
+        await qtyOf(page, t, "شاي").press("Enter");
+        await page.getByText(question).waitFor();
+        await page.getByRole("button", { name: t.common.cancel }).click();
+        await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+        expect(await focusedRole(page)).toBe("combobox");
+      }
+      await qtyOf(page, t, "شاي").fill("51");
+      await qtyOf(page, t, "شاي").press("Enter");
+      await page.getByRole("button", { name: t.common.confirm }).click();
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("51");
+    });
+  });
+
+  it("gives the focus back to the scan box when a dialog closes or the cart is cleared", async () => {
+    await withTill(async ({ page, t }) => {
+      await scan(page, CODES.tea);
+      await page.keyboard.press("F4");
+      await page.keyboard.press("Escape");
+      await expect.poll(() => focusedRole(page)).toBe("combobox");
+      await page.getByRole("button", { name: t.pos.clear }).click();
+      await page.getByRole("button", { name: t.common.confirm }).click();
+      await page.getByText(t.pos.empty_cart).waitFor();
+      await expect.poll(() => focusedRole(page)).toBe("combobox");
+    });
   });
 });

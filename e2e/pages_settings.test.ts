@@ -123,9 +123,12 @@ describe("settings", () => {
       expect(await page.getByLabel(t.settings.shop_name_en).inputValue()).not.toBe("Changed Shop");
       await page.getByRole("tab", { name: t.settings.audit }).click();
       // Newest first: the sign-in just now, then the restore naming who restored.
-      const restoreRow = page.getByRole("tabpanel").locator("tbody tr", { hasText: "restore" });
+      const restoreRow = page.getByRole("tabpanel").locator("tbody tr", { hasText: t.settings.audit_actions.restore });
       await expect.poll(() => restoreRow.count()).toBe(1);
-      expect(await restoreRow.innerText()).toContain(`"by":"${MANAGER.username}"`);
+      // In words on the line; the stored code and change text in the tooltips.
+      expect(await restoreRow.innerText()).toContain(`${t.settings.audit_fields.by}: \u2068${MANAGER.username}\u2069`);
+      expect(await restoreRow.locator(".badge").getAttribute("title")).toBe("restore");
+      expect(await restoreRow.locator("[title*='\"by\"']").getAttribute("title")).toContain(`"by":"${MANAGER.username}"`);
     });
   });
 });

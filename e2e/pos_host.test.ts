@@ -47,7 +47,7 @@ localStorage.setItem("qantel.help", "0");
       for (let i = 1; i <= code.length; i++) type(box, code.slice(0, i));
       key(box, "Enter");
     }
-    await until("two lines", () => document.querySelectorAll(".cart-table tbody tr").length === 2);
+    await until("two lines", () => document.querySelectorAll(".cart-line").length === 2);
     await pause("cart");
     key(window, "F9");
     (await until("the cash button", () => button(t.cash))).click();

@@ -103,7 +103,10 @@ if (!sessionStorage.getItem("e2e.stage")) {
     const shopName = (await until("the shop name", () => labelled(t.shopNameEn))).value;
     await openTab(t, "audit");
     const auditRows = await until("the audit rows", () => {
-      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map((tr) => tr.textContent);
+      // The entry in words, and the stored code and change text in its tooltips.
+      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map(
+        (tr) => tr.textContent + " " + [...tr.querySelectorAll("[title]")].map((el) => el.getAttribute("title")).join(" "),
+      );
       return rows.length > 0 && rows;
     });
     const image = await stored("the restore entry stored", (text) => text.includes('"by":"' + m.username + '"'));
@@ -191,7 +194,11 @@ print(json.dumps({"magic": data[:8].decode("latin1"), "start": plain[:16].hex(),
   return JSON.parse(sh("/usr/bin/python3", ["-c", program, file, password, JSON.stringify(BACKUP_KEY_PARAMS)]));
 }
 
-/** Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool types ASCII paths reliably). */
+/**
+ * Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool
+ * types ASCII paths reliably). The chooser is shot first: GTK's own texts in it
+ * follow the page's language.
+ */
 async function chooseInFileDialog(session: HostSession, file: string): Promise<void> {
   const main = new Set(session.windows());
   let dialog: string | undefined;
@@ -202,6 +209,7 @@ async function chooseInFileDialog(session: HostSession, file: string): Promise<v
   }
   if (!dialog) throw new Error("no file chooser appeared");
   await new Promise((r) => setTimeout(r, 1000));
+  session.screenshot("host-file-chooser-en");
   sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
   await new Promise((r) => setTimeout(r, 500));
   sh("xdotool", ["type", "--delay", "20", file]);

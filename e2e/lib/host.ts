@@ -222,10 +222,13 @@ export interface HostSession {
 export interface SessionOptions {
   /** The session bus on a socket file instead of an abstract socket, which a network namespace cannot reach. */
   busSocketFile?: boolean;
+  /** An X display of the test's own (a screen of a given size), instead of DISPLAY. */
+  display?: string;
 }
 
 export async function openHostSession(options: SessionOptions = {}): Promise<HostSession> {
-  if (!process.env.DISPLAY) throw new Error("DISPLAY is not set: run under scripts/with-display.sh");
+  const display = options.display ?? process.env.DISPLAY;
+  if (!display) throw new Error("DISPLAY is not set: run under scripts/with-display.sh");
   const root = mkdtempSync(join(tmpdir(), "qantel-host-"));
   const dirs = { data: join(root, "data"), config: join(root, "config"), cache: join(root, "cache"), runtime: join(root, "run") };
   for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
@@ -240,6 +243,7 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
 
   const env: NodeJS.ProcessEnv = {
     ...process.env,
+    DISPLAY: display,
     XDG_DATA_HOME: dirs.data,
     XDG_CONFIG_HOME: dirs.config,
     XDG_CACHE_HOME: dirs.cache,
@@ -268,7 +272,7 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
     },
     windows({ visibleOnly = true } = {}) {
       const args = ["search", ...(visibleOnly ? ["--onlyvisible"] : []), "--name", `^${windowTitle}$`];
-      return run("xdotool", args).split("\n").filter(Boolean);
+      return run("xdotool", args, env).split("\n").filter(Boolean);
     },
     async waitForWindow(timeoutMs = 30000) {
       const deadline = Date.now() + timeoutMs;
@@ -283,7 +287,7 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
       const dir = join(repoRoot, "build/screenshots");
       mkdirSync(dir, { recursive: true });
       const file = join(dir, `${name}.png`);
-      run("import", ["-window", "root", file]);
+      run("import", ["-window", "root", file], env);
       return file;
     },
     async close() {

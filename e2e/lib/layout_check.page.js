@@ -2,10 +2,11 @@
 // real window through the test host's script). Plain JavaScript with no
 // imports, so the same text can be injected into either engine. It defines
 // `qantelLayoutCheck(options)`, which returns a list of findings:
-//   clipped       a text cut by its own box or by an ancestor, with no tooltip
+//   clipped       a text cut by its own box with no tooltip, or by an ancestor
 //   offscreen     a control that no scrolling brings inside the viewport
 //   table_scroll  a table wider than the room it has (only at 1024 px or wider)
 //   over_overlay  something drawn over an open dialog's dark overlay
+//   overlap       a control drawn over another control or over a text
 // Options: `ignore` (selectors left out), `scrollX` (selectors of elements
 // meant to scroll sideways; elements marked `data-scroll-x` always are),
 // `aboveFold` (no scrolling allowed: every control must be in view as laid
@@ -64,6 +65,20 @@
     return box;
   }
 
+  /** The element's text as it shows: what the element clips itself (an ellipsis, a clamp) left out. */
+  function shownTextRect(el) {
+    const rect = textRect(el);
+    const style = getComputedStyle(el);
+    if (!rect || (style.overflowX === "visible" && style.overflowY === "visible")) return rect;
+    const own = clipBox(el);
+    return {
+      left: style.overflowX === "visible" ? rect.left : Math.max(rect.left, own.left),
+      right: style.overflowX === "visible" ? rect.right : Math.min(rect.right, own.right),
+      top: style.overflowY === "visible" ? rect.top : Math.max(rect.top, own.top),
+      bottom: style.overflowY === "visible" ? rect.bottom : Math.min(rect.bottom, own.bottom),
+    };
+  }
+
   /** The padding box of an element: what its overflow clips to. */
   function clipBox(el) {
     const r = el.getBoundingClientRect();
@@ -88,7 +103,8 @@
     const root = document.documentElement;
     const viewport = { left: 0, top: 0, right: root.clientWidth, bottom: root.clientHeight };
     const ignored = (el) => (opts.ignore || []).some((sel) => el.closest(sel));
-    const scrollX = (el) => el.hasAttribute("data-scroll-x") || (opts.scrollX || []).some((sel) => el.matches(sel));
+    // A table's own sideways scroller counts once, as the table's finding (from 1024 px on).
+    const scrollX = (el) => el.hasAttribute("data-scroll-x") || (opts.scrollX || []).some((sel) => el.matches(sel)) || el.querySelector(TABLES) !== null;
     const findings = [];
     const add = (check, el, detail) => findings.push({ check, element: describe(el), text: textOf(el).slice(0, 60) || (el.textContent || "").trim().slice(0, 60), detail });
 
@@ -102,7 +118,10 @@
     function reach(el, rect) {
       // (A DOMRect's sides are getters, which a spread would not copy.)
       let r = { left: rect.left, right: rect.right, top: rect.top, bottom: rect.bottom };
-      for (let a = el.parentElement; a && a !== document.body.parentElement; a = a.parentElement) {
+      // A fixed element (a dialog's overlay) is laid out in the window, beyond its ancestors' clipping.
+      const fixed = (x) => getComputedStyle(x).position === "fixed";
+      if (fixed(el)) return { rect: r };
+      for (let a = el.parentElement; a && a !== document.body.parentElement; a = fixed(a) ? null : a.parentElement) {
         const style = getComputedStyle(a);
         const box = clipBox(a);
         for (const axis of ["x", "y"]) {
@@ -121,6 +140,15 @@
       return { rect: r };
     }
 
+    /** The nearest ancestor that scrolls or clips (elements in different ones are laid out apart). */
+    function scrollerOf(el) {
+      for (let a = el.parentElement; a && a !== root; a = a.parentElement) {
+        const style = getComputedStyle(a);
+        if (style.overflowX !== "visible" || style.overflowY !== "visible" || style.position === "fixed") return a;
+      }
+      return root;
+    }
+
     /** Why a control cannot be brought into view, or null. */
     function outOfReach(el) {
       const seen = reach(el, el.getBoundingClientRect());
@@ -136,16 +164,18 @@
       // 1. Controls that cannot be brought into the viewport.
       const unreachable = el.matches(CONTROLS) ? outOfReach(el) : null;
       if (unreachable) add("offscreen", el, unreachable);
-      // 2. Text that does not fit, with no tooltip to read it whole.
-      if (!unreachable && textOf(el) !== "" && !hasTooltip(el)) {
+      // 2. Text that does not fit its own box, with no tooltip to read it
+      // whole, or that an ancestor or the window's edge cuts (a tooltip does
+      // not mend that).
+      if (!unreachable && textOf(el) !== "") {
         const style = getComputedStyle(el);
         const field = el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
-        if ((field || style.overflowX !== "visible") && el.scrollWidth > el.clientWidth + SLACK && !scrollX(el)) {
-          add("clipped", el, "wider than its box (" + el.scrollWidth + " > " + el.clientWidth + ")");
-        } else if (!field && clips(style.overflowY) && el.scrollHeight > el.clientHeight + SLACK) {
-          add("clipped", el, "taller than its box (" + el.scrollHeight + " > " + el.clientHeight + ")");
+        const wide = (field || style.overflowX !== "visible") && el.scrollWidth > el.clientWidth + SLACK && !scrollX(el);
+        const tall = !field && clips(style.overflowY) && el.scrollHeight > el.clientHeight + SLACK;
+        if ((wide || tall) && !hasTooltip(el)) {
+          add("clipped", el, wide ? "wider than its box (" + el.scrollWidth + " > " + el.clientWidth + ")" : "taller than its box (" + el.scrollHeight + " > " + el.clientHeight + ")");
         } else {
-          const rect = textRect(el);
+          const rect = shownTextRect(el);
           if (rect) {
             const seen = reach(el, rect);
             if (seen.cutBy) add("clipped", el, "cut by " + describe(seen.cutBy) + " (" + seen.axis + ")");
@@ -157,15 +187,39 @@
       }
       // 3. Tables that need sideways scrolling (a till's screen is at least 1024 px wide).
       if (viewport.right >= 1024 && el.matches(TABLES)) {
-        const seen = reach(el, el.getBoundingClientRect());
-        const own = el.scrollWidth > el.clientWidth + SLACK && !(el instanceof HTMLTableElement);
-        if (own || seen.cutBy || seen.rect.right > viewport.right + SLACK || seen.rect.left < viewport.left - SLACK) {
-          add("table_scroll", el, own ? "wider than its box" : seen.cutBy ? "wider than " + describe(seen.cutBy) : "beyond the window's side");
+        const r = el.getBoundingClientRect();
+        let problem = el.scrollWidth > el.clientWidth + SLACK && !(el instanceof HTMLTableElement) ? "wider than its box" : null;
+        for (let a = el.parentElement; !problem && a && a !== root; a = a.parentElement) {
+          if (getComputedStyle(a).overflowX === "visible") continue;
+          const box = clipBox(a);
+          if (r.left < box.left - SLACK || r.right > box.right + SLACK) problem = "wider than " + describe(a);
         }
+        if (!problem && (r.left < viewport.left - SLACK || r.right > viewport.right + SLACK)) problem = "beyond the window's side";
+        if (problem) add("table_scroll", el, problem);
       }
     }
 
-    // 4. Nothing drawn over an open dialog's overlay.
+    // 4. Controls drawn over each other or over a text (in the same scrolling box).
+    const boxes = [];
+    for (const el of all) {
+      if (!(el instanceof HTMLElement) || ignored(el) || !rendered(el)) continue;
+      const control = el.matches(CONTROLS);
+      const rect = control ? el.getBoundingClientRect() : textOf(el) !== "" && !el.matches("input, textarea, select") ? shownTextRect(el) : null;
+      if (rect) boxes.push({ el, control, rect, scroller: scrollerOf(el) });
+    }
+    const meets = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 2 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 2;
+    for (let i = 0; i < boxes.length; i++) {
+      const a = boxes[i];
+      if (!a.control) continue;
+      for (let j = 0; j < boxes.length; j++) {
+        const b = boxes[j];
+        if (i === j || (b.control && j < i) || a.scroller !== b.scroller) continue;
+        if (a.el.contains(b.el) || b.el.contains(a.el) || !meets(a.rect, b.rect)) continue;
+        add("overlap", a.el, "drawn over " + describe(b.el) + ' "' + (textOf(b.el) || "").slice(0, 30) + '"');
+      }
+    }
+
+    // 5. Nothing drawn over an open dialog's overlay.
     const overlays = [...document.querySelectorAll(opts.overlay || ".dialog-backdrop")].filter(rendered);
     const overlay = overlays[overlays.length - 1];
     if (overlay) {

@@ -1,6 +1,7 @@
 // The layout check of the end-to-end suite: no text cut without a tooltip,
 // no control out of reach, no table that needs sideways scrolling at 1024 px
-// or wider, nothing drawn over a dialog's overlay. The check itself lives in
+// or wider, no control drawn over another or over a text, nothing drawn over
+// a dialog's overlay. The check itself lives in
 // layout_check.page.js and runs inside the page, so the real window (through
 // the test host's script) and Chromium run the same code.
 import { readFileSync } from "node:fs";
@@ -20,7 +21,7 @@ export interface LayoutOptions {
 }
 
 export interface LayoutFinding {
-  check: "clipped" | "offscreen" | "table_scroll" | "over_overlay";
+  check: "clipped" | "offscreen" | "table_scroll" | "over_overlay" | "overlap";
   element: string;
   text: string;
   detail: string;

@@ -20,9 +20,21 @@ export const CODES = {
 
 /** The label of the fixture's held cart, whose line carries an old price. */
 export const HELD_STALE = "old price";
+/** The label of a held cart of 30 lines with long names and wide amounts (with `longCart`). */
+export const HELD_LONG = "thirty lines";
+
+const LONG_NAMES: [string, string][] = [
+  ["Head & Shoulders Anti-Dandruff Shampoo Classic Clean 400 ml", "شامبو هيد آند شولدرز ضد القشرة كلاسيك ٤٠٠ مل"],
+  ["Almarai Full Fat Fresh Milk Family Pack 2 litres", "حليب المراعي طازج كامل الدسم عبوة عائلية ٢ لتر"],
+  ["Samsung 65-inch Crystal UHD 4K Smart Television", "تلفزيون سامسونج ذكي كريستال ٤ك مقاس ٦٥ بوصة"],
+  ["Basmati Rice Extra Long Grain Premium 10 kg bag", "أرز بسمتي حبة طويلة ممتاز كيس ١٠ كيلو"],
+  ["Omani Halwa with Saffron and Rose Water 1 kg tin", "حلوى عمانية بالزعفران وماء الورد علبة ١ كيلو"],
+];
 
 export interface TillOptions {
   settings?: Record<string, unknown>;
+  /** Adds 30 products with long names and the held cart `HELD_LONG` of all of them. */
+  longCart?: boolean;
 }
 
 export async function tillImage(options: TillOptions = {}): Promise<Uint8Array> {
@@ -46,7 +58,19 @@ export async function tillImage(options: TillOptions = {}): Promise<Uint8Array> 
   // Held while tea still sold at 1.000 without VAT.
   const staleLine = { productId: tea.id, name: "شاي", unit: "pcs", qty: 2000, unitPrice: 1000, vatRate: 0, discount: 0 };
   await call("holdCart", { label: HELD_STALE, cart: { lines: [staleLine], invoiceDiscount: 0, customer: null } });
-  await call("saveSettings", { shop_name: "Test Shop", auto_print: false, ...options.settings });
+  if (options.longCart) {
+    const lines = [];
+    for (let i = 0; i < 30; i++) {
+      const [name, name_ar] = LONG_NAMES[i % LONG_NAMES.length];
+      // Prices from 0.250 to 1,269.000: the widest amounts a small shop sees.
+      const price_sell = i % 5 === 2 ? 1_269_000 : 250 + i * 2_375;
+      const p = await product({ name: `${name} ${i + 1}`, name_ar: `${name_ar} ${i + 1}`, barcode: `62820000${String(i).padStart(5, "0")}`, price_sell, vat_rate: 500 });
+      lines.push({ productId: p.id, name: `${name_ar} ${i + 1}`, unit: "pcs", qty: (1 + (i % 12)) * 1000, unitPrice: price_sell, vatRate: 500, discount: i % 4 === 0 ? 125 : 0 });
+    }
+    await call("holdCart", { label: HELD_LONG, cart: { lines, invoiceDiscount: 0, customer: null } });
+  }
+  // A test's keystrokes come slower than a scanner's on a busy machine: its bursts may pause up to 300 ms.
+  await call("saveSettings", { shop_name: "Test Shop", auto_print: false, scanner_max_gap_ms: 300, ...options.settings });
   const image = await db.snapshot();
   await db.close();
   return image;

@@ -1,6 +1,7 @@
 #include "app/host_modules.h"
 
 #include "assets/asset_table.h"
+#include "devices/dialog_language.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
 #include "lan/lan_commands.h"
@@ -20,6 +21,7 @@ constexpr bridge::ModuleStart kModules[] = {
     store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
+    devices::StartDialogLanguageModule,
     [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,

@@ -5,8 +5,11 @@ export { useToast, type ShowToast } from "./toast_host";
 export { useHelp, HelpHint, HelpPanel } from "./help";
 export { Dialog, DialogCancel, useDialogClose, type DialogSize } from "./dialog";
 export { Table, type Column } from "./table";
+export { PageHead } from "./page_head";
+export { RowActions, type RowAction } from "./row_actions";
+export { DateField, type DayValue } from "./date_field";
 export { Ltr } from "./ltr";
-export { Amount, Money } from "./amount";
+export { AmountText, Money } from "./amount";
 export { Icon } from "./icons";
 export { Logo } from "./logo";
 export { CheckBox, Choice, Field, FormError, Spinner, TextArea } from "./form_parts";
@@ -22,3 +25,4 @@ export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_o
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
 export { Tabs } from "./tabs";
+export { useSheetFiles, type SheetKind } from "./sheet_import";

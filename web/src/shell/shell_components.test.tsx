@@ -207,7 +207,7 @@ describe("tables", () => {
       </Providers>,
     );
     const negative = screen.getByText("-2");
-    expect(negative.closest("td")!.className).toBe("num");
+    expect(negative.closest("td")!.classList.contains("num")).toBe(true);
     expect(negative.closest("[dir]")!.getAttribute("dir")).toBe("ltr");
   });
 

@@ -30,17 +30,17 @@ describe("invoice discount in percent", () => {
 });
 
 describe("the cash field", () => {
-  it("reads change, shortfall and unreadable text", () => {
-    expect(readCash("5", 4250)).toEqual({ kind: "enough", amount: 5000, change: 750 });
-    expect(readCash("3.000", 4250)).toEqual({ kind: "short", missing: 1250 });
-    expect(readCash("", 0)).toEqual({ kind: "enough", amount: 0, change: 0 });
-    expect(readCash("4.2.5", 4250)).toEqual({ kind: "unreadable" });
-    expect(readCash("-1", 0)).toEqual({ kind: "unreadable" });
-  });
-
-  it("refuses a scanned barcode typed over the amount, but takes 50.000 above the total", () => {
-    expect(readCash("6281234567890", 4250)).toEqual({ kind: "too_large" });
-    expect(readCash("54.250", 4250)).toEqual({ kind: "enough", amount: 54250, change: 50000 });
-    expect(readCash("54.251", 4250)).toEqual({ kind: "too_large" });
+  it.each<[string, number, ReturnType<typeof readCash>]>([
+    ["5", 4250, { kind: "enough", amount: 5000, change: 750 }],
+    ["3.000", 4250, { kind: "short", amount: 3000, missing: 1250 }],
+    ["", 0, { kind: "enough", amount: 0, change: 0 }],
+    ["4.2.5", 4250, { kind: "unreadable" }],
+    ["-1", 0, { kind: "unreadable" }],
+    // Two 50-rial notes for 45.000: change above the largest note is taken (the screen asks first).
+    ["100", 45000, { kind: "enough", amount: 100000, change: 55000 }],
+    ["6281234567890", 4250, { kind: "barcode" }],
+    ["123456.000", 4250, { kind: "enough", amount: 123456000, change: 123451750 }],
+  ])("%j against %i", (text, due, reading) => {
+    expect(readCash(text, due)).toEqual(reading);
   });
 });

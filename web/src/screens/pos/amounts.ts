@@ -1,7 +1,9 @@
 // The till's own amount rules: quick cash amounts, the invoice discount in
 // percent, and what the cash field accepts.
 import { AppError } from "../../api";
-import { parseMoney, type Money } from "../../core/units";
+import type { Money } from "../../core/units";
+import { isAppError } from "../../i18n";
+import { readTypedMoney } from "../../shell/typed_numbers";
 
 const roundUpTo = (amount: Money, step: Money) => Math.ceil(amount / step) * step;
 
@@ -29,25 +31,24 @@ export function percentDiscount(base: Money, text: string): Money {
   return Number((BigInt(base) * bp + 5000n) / 10000n);
 }
 
-/** More than this above the total is taken for a barcode typed into the cash field, not an amount. */
-export const MAX_CASH_OVER_TOTAL: Money = 50000;
+/** The largest note in Oman: change above it is asked about before the sale completes. */
+export const LARGEST_NOTE: Money = 50000;
 
 export type CashReading =
   | { kind: "unreadable" }
-  | { kind: "too_large" }
-  | { kind: "short"; missing: Money }
+  | { kind: "barcode" }
+  | { kind: "short"; amount: Money; missing: Money }
   | { kind: "enough"; amount: Money; change: Money };
 
-/** What the cash field says against the total (empty means 0). */
-export function readCash(text: string, total: Money): CashReading {
+/** What the cash field says against what is still to pay (empty means 0). */
+export function readCash(text: string, due: Money): CashReading {
   let amount: Money;
   try {
-    amount = parseMoney(text, true);
-  } catch {
-    return { kind: "unreadable" };
+    amount = readTypedMoney(text, true);
+  } catch (err) {
+    return { kind: isAppError(err) && err.code === "barcode_typed" ? "barcode" : "unreadable" };
   }
   if (amount < 0) return { kind: "unreadable" };
-  if (amount < total) return { kind: "short", missing: total - amount };
-  if (amount - total > MAX_CASH_OVER_TOTAL) return { kind: "too_large" };
-  return { kind: "enough", amount, change: amount - total };
+  if (amount < due) return { kind: "short", amount, missing: due - amount };
+  return { kind: "enough", amount, change: amount - due };
 }

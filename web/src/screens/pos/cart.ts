@@ -28,15 +28,18 @@ export function productName(p: { name: string; name_ar?: string | null }): strin
   return p.name_ar && p.name_ar.trim() !== "" ? p.name_ar : p.name;
 }
 
-/** A product already in the cart grows by one whole unit (also when measured); a new one starts at 1. */
-export function addProduct(cart: Cart, product: PosProduct): Cart {
+/**
+ * A product already in the cart grows by one whole unit (also when measured);
+ * a new one starts at 1. A code that carries its quantity adds that instead.
+ */
+export function addProduct(cart: Cart, product: PosProduct, qty: Quantity = 1000): Cart {
   const index = cart.lines.findIndex((l) => l.productId === product.id);
-  if (index >= 0) return updateLine(cart, index, { qty: cart.lines[index].qty + 1000 });
+  if (index >= 0) return updateLine(cart, index, { qty: cart.lines[index].qty + qty });
   const line: CartLine = {
     productId: product.id,
     name: productName(product),
     unit: product.unit,
-    qty: 1000,
+    qty,
     unitPrice: product.price_sell,
     vatRate: product.vat_rate,
     discount: 0,

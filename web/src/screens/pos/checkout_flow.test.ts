@@ -34,7 +34,7 @@ function lossyApi(lose: { after?: string[]; before?: string[] }, code = "network
   });
 }
 
-const cash = { method: "cash" as const, amount: 5000 };
+const cash = [{ method: "cash" as const, amount: 5000 }];
 
 describe("sending a sale", () => {
   it.each(["network", "lan_busy"])("shows the recorded sale when the answer was lost (%s), and sells once", async (code) => {
@@ -65,14 +65,14 @@ describe("sending a sale", () => {
     const sender = new SaleSender(shop.cashier.id, () => shop.now);
     await sender.send(lossyApi({}), cart, cash, 2500); // shown by this till
     const manager = makeApi(shop.db, shop.manager, () => shop.now);
-    await manager.checkout({ lines: [{ productId: cart.lines[0].productId, qty: 1000, discount: 0 }], payments: [cash] });
+    await manager.checkout({ lines: [{ productId: cart.lines[0].productId, qty: 1000, discount: 0 }], payments: cash });
     expect(await codeOf(sender.send(lossyApi({ before: ["checkout"] }), cart, cash, 2500))).toBe("network");
     expect(await shop.count("invoices")).toBe(2);
   });
 
   it("passes any other refusal through and records nothing", async () => {
     const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    expect(await codeOf(sender.send(lossyApi({}), cart, { method: "cash", amount: 1000 }, 2500))).toBe("underpaid");
+    expect(await codeOf(sender.send(lossyApi({}), cart, [{ method: "cash", amount: 1000 }], 2500))).toBe("underpaid");
     expect(await shop.count("invoices")).toBe(0);
   });
 });

@@ -47,7 +47,7 @@ export class SaleSender {
     private readonly clock: () => Date = () => new Date(),
   ) {}
 
-  async send(api: Api, cart: Cart, payment: Payment, total: number): Promise<FullInvoice> {
+  async send(api: Api, cart: Cart, payments: readonly Payment[], total: number): Promise<FullInvoice> {
     if (this.pending) {
       const found = await findRecordedSale(api, this.pending, this.shown);
       if (found) return this.done(found);
@@ -59,7 +59,7 @@ export class SaleSender {
         lines: checkoutLines(cart),
         invoiceDiscount: cart.invoiceDiscount,
         customerId: cart.customer?.id ?? null,
-        payments: [payment],
+        payments: payments.map((p) => ({ method: p.method, amount: p.amount, reference: p.reference ?? null })),
       })) as FullInvoice;
       return this.done(invoice);
     } catch (err) {

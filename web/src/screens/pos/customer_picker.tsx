@@ -11,7 +11,16 @@ import type { Cart } from "./cart";
 
 type Customer = NonNullable<Cart["customer"]>;
 
-export function CustomerBox({ customer, onChange }: { customer: Cart["customer"]; onChange: (c: Cart["customer"]) => void }) {
+export function CustomerBox({
+  customer,
+  onChange,
+  onDone,
+}: {
+  customer: Cart["customer"];
+  onChange: (c: Cart["customer"]) => void;
+  /** The picker closed: the till takes its focus back. */
+  onDone: () => void;
+}) {
   const { t } = useTexts();
   const [picking, setPicking] = useState(false);
   return (
@@ -21,7 +30,16 @@ export function CustomerBox({ customer, onChange }: { customer: Cart["customer"]
         <strong>{customer ? customer.name : t("pos.walk_in")}</strong>
       </div>
       {customer && (
-        <button type="button" className="icon-btn" aria-label={t("pos.walk_in")} title={t("pos.walk_in")} onClick={() => onChange(null)}>
+        <button
+          type="button"
+          className="icon-btn"
+          aria-label={t("pos.walk_in")}
+          title={t("pos.walk_in")}
+          onClick={() => {
+            onChange(null);
+            onDone();
+          }}
+        >
           ✕
         </button>
       )}
@@ -33,8 +51,12 @@ export function CustomerBox({ customer, onChange }: { customer: Cart["customer"]
           onPick={(c) => {
             onChange(c);
             setPicking(false);
+            onDone();
           }}
-          onClose={() => setPicking(false)}
+          onClose={() => {
+            setPicking(false);
+            onDone();
+          }}
         />
       )}
     </section>

@@ -15,6 +15,7 @@ import { CloseShiftDialog } from "../shift/close_shift_dialog";
 import { OpenShiftView } from "../shift/open_shift_view";
 import { ZReportDialog } from "../shift/z_report_dialog";
 import { useAction } from "../../shell/action";
+import { formatQty, type Quantity } from "../../core/units";
 import { addProduct, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
 import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
@@ -25,6 +26,7 @@ import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
 import { recallHeld } from "./held_flow";
 import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
+import { DEFAULT_SCANNER, useScanner, type ScannerSettings } from "./scanner";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
@@ -34,6 +36,17 @@ import { useNarrow } from "./use_narrow";
 import "./pos.css";
 
 type OpenDialog = "pay" | "hold" | "held" | "discount" | "clear" | "close_shift" | null;
+
+/** Quantities above this (9,999 units) are asked about before they are set. */
+const LARGE_QTY: Quantity = 9_999_000;
+
+function scannerOf(settings: { scanner_min_length?: unknown; scanner_max_gap_ms?: unknown }): ScannerSettings {
+  const n = (v: unknown, fallback: number) => (Number.isSafeInteger(v) ? (v as number) : fallback);
+  return {
+    minLength: n(settings.scanner_min_length, DEFAULT_SCANNER.minLength),
+    maxGapMs: n(settings.scanner_max_gap_ms, DEFAULT_SCANNER.maxGapMs),
+  };
+}
 
 const SHORTCUTS: [string, string][] = [
   ["F1", "help.toggle"],
@@ -47,7 +60,7 @@ const SHORTCUTS: [string, string][] = [
 const withoutKey = (label: string) => label.replace(/\s*\(F\d+\)\s*$/, "");
 
 export function PosScreen(_props: ScreenProps) {
-  const { api, run, user, settings, can, version, clock } = useApp();
+  const { api, run, user, settings, can, version, clock, errText } = useApp();
   const { t, lang } = useTexts();
   const toast = useToast();
   const [cart, setCart] = useCart(user.id);
@@ -58,8 +71,14 @@ export function PosScreen(_props: ScreenProps) {
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
   const { busy, act: once } = useAction();
   const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
-  const narrow = useNarrow();
-  const [tab, setTab] = useState<"tiles" | "cart">("tiles");
+  const [bodyEl, setBodyEl] = useState<HTMLDivElement | null>(null);
+  const narrow = useNarrow(bodyEl);
+  const [askQty, setAskQty] = useState<{ index: number; qty: Quantity; message: string } | null>(null);
+  /** Set while a sale is being recorded: scans meanwhile wait for the next cart. */
+  const paying = useRef(false);
+  const waiting = useRef<{ product: ProductRow; qty?: Quantity }[]>([]);
+  // Coming back to a cart in progress shows it.
+  const [tab, setTab] = useState<"tiles" | "cart">(() => (cartOf(user.id).lines.length > 0 ? "cart" : "tiles"));
   const { data: shift } = useData<ShiftRow | null | undefined>(
     async () => ((await api.currentShift()) as ShiftRow | null | undefined) ?? null,
     [api, version],
@@ -73,24 +92,52 @@ export function PosScreen(_props: ScreenProps) {
   const canPay = hasLines && figures.totals !== null;
   const mayDiscount = can("pos.discount");
 
+  const focusScan = useCallback(() => search.current?.focus(), []);
+
   const add = useCallback(
-    (product: ProductRow, fromSearch: boolean) => {
-      setCart((c) => addProduct(c, product));
+    (product: ProductRow, fromSearch: boolean, qty?: Quantity) => {
+      if (paying.current) {
+        waiting.current.push({ product, qty });
+        return;
+      }
+      setCart((c) => addProduct(c, product, qty));
       if (fromSearch) setTab("cart");
     },
     [setCart],
   );
 
   const addFromTile = useCallback((p: ProductRow) => add(p, false), [add]);
-  const addFromSearch = useCallback((p: ProductRow) => add(p, true), [add]);
+  const addFromSearch = useCallback((p: ProductRow, qty?: Quantity) => add(p, true, qty), [add]);
+
+  /** A typed quantity above the stock on hand, or above 9,999, is asked about first. */
+  const typedQty = async (index: number, qty: Quantity) => {
+    const line = cartOf(user.id).lines[index];
+    if (!line) return;
+    let message: string | null = null;
+    if (qty > LARGE_QTY) message = t("pos.qty_very_large", { qty: formatQty(qty) });
+    else if (line.unit !== "service") {
+      try {
+        const [product] = (await api.productsByIds([line.productId])) as ProductRow[];
+        if (product && qty > product.stock_qty) message = t("pos.qty_above_stock", { qty: formatQty(qty), stock: formatQty(product.stock_qty) });
+      } catch (err) {
+        console.error(err);
+      }
+    }
+    if (message) setAskQty({ index, qty, message });
+    else setCart((c) => updateLine(c, index, { qty }));
+  };
 
   const actions = useMemo<LineActions>(
     () => ({
-      setQty: (index, qty) => setCart((c) => updateLine(c, index, { qty })),
+      setQty: (index, qty, typed) => (typed ? void typedQty(index, qty) : setCart((c) => updateLine(c, index, { qty }))),
       setDiscount: (index, discount) => setCart((c) => updateLine(c, index, { discount })),
       remove: (index) => setCart((c) => removeLine(c, index)),
+      done: focusScan,
+      refused: (err) => toast(errText(err), "error"),
     }),
-    [setCart],
+    // typedQty reads the current cart and settings when it runs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [setCart, focusScan, toast, errText],
   );
 
   /** The cart with every line at the catalogue's current price and VAT; the cashier is told what changed. */
@@ -119,24 +166,35 @@ export function PosScreen(_props: ScreenProps) {
       setDialog("pay");
     });
 
-  const pay = (payment: Payment) =>
+  /** The sale is recorded: a fresh cart (with what was scanned meanwhile) and its receipt. */
+  const saleCompleted = (invoice: FullInvoice) => {
+    setDialog(null);
+    setCart(EMPTY_CART);
+    setTab("tiles");
+    toast(`${t("pos.sold")} · ${invoice.number}`, "ok");
+    setReceipt(invoice);
+    if (settings.low_stock_alert) {
+      const ids = [...new Set(invoice.items.map((i) => i.product_id))];
+      api.lowStockOf(ids).then(
+        (low: { name: string }[]) => low.length > 0 && toast(t("pos.low_stock_warn", { names: low.map((p) => p.name).join("، ") }), "info"),
+        (err: unknown) => console.error(err),
+      );
+    }
+  };
+
+  const pay = (payments: Payment[]) =>
     once(async () => {
       const current = cartOf(user.id);
       const total = figures.totals?.total;
       if (total === undefined) return;
-      const invoice = await run((a) => sender.send(a, current, payment, total));
-      if (!invoice) return;
-      setDialog(null);
-      setCart(EMPTY_CART);
-      setTab("tiles");
-      toast(`${t("pos.sold")} · ${invoice.number}`, "ok");
-      setReceipt(invoice);
-      if (settings.low_stock_alert) {
-        const ids = [...new Set(invoice.items.map((i) => i.product_id))];
-        api.lowStockOf(ids).then(
-          (low: { name: string }[]) => low.length > 0 && toast(t("pos.low_stock_warn", { names: low.map((p) => p.name).join("، ") }), "info"),
-          (err: unknown) => console.error(err),
-        );
+      paying.current = true;
+      try {
+        const invoice = await run((a) => sender.send(a, current, payments, total));
+        if (invoice) saleCompleted(invoice);
+      } finally {
+        paying.current = false;
+        const scanned = waiting.current.splice(0);
+        if (scanned.length > 0) setCart((c) => scanned.reduce((next, s) => addProduct(next, s.product, s.qty), c));
       }
     });
 
@@ -153,6 +211,7 @@ export function PosScreen(_props: ScreenProps) {
       const taken = await run((a) => recallHeld(a, row, cartOf(user.id), autoHoldLabel(t("pos.cart"), clock())));
       if (!taken) return;
       setCart(await reprice(taken));
+      setTab("cart");
       setDialog(null);
     });
 
@@ -160,6 +219,21 @@ export function PosScreen(_props: ScreenProps) {
     setReceipt(null);
     search.current?.focus();
   }, []);
+
+  // Whenever the last dialog of the screen closes, the scan box has the focus again.
+  const anyDialog = dialog !== null || receipt !== null || zShift !== null || askQty !== null;
+  useEffect(() => {
+    if (!anyDialog) focusScan();
+  }, [anyDialog, focusScan]);
+
+  // A scanner burst anywhere on the screen, its dialogs included, is a scan.
+  const needsShift = Boolean(settings.require_shift) && !shift;
+  useScanner(scannerOf(settings), (code) => {
+    if (needsShift) return toast(t("pos.open_shift_first"), "error");
+    if (receipt) setReceipt(null);
+    if (dialog === "close_shift") setDialog(null);
+    search.current?.scan(code);
+  });
 
   // The till's keys, only while no dialog and no receipt is open.
   const keys = useRef({ hasLines, canPay, openPayment });
@@ -220,7 +294,7 @@ export function PosScreen(_props: ScreenProps) {
           onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
         />
       </div>
-      <div className="pos-body">
+      <div className="pos-body" ref={setBodyEl}>
         <div className="pos-main">
           {narrow ? (
             <>
@@ -243,7 +317,7 @@ export function PosScreen(_props: ScreenProps) {
           )}
         </div>
         <aside className="pos-side">
-          <CustomerBox customer={cart.customer} onChange={(customer) => setCart((c) => ({ ...c, customer }))} />
+          <CustomerBox customer={cart.customer} onChange={(customer) => setCart((c) => ({ ...c, customer }))} onDone={focusScan} />
           <TotalsBox figures={figures} onInvoiceDiscount={mayDiscount && hasLines ? () => setDialog("discount") : undefined} />
           <div className="pos-actions">
             <button type="button" className="btn-gold btn-pay" disabled={!canPay || busy} onClick={() => void openPayment()}>
@@ -296,6 +370,17 @@ export function PosScreen(_props: ScreenProps) {
             setDialog(null);
           }}
           onNo={() => setDialog(null)}
+        />
+      )}
+      {askQty && (
+        <ConfirmDialog
+          message={askQty.message}
+          onYes={() => {
+            const { index, qty } = askQty;
+            setCart((c) => updateLine(c, index, { qty }));
+            setAskQty(null);
+          }}
+          onNo={() => setAskQty(null)}
         />
       )}
       {dialog === "close_shift" && shift && (

@@ -1,13 +1,15 @@
 // The product search box of the till and the purchase form: suggestions while
 // typing, Enter for a scanned code, and the focus kept for scanner bursts.
 import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { formatQty } from "../../core/units";
+import { formatQty, type Quantity } from "../../core/units";
 import type { ProductRow } from "../../api";
 import { useApp } from "../../shell/app_context";
+import { isDialogOpen } from "../../shell/dialog";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { productName } from "./cart";
+import { itemForCode } from "./scanned_item";
 
 export const SEARCH_DEBOUNCE_MS = 120;
 export const SUGGESTION_LIMIT = 12;
@@ -16,10 +18,13 @@ export interface ProductSearchHandle {
   focus(): void;
   /** Puts text into the box as if typed (a scan that began elsewhere). */
   type(text: string): void;
+  /** Looks a scanned code up as Enter in the box would, whatever the box holds. */
+  scan(code: string): void;
 }
 
 export interface ProductSearchProps {
-  onPick: (product: ProductRow) => void;
+  /** `qty`: a quantity the scanned code carried. */
+  onPick: (product: ProductRow, qty?: Quantity) => void;
   onNotFound?: (code: string) => void;
   placeholder?: string;
   autoFocus?: boolean;
@@ -53,6 +58,10 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
       input.current?.focus();
       setText((was) => was + more);
     },
+    scan: (code: string) => {
+      clear();
+      lookUp(code, undefined);
+    },
   }));
 
   useEffect(() => {
@@ -67,6 +76,8 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
       return;
     }
     const timer = setTimeout(() => {
+      // For the screen's benchmark: where a search starts, after the debounce.
+      performance.mark?.("qantel:suggest");
       api.listProducts({ search: trimmed, limit: SUGGESTION_LIMIT }).then(
         (items: ProductRow[]) => {
           if (request !== listRequest.current) return;
@@ -85,9 +96,25 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
     setList(NONE);
   };
 
-  const pick = (product: ProductRow) => {
-    callbacks.current.onPick(product);
-    input.current?.focus();
+  const pick = (product: ProductRow, qty?: Quantity) => {
+    callbacks.current.onPick(product, qty);
+    // A scan while a dialog is open leaves the focus in the dialog.
+    if (!isDialogOpen()) input.current?.focus();
+  };
+
+  /** `shown`: the suggestion picked when the code matches nothing. */
+  const lookUp = (code: string, shown: ProductRow | undefined) => {
+    lookups.current = lookups.current.then(async () => {
+      try {
+        const found = await itemForCode(api, code);
+        if (found) return pick(found.product, found.qty);
+        if (shown) return pick(shown);
+        callbacks.current.onNotFound?.(code);
+      } catch (err) {
+        console.error(err);
+        callbacks.current.onNotFound?.(code);
+      }
+    });
   };
 
   const enter = () => {
@@ -97,17 +124,7 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
     const shown = list.text === code ? list.items[active] : undefined;
     // Cleared at once: the next scan may already be typing while this one is looked up.
     clear();
-    lookups.current = lookups.current.then(async () => {
-      try {
-        const found: ProductRow | null = await api.findByCode(code);
-        if (found) return pick(found);
-        if (shown) return pick(shown);
-        callbacks.current.onNotFound?.(code);
-      } catch (err) {
-        console.error(err);
-        callbacks.current.onNotFound?.(code);
-      }
-    });
+    lookUp(code, shown);
   };
 
   const open = list.items.length > 0;
@@ -126,6 +143,7 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
         placeholder={placeholder ?? t("pos.scan")}
         autoComplete="off"
         spellCheck={false}
+        data-scan-target=""
         value={text}
         onChange={(event) => setText(event.target.value)}
         onKeyDown={(event) => {

@@ -1,5 +1,5 @@
 // Picture tiles under category chips; a tap adds the product to the cart.
-import { memo, useMemo, useState } from "react";
+import { memo, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { formatMoney, formatQty } from "../../core/units";
 import type { ProductRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
@@ -7,6 +7,7 @@ import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
 import { makeCollator } from "../../shell/sorting";
 import { productName } from "./cart";
+import { ChipStrip } from "./chip_strip";
 
 export const TILE_LIMIT = 300;
 const COLOURS = ["#d4a72c", "#1f9e8b", "#e0795a", "#7c9cf5", "#c084fc", "#f472b6", "#34d399", "#f59e0b"];
@@ -24,24 +25,72 @@ interface Category {
 
 type Chip = { kind: "all" } | { kind: "services" } | { kind: "category"; id: number };
 
+/** How long a finger rests on a tile before its whole name shows. */
+const LONG_PRESS_MS = 500;
+
+/**
+ * A long press shows the tile's whole name instead of adding it; a mouse
+ * reads it as the tooltip.
+ */
+function useLongPress(onAdd: () => void) {
+  const [peek, setPeek] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const shown = useRef(false);
+  const stop = () => clearTimeout(timer.current);
+  return {
+    peek,
+    handlers: {
+      onPointerDown: (event: PointerEvent) => {
+        if (event.pointerType === "mouse") return;
+        shown.current = false;
+        timer.current = setTimeout(() => {
+          shown.current = true;
+          setPeek(true);
+        }, LONG_PRESS_MS);
+      },
+      onPointerUp: stop,
+      onPointerCancel: () => {
+        stop();
+        setPeek(false);
+      },
+      onPointerLeave: () => {
+        stop();
+        setPeek(false);
+      },
+      onContextMenu: (event: MouseEvent) => shown.current && event.preventDefault(),
+      onClick: () => {
+        if (shown.current) {
+          shown.current = false;
+          setPeek(false);
+          return;
+        }
+        onAdd();
+      },
+    },
+  };
+}
+
 const Tile = memo(function Tile({ product, onAdd }: { product: ProductRow; onAdd: (p: ProductRow) => void }) {
   const name = productName(product);
   const price = formatMoney(product.price_sell);
+  const { peek, handlers } = useLongPress(() => onAdd(product));
   if (product.image) {
     return (
-      <button type="button" className="tile tile-picture" title={`${name} · ${price}`} aria-label={name} onClick={() => onAdd(product)}>
+      <button type="button" className="tile tile-picture" title={`${name} · ${price}`} aria-label={name} {...handlers}>
         <img src={product.image} alt="" />
+        {peek && <span className="tile-peek">{`${name} · ${price}`}</span>}
       </button>
     );
   }
   return (
-    <button type="button" className="tile" onClick={() => onAdd(product)}>
+    <button type="button" className="tile" title={name} {...handlers}>
       <span className="tile-stripe" style={{ background: categoryColour(product.category_id) }} />
       <span className="tile-name">{name}</span>
       <Ltr className="tile-price">{price}</Ltr>
       {product.unit !== "service" && (
         <Ltr className={product.stock_qty <= 0 ? "tile-stock out" : "tile-stock"}>{formatQty(product.stock_qty)}</Ltr>
       )}
+      {peek && <span className="tile-peek">{name}</span>}
     </button>
   );
 });
@@ -95,11 +144,11 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
 
   return (
     <section className="tiles-panel" aria-label={t("pos.tiles")}>
-      <div className="chips">
+      <ChipStrip>
         {chipButton({ kind: "all" }, t("common.all"))}
         {hasServices && chipButton({ kind: "services" }, t("pos.services"))}
         {sortedCategories.map((c) => chipButton({ kind: "category", id: c.id }, productName(c), categoryColour(c.id)))}
-      </div>
+      </ChipStrip>
       <div className="tiles" hidden={filter !== null} aria-busy={(!filter && all === null) || undefined}>
         {all?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}
       </div>

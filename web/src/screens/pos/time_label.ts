@@ -1,4 +1,7 @@
-// The local time of day as the till labels carts parked without asking ("14:05").
+// The shop's time of day as the till labels carts parked without asking ("14:05").
+import { formatDateTime } from "../../core/units";
+
 export function timeOfDay(now: Date): string {
-  return `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+  // "YYYY-MM-DD HH:MM" in the shop's time zone, whatever the PC's own.
+  return formatDateTime(now).slice(11);
 }

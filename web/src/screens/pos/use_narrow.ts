@@ -1,15 +1,30 @@
-// Whether the window is narrower than the till's two-column layout needs.
-import { useSyncExternalStore } from "react";
+// Whether the sales area is too narrow for tiles and cart side by side: the
+// cart's share (48% beside the tiles) must hold its two-line rows. Measured
+// on the area itself, so the shell's side bar and the window both count.
+import { useLayoutEffect, useState } from "react";
 
-export const WIDE_LAYOUT_PX = 1280;
-const QUERY = `(max-width: ${WIDE_LAYOUT_PX - 0.02}px)`;
+/** The end column (320 px) and the gap before it. */
+const SIDE_PX = 332;
+const CART_SHARE = 0.48;
+/** The narrowest cart whose rows show every column (pos.css). */
+export const CART_MIN_PX = 400;
 
-function subscribe(listener: () => void) {
-  const media = window.matchMedia(QUERY);
-  media.addEventListener("change", listener);
-  return () => media.removeEventListener("change", listener);
+export function isNarrow(bodyWidth: number): boolean {
+  return (bodyWidth - SIDE_PX) * CART_SHARE < CART_MIN_PX;
 }
 
-export function useNarrow(): boolean {
-  return useSyncExternalStore(subscribe, () => window.matchMedia(QUERY).matches);
+/** `body`: the sales area (from a callback ref, so a later mount is seen). */
+export function useNarrow(body: HTMLElement | null): boolean {
+  const [narrow, setNarrow] = useState(() => isNarrow(window.innerWidth));
+  useLayoutEffect(() => {
+    const el = body;
+    if (!el) return;
+    const measure = () => setNarrow(isNarrow(el.clientWidth));
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [body]);
+  return narrow;
 }

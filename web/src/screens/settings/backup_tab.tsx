@@ -130,9 +130,7 @@ export function BackupTab() {
         {days.length > 0 && (
           <>
             <hr />
-            <h3>
-              <Ltr>Auto ({days.length})</Ltr>
-            </h3>
+            <h3>{t("settings.auto_snapshots", { n: days.length })}</h3>
             <ul className="snapshot-list">
               {days.map((day) => {
                 const label = t("settings.snapshot_day", { day: formatDate(day, lang) });

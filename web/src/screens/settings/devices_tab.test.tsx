@@ -83,7 +83,7 @@ describe("devices tab", () => {
     const device = { id: 3, name: "Till 2", created_at: "2025-03-01T08:00:00.000Z", last_seen: null };
     const lan = controls({ listDevices: vi.fn(async () => [device]) });
     show(lan);
-    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: ar.lan.revoke })));
+    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: `${ar.lan.revoke} · Till 2` })));
     expect(screen.getByText(ar.lan.revoke_confirm.replace("{{name}}", "Till 2"))).toBeTruthy();
     expect(lan.revokeDevice).not.toHaveBeenCalled();
     fireEvent.click(screen.getAllByRole("button", { name: ar.lan.revoke }).at(-1)!);

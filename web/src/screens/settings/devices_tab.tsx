@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { LanInfo, PairCode, PairedDevice } from "../../api";
 import { formatDateTime } from "../../core/units";
-import { Dialog, Ltr, Table, useApp, useTexts, useToast, type Column } from "../../shell";
+import { Dialog, Ltr, RowActions, Table, useApp, useTexts, useToast, type Column } from "../../shell";
 import "./settings.css";
 
 /** The paired-devices list is read again this often while the tab is open (new pairings, sign-ins). */
@@ -92,7 +92,7 @@ export function DevicesTab() {
   };
 
   const columns: Column<PairedDevice>[] = [
-    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name },
+    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name, grow: 30 },
     { key: "paired", header: t("lan.paired_at"), cell: (d) => <Ltr>{formatDateTime(d.created_at)}</Ltr>, sort: (d) => d.created_at },
     {
       key: "seen",
@@ -103,11 +103,8 @@ export function DevicesTab() {
     {
       key: "revoke",
       header: "",
-      cell: (d) => (
-        <button type="button" className="btn-ghost btn-danger-text" onClick={() => setAsking(d)}>
-          {t("lan.revoke")}
-        </button>
-      ),
+      controls: true,
+      cell: (d) => <RowActions name={d.name} actions={[{ key: "revoke", label: t("lan.revoke"), danger: true, onPress: () => setAsking(d) }]} />,
     },
   ];
 

@@ -3,6 +3,9 @@ import { useState, type FormEvent } from "react";
 import { CheckBox, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
 import { vatTextToBp } from "./settings_tabs";
 
+/** A typed whole number, or -1 (which the settings refuse as invalid). */
+const wholeNumber = (text: string) => (/^\d+$/.test(text.trim()) ? Number(text.trim()) : -1);
+
 export function ShopTab() {
   const { t } = useTexts();
   const { settings, run } = useApp();
@@ -20,6 +23,8 @@ export function ShopTab() {
     expiry: String(s.expiry_alert_days ?? ""),
     require_shift: Boolean(s.require_shift),
     low_stock_alert: Boolean(s.low_stock_alert),
+    scanner_min_length: String(s.scanner_min_length ?? ""),
+    scanner_max_gap_ms: String(s.scanner_max_gap_ms ?? ""),
   }));
   const { busy, act } = useAction();
   const set = (key: keyof typeof form) => (value: string | boolean) => setForm((f) => ({ ...f, [key]: value }));
@@ -45,7 +50,9 @@ export function ShopTab() {
             owner_whatsapp: form.owner_whatsapp,
             manager_email: form.manager_email,
             default_vat_bp: vatTextToBp(form.vat),
-            expiry_alert_days: /^\d+$/.test(form.expiry.trim()) ? Number(form.expiry.trim()) : -1,
+            expiry_alert_days: wholeNumber(form.expiry),
+            scanner_min_length: wholeNumber(form.scanner_min_length),
+            scanner_max_gap_ms: wholeNumber(form.scanner_max_gap_ms),
           }),
         t("common.saved"),
       ),
@@ -81,6 +88,8 @@ export function ShopTab() {
       <Field label={t("settings.expiry_days")} ltr inputMode="numeric" {...text("expiry")} />
       <CheckBox label={t("settings.require_shift")} checked={form.require_shift} onChange={set("require_shift")} />
       <CheckBox label={t("settings.low_stock_alert")} checked={form.low_stock_alert} onChange={set("low_stock_alert")} />
+      <Field label={t("settings.scanner_min_length")} hint={t("settings.scanner_hint")} ltr inputMode="numeric" {...text("scanner_min_length")} />
+      <Field label={t("settings.scanner_max_gap_ms")} ltr inputMode="numeric" {...text("scanner_max_gap_ms")} />
       <div className="settings-actions">
         <button type="submit" className="btn-gold" disabled={busy} aria-busy={busy}>
           {t("common.save")}

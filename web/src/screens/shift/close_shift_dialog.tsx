@@ -11,7 +11,7 @@ import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { useAction } from "../../shell/action";
 import { ConfirmDialog } from "../../shell/confirm";
-import { readCount } from "./money_field";
+import { readCountText } from "./money_field";
 import { SummaryTables } from "./summary_tables";
 
 export function DifferencePanel({ counted, expected }: { counted: number; expected: number }) {
@@ -40,7 +40,7 @@ export function CloseShiftDialog({
   const [confirming, setConfirming] = useState(false);
   const { busy, act: once } = useAction();
   const { data: figures } = useData<ShiftFigures | null>(() => api.shiftSummary(shift.id), [api, shift.id], null);
-  const counted = readCount(text);
+  const { amount: counted, problem } = readCountText(text);
   const ready = figures !== null && counted !== undefined;
 
   const close = () =>
@@ -85,10 +85,10 @@ export function CloseShiftDialog({
             inputMode="decimal"
             placeholder="0.000"
             value={text}
-            aria-invalid={(text.trim() !== "" && counted === undefined) || undefined}
+            aria-invalid={problem !== undefined || undefined}
             onChange={(e) => setText(e.target.value)}
           />
-          <FormError>{text.trim() !== "" && counted === undefined && t("errors.amount_invalid")}</FormError>
+          <FormError>{problem && t(`errors.${problem}`)}</FormError>
           <HelpHint text={t("shift.open_sub")} />
         </div>
       </form>

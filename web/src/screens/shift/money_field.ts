@@ -1,12 +1,17 @@
-// The cash amounts of the shift forms: an empty field is not an amount.
-import { parseMoney } from "../../core/units";
+// The cash amounts of the shift forms: an empty field is not an amount, and
+// a scanned barcode is refused with its own message.
+import { isAppError } from "../../i18n";
+import { readTypedMoney } from "../../shell/typed_numbers";
 
-export function readCount(text: string): number | undefined {
-  if (text.trim() === "") return undefined;
+type Reading = { amount: number; problem?: undefined } | { amount?: undefined; problem?: "amount_invalid" | "barcode_typed" };
+
+/** The amount typed, or what is wrong with it (nothing while the field is empty). */
+export function readCountText(text: string): Reading {
+  if (text.trim() === "") return {};
   try {
-    const amount = parseMoney(text);
-    return amount >= 0 ? amount : undefined;
-  } catch {
-    return undefined;
+    const amount = readTypedMoney(text);
+    return amount >= 0 ? { amount } : { problem: "amount_invalid" };
+  } catch (err) {
+    return { problem: isAppError(err) && err.code === "barcode_typed" ? "barcode_typed" : "amount_invalid" };
   }
 }

@@ -5,15 +5,14 @@ import { useApp } from "../../shell/app_context";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
 import { useAction } from "../../shell/action";
-import { readCount } from "./money_field";
+import { readCountText } from "./money_field";
 
 export function OpenShiftView({ onOpened }: { onOpened?: (shift: ShiftRow) => void }) {
   const { run } = useApp();
   const { t } = useTexts();
   const [text, setText] = useState("");
   const { busy, act: once } = useAction();
-  const amount = readCount(text);
-  const unreadable = text.trim() !== "" && amount === undefined;
+  const { amount, problem } = readCountText(text);
 
   const open = () =>
     once(async () => {
@@ -43,10 +42,10 @@ export function OpenShiftView({ onOpened }: { onOpened?: (shift: ShiftRow) => vo
             inputMode="decimal"
             placeholder="0.000"
             value={text}
-            aria-invalid={unreadable || undefined}
+            aria-invalid={problem !== undefined || undefined}
             onChange={(e) => setText(e.target.value)}
           />
-          <FormError>{unreadable && t("errors.amount_invalid")}</FormError>
+          <FormError>{problem && t(`errors.${problem}`)}</FormError>
         </div>
         <button type="submit" className="btn-gold btn-big btn-block" disabled={busy || amount === undefined}>
           {busy && <Spinner />}

@@ -24,6 +24,7 @@ export interface ExpenseRow {
   amount: number;
   notes: string | null;
   username: string;
+  display_name: string;
   created_at: string;
 }
 
@@ -94,7 +95,7 @@ export async function deleteExpense(ctx: OpContext, id: unknown): Promise<void> 
 export async function listExpenses(q: Query, range: { from?: unknown; to?: unknown } = {}): Promise<ExpenseRow[]> {
   const { where, params } = timeRangeFilter("e.created_at", range);
   return q.all<ExpenseRow>(
-    "SELECT e.id, e.category, e.amount, e.notes, u.username, e.created_at FROM expenses e" +
+    "SELECT e.id, e.category, e.amount, e.notes, u.username, u.display_name, e.created_at FROM expenses e" +
       " JOIN users u ON u.id = e.user_id" +
       (where.length ? ` WHERE ${where.join(" AND ")}` : "") +
       ` ORDER BY e.id DESC LIMIT ${LIST_LIMIT}`,

@@ -60,12 +60,14 @@ describe("settlePayments", () => {
     expect([s.tendered, s.change, s.credit]).toEqual([tendered, change, 0]);
   });
 
-  it("keeps the reference of the last entry of a merged method", () => {
-    const s = settlePayments(2000, [
-      { method: "card", amount: 1000, reference: "A1" },
-      { method: "card", amount: 1000, reference: " B2 " },
-    ]);
-    expect(s.payments).toEqual([{ method: "card", amount: 2000, reference: "B2" }]);
+  it.each([
+    [["A1", " B2 "], "A1 · B2"],
+    [["A1", null, "A1"], "A1"],
+    [[null, "B2"], "B2"],
+    [[null, ""], null],
+  ])("keeps every approval code of a merged method: %j", (references, kept) => {
+    const s = settlePayments(references.length * 1000, references.map((reference) => ({ method: "card", amount: 1000, reference })));
+    expect(s.payments).toEqual([{ method: "card", amount: references.length * 1000, reference: kept }]);
   });
 
   it.each([

@@ -1,4 +1,5 @@
-// Settling a sale's payments: merge by method, give change from cash only.
+// Settling a sale's payments: merge by method (every approval code kept in
+// the one reference), give change from cash only.
 // Pure: no database.
 import { AppError } from "../../core/base";
 
@@ -29,7 +30,13 @@ function referenceOf(value: unknown): string | null {
   return text === "" ? null : text;
 }
 
-/** Merges payments of one method into one entry at its first place, keeping the last reference. */
+/** Two approval codes of one method, both kept: "A1" and "B2" give "A1 · B2". */
+function joinReferences(first: string | null, next: string | null): string | null {
+  if (first === null || next === null) return first ?? next;
+  return first.split(" · ").includes(next) ? first : `${first} · ${next}`;
+}
+
+/** Merges payments of one method into one entry at its first place, keeping every reference. */
 function mergeByMethod(payments: readonly unknown[]): RecordedPayment[] {
   const merged: RecordedPayment[] = [];
   const byMethod = new Map<string, RecordedPayment>();
@@ -42,7 +49,7 @@ function mergeByMethod(payments: readonly unknown[]): RecordedPayment[] {
     const existing = byMethod.get(key);
     if (existing) {
       existing.amount += amount as number;
-      existing.reference = referenceOf(reference);
+      existing.reference = joinReferences(existing.reference, referenceOf(reference));
     } else {
       const fresh = { method: key, amount: amount as number, reference: referenceOf(reference) };
       byMethod.set(key, fresh);

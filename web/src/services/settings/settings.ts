@@ -20,6 +20,10 @@ export interface Settings {
   manager_email: string;
   warranty_printing: boolean;
   warranty_paper: string;
+  /** A barcode scanner's burst: at least this many characters… */
+  scanner_min_length: number;
+  /** …each at most this many ms after the last, ending in Enter. */
+  scanner_max_gap_ms: number;
 }
 
 export type SettingKey = keyof Settings;
@@ -41,6 +45,8 @@ export const SETTING_DEFAULTS: Readonly<Settings> = Object.freeze({
   manager_email: "",
   warranty_printing: false,
   warranty_paper: "A5",
+  scanner_min_length: 6,
+  scanner_max_gap_ms: 35,
 });
 
 const MAX_TEXT = 500;
@@ -63,6 +69,8 @@ const RULES: Partial<Record<SettingKey, (value: never) => string | undefined>> =
   owner_whatsapp: (v: string) => (WHATSAPP.test(v) ? undefined : "phone_invalid"),
   manager_email: (v: string) => (v === "" || EMAIL.test(v) ? undefined : "email_invalid"),
   warranty_paper: (v: string) => (v === "A5" || v === "A4" ? undefined : "invalid"),
+  scanner_min_length: (v: number) => (isSafeBetween(v, 4, 32) ? undefined : "invalid"),
+  scanner_max_gap_ms: (v: number) => (isSafeBetween(v, 10, 500) ? undefined : "invalid"),
 };
 
 /** Every setting: the stored value where one is stored, else its default. */

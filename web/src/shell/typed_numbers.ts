@@ -1,0 +1,25 @@
+// Amounts and quantities typed by a person. A barcode scanner firing into
+// such a field types six or more digits with no decimal point, which is no
+// amount or quantity a till takes: those are refused with their own message
+// instead of being read as millions.
+import { AppError } from "../api";
+import { parseMoney, parseQty, type Money, type Quantity } from "../core/units";
+
+/** Six or more digits and nothing else: EAN-8, EAN-13, UPC-A and the shop's own codes. */
+const BARCODE_SHAPED = /^\d{6,}$/;
+
+export function looksLikeBarcode(text: string): boolean {
+  return BARCODE_SHAPED.test(text.trim());
+}
+
+/** `parseMoney`, refusing a barcode with "barcode_typed". */
+export function readTypedMoney(text: string, allowEmpty = false): Money {
+  if (looksLikeBarcode(text)) throw new AppError("barcode_typed");
+  return parseMoney(text, allowEmpty);
+}
+
+/** `parseQty` for the unit, refusing a barcode with "barcode_typed". */
+export function readTypedQty(text: string, unit: string): Quantity {
+  if (looksLikeBarcode(text)) throw new AppError("barcode_typed");
+  return parseQty(text, unit);
+}

@@ -93,7 +93,8 @@ describe("settings", () => {
       await page.getByLabel(t.auth.confirm_password).fill("backup-pw-1");
       const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
       const file = await download.path();
-      await toast(page, t.common.done);
+      // A browser downloads it: the toast names the file.
+      await toast(page, t.common.downloaded.replace("{{name}}", download.suggestedFilename()));
       // The file opens with its password, independently of the page.
       expect(isDatabaseImage(await decryptBackup(new Uint8Array(readFileSync(file)), "backup-pw-1"))).toBe(true);
 

@@ -23,7 +23,9 @@ const texts = (t: typeof en) => ({
   backupPassword: t.settings.backup_password,
   confirmPassword: t.auth.confirm_password,
   backupNow: t.settings.backup_now,
-  done: t.common.done,
+  // "Saved {{name}} in Downloads": the words before the name.
+  saved_in_downloads: t.common.saved_in_downloads.split("{{")[0],
+  showInFolder: t.common.show_in_folder,
   shopNameEn: t.settings.shop_name_en,
   save: t.common.save,
   saved: t.common.saved,
@@ -135,7 +137,13 @@ if (!sessionStorage.getItem("e2e.stage")) {
       type(labelled(t.confirmPassword), ${JSON.stringify(PASSWORD)});
       await until("the enabled button", () => !backup.disabled);
       backup.click();
-      await toast(t.done);
+      await toast(t.saved_in_downloads);
+      const folderButton = [...document.querySelectorAll(".toast button")].find((b) => b.textContent === t.showInFolder);
+      if (!folderButton) throw new Error("no Show in folder on the saved toast");
+      // The host shows the file it saved (no file manager here: it answers all the same).
+      folderButton.click();
+      await new Promise((r) => setTimeout(r, 500));
+      if (document.querySelector(".toast-error")) throw new Error("Show in folder failed: " + document.querySelector(".toast-error").textContent);
       await report({ step: "backed-up", disabledAtSeven });
 
       await renameShop(t, "Renamed Before Snapshot");

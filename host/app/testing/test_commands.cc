@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/page_parcel.h"
+#include "app/customer_display.h"
 #include "bridge/args.h"
 #include "bridge/wire.h"
 #include "platform/main_thread.h"
@@ -124,6 +125,16 @@ Status StartTestModule(bridge::ModuleHost& host) {
 
   // How many large answers went to the page as parcels.
   table.Add("test_parcels", [](Request&, Respond respond) { respond(Reply::Json(ParcelsSent())); });
+  // The customer display's state and text as it shows now: {"open", "loaded", "text"}.
+  if (auto* display = host.Find<CustomerDisplay>()) {
+    table.Add("test_display_text", [display](Request&, Respond respond) {
+      bool open = display->is_open();
+      bool loaded = display->is_loaded();
+      display->ReadText([respond = std::move(respond), open, loaded](std::string text) {
+        respond(Reply::Json({{"open", open}, {"loaded", loaded}, {"text", text}}));
+      });
+    });
+  }
 
   // One line on stdout for the test that launched us.
   table.Add("test_report", [](Request& request, Respond respond) {

@@ -15,6 +15,7 @@ export { Logo } from "./logo";
 export { CheckBox, Choice, Field, FormError, Spinner, TextArea } from "./form_parts";
 export { AuthFrame } from "./auth_frame";
 export { chooseFile, downloadFile, type ChosenFile } from "./files";
+export { useSaveFile } from "./saved_file";
 export { decideMode, type ShellMode } from "./mode";
 export { SCREEN_KEYS, screenEntry, permittedScreens, type ScreenKey, type ScreenEntry, type ScreenTable } from "./screen_table";
 export type { ScreenProps } from "./screen_props";

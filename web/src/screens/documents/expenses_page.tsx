@@ -1,6 +1,6 @@
 // The shop's expenses by period, with their categories.
 import { useState, type FormEvent } from "react";
-import type { Api } from "../../api";
+import { EXPENSE_CATEGORIES, type Api } from "../../api";
 import { formatDateTime, formatMoney, formatMoneyPlain, parseMoney } from "../../core/units";
 import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
@@ -9,7 +9,6 @@ import "./documents.css";
 
 type Expense = Awaited<ReturnType<Api["listExpenses"]>>[number];
 
-export const EXPENSE_CATEGORIES = ["rent", "salaries", "utilities", "transport", "maintenance", "supplies", "other"] as const;
 const NOTES_MAX = 200;
 
 /** The choices of the category field; a stored category outside the list stays a choice. */
@@ -32,7 +31,17 @@ export function ExpensesPage(_props: ScreenProps) {
   const columns: Column<Expense>[] = [
     { key: "date", header: t("common.date"), cell: (r) => <Ltr>{formatDateTime(r.created_at)}</Ltr>, sort: (r) => r.created_at },
     { key: "category", header: t("expenses.category"), cell: (r) => label(r.category), sort: (r) => label(r.category), grow: 12 },
-    { key: "notes", header: t("common.notes"), cell: (r) => r.notes ?? "", grow: 30 },
+    {
+      key: "notes",
+      header: t("common.notes"),
+      cell: (r) => (
+        <>
+          {r.from_drawer === 1 && <><span className="badge badge-amber">{t("expenses.from_drawer")}</span> </>}
+          {r.notes ?? ""}
+        </>
+      ),
+      grow: 30,
+    },
     { key: "user", header: t("common.user"), cell: (r) => r.display_name || r.username, grow: 10 },
     { key: "amount", header: t("common.amount"), numeric: true, cell: (r) => formatMoney(r.amount), sort: (r) => r.amount },
     {

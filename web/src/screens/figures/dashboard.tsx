@@ -59,7 +59,12 @@ export function Dashboard({ go }: ScreenProps) {
           <div className="stat-row">
             <StatCard label={t("dashboard.today_sales")} tone="green" value={<Money value={data.today.netSales} lang={lang} />} />
             <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} />
-            <StatCard label={t("dashboard.cash_in_drawer")} tone="gold" value={<Money value={data.today.cashNet} lang={lang} />} />
+            <StatCard
+              label={t("dashboard.cash_in_drawer")}
+              tone="gold"
+              value={<Money value={data.drawers.expectedCash} lang={lang} />}
+              sub={t("dashboard.open_shifts", { n: data.drawers.shifts })}
+            />
             {data.month && (
               <StatCard
                 label={t("dashboard.month_profit")}

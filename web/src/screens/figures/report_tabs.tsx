@@ -48,6 +48,10 @@ export function SummaryTab({ data }: { data: ReportData }) {
             <dd>{money(s.discounts)}</dd>
             <dt>{t("reports.expenses")}</dt>
             <dd>{money(s.expenses)}</dd>
+            <dt>{t("reports.drawer_in")}</dt>
+            <dd>{money(s.drawerIn)}</dd>
+            <dt>{t("reports.drawer_out")}</dt>
+            <dd>{money(s.drawerOut)}</dd>
           </dl>
         </section>
       </div>

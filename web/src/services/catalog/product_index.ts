@@ -17,7 +17,9 @@ import { compareBinary, foldArabic, foldAscii, foldDigits, hasArabic } from "./s
 export interface StockValueRow {
   id: number;
   sku: string;
+  /** Arabic first; `name_en` is the product's name, for screens that show the interface's language. */
   name: string;
+  name_en: string;
   unit: string;
   stock_qty: number;
   price_cost: number;
@@ -97,6 +99,7 @@ function entryOf(row: Row): Entry {
           id,
           sku,
           name: nameAr !== null && nameAr !== "" ? nameAr : name,
+          name_en: name,
           unit,
           stock_qty: stockQty,
           price_cost: priceCost,

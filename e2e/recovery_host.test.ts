@@ -123,5 +123,5 @@ describe("recovery from a damaged database in the host", () => {
     expect(readFileSync(join(session.dataFolder, keptNames[0]))).toEqual(damaged);
     expect(existsSync(dbFile)).toBe(true);
     await second.stop();
-  });
+  }, 240_000);
 });

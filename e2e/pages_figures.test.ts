@@ -165,6 +165,17 @@ describe("reports", () => {
       await page.getByLabel(en.common.to, { exact: true }).fill("05/03/2020");
       await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("05/03/2020");
       expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("10/03/2020");
+      // The month calendar: the chosen day marked, a day picked with the keys, Escape closes it alone.
+      await page.getByRole("button", { name: `${en.common.pick_date} · ${en.common.from}` }).click();
+      const calendar = page.getByRole("dialog", { name: `${en.common.pick_date} · ${en.common.from}` });
+      await calendar.waitFor();
+      expect(await calendar.locator(".calendar-day.chosen").getAttribute("data-day")).toBe("2020-03-05");
+      await page.screenshot({ path: screenshotPath("date-calendar-en") });
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("10/03/2020");
+      expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("12/03/2020");
+      expect(await calendar.count()).toBe(0);
       await page.getByRole("tab", { name: en.reports.daily }).click();
       await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
     });

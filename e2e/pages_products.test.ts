@@ -149,6 +149,8 @@ describe("the products screen", () => {
       expect(await movements.nth(0).innerText()).toContain(ar.products.reasons.adjustment);
       expect(await movements.nth(0).locator(".qty-plus").innerText()).toBe("+5");
       expect(await movements.nth(1).innerText()).toContain(ar.products.reasons.opening);
+      // Who moved it, by the name the shop knows them by.
+      expect(await movements.nth(0).innerText()).toContain(MANAGER.display_name);
       await page.screenshot({ path: screenshotPath("movements-ar") });
       await page.keyboard.press("Escape");
 

@@ -3,13 +3,16 @@
 // namespace): each checkout's time from its commit to durable (the page's
 // db_append, from the request to the host's answer after its fdatasync),
 // median and p95, and the page's longest main-thread stall while it sells (a
-// 4 ms timer's largest delay), beside the device's own checkout time.
+// 4 ms timer's largest delay, with the main window on its sign-in screen so
+// that its own screen's drawing is not counted), beside the device's own
+// checkout time.
 // Prints figures only; never fails on time.
 import { spawnSync } from "node:child_process";
 import { cpus, loadavg } from "node:os";
 import { openDatabase } from "../web/src/core/db";
 import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers } from "../e2e/lib/lan_station";
 import { CASHIER } from "../e2e/lib/shop_fixture";
+import { ar } from "../web/src/i18n/ar";
 import { runUnderPrivateDisplay } from "./lib/display";
 import { median } from "./lib/timing";
 
@@ -43,6 +46,11 @@ const pageScript = `(() => { ${pageHelpers}
     ${makePairingCode}
     await report({ step: "code", code });
     await begin; // the devices have paired and signed in (password hashing is not selling)
+    // The main window signs out: its own screen (the settings tab, redrawn in
+    // software under Xvfb) is not what is measured; the devices' sales are.
+    document.querySelector('button[aria-label=${JSON.stringify(ar.auth.logout)}]').click();
+    await until("the sign-in screen", () => field("username"));
+    await new Promise((r) => setTimeout(r, 500));
     appends.length = 0;
     longest = 0;
     last = performance.now();
@@ -90,7 +98,7 @@ async function measure(mb: number): Promise<void> {
     const { token } = client({ mode: "pair", code: made.code, name: "Bench devices" });
     const { sessions } = client({ mode: "login", token, count: DEVICES, username: CASHIER.username, password: CASHIER.password });
     station.press("F8");
-    await new Promise((r) => setTimeout(r, 500));
+    await new Promise((r) => setTimeout(r, 2000));
     const { times } = client({ mode: "sequential", token, session: sessions[0], runs: RUNS, productId });
     station.press("F9");
     const localAddresses = sessions.map((_: string, i: number) => `10.77.0.${31 + i}`);

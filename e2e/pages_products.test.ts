@@ -9,6 +9,7 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
+import { pressRowAction } from "./lib/row_actions";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 
 const pages = pagesInChromium({ beforeAll, afterAll });
@@ -123,7 +124,7 @@ describe("the products screen", () => {
       expect(await row.innerText()).toContain("6291234567890");
 
       // Edit: a bad price stays in the dialog; a good one is saved.
-      await row.getByRole("button", { name: ar.common.edit, exact: true }).click();
+      await pressRowAction(page, row, ar.common.edit, ar.common.more_actions);
       expect(await dialog.getByLabel(ar.products.vat_rate).inputValue()).toBe("5");
       await dialog.locator("#product-price_sell").fill("");
       await dialog.getByRole("button", { name: ar.common.save }).click();
@@ -133,7 +134,7 @@ describe("the products screen", () => {
       await expect.poll(() => row.innerText()).toContain("0.500");
 
       // Adjust: +5 with a note.
-      await row.getByRole("button", { name: ar.products.adjust }).click();
+      await pressRowAction(page, row, ar.products.adjust, ar.common.more_actions);
       await dialog.getByRole("radio", { name: ar.products.delta }).click();
       await dialog.getByLabel(ar.common.qty).fill("5");
       await dialog.getByLabel(ar.common.notes).fill("وصلت كرتونة");
@@ -141,7 +142,7 @@ describe("the products screen", () => {
       await dialog.getByRole("button", { name: ar.common.save }).click();
       await expect.poll(() => row.locator("td").nth(6).innerText()).toBe(`15 ${ar.products.units.pcs}`);
 
-      await row.getByRole("button", { name: ar.products.history }).click();
+      await pressRowAction(page, row, ar.products.history, ar.common.more_actions);
       const movements = dialog.locator("tbody tr");
       await expect.poll(() => movements.count()).toBe(2);
       expect(await movements.nth(0).innerText()).toContain(ar.products.reasons.adjustment);
@@ -151,13 +152,13 @@ describe("the products screen", () => {
       await page.keyboard.press("Escape");
 
       // Deactivate from the dialog: it leaves the list and comes back with the inactive filter.
-      await row.getByRole("button", { name: ar.common.edit, exact: true }).click();
+      await pressRowAction(page, row, ar.common.edit, ar.common.more_actions);
       await dialog.getByRole("button", { name: ar.products.deactivate }).click();
       await toast(page, "ok", ar.common.saved);
       await expect.poll(() => row.count()).toBe(0);
       await page.getByLabel(ar.common.inactive).check();
       await expect.poll(() => row.locator(".badge-muted").innerText()).toBe(ar.common.inactive);
-      await row.getByRole("button", { name: ar.products.restore }).click();
+      await pressRowAction(page, row, ar.products.restore, ar.common.more_actions);
       await page.getByLabel(ar.common.inactive).uncheck();
       await expect.poll(() => row.count()).toBe(1);
       await page.screenshot({ path: screenshotPath("products-ar") });
@@ -229,7 +230,7 @@ describe("the products screen", () => {
       await expect.poll(() => dialog.locator(".category-list li").allInnerTexts()).toEqual([`مشروبات\nDrinks\n${en.common.edit}`]);
       await page.screenshot({ path: screenshotPath("categories-en") });
       await page.keyboard.press("Escape");
-      await tableRow(page, "Tea").getByRole("button", { name: en.common.edit, exact: true }).click();
+      await pressRowAction(page, tableRow(page, "Tea"), en.common.edit, en.common.more_actions);
       await dialog.getByLabel(en.products.category).selectOption({ label: "Drinks" });
       await page.screenshot({ path: screenshotPath("product-dialog-en") });
       await dialog.getByRole("button", { name: en.common.save }).click();

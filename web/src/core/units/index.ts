@@ -31,5 +31,6 @@ export {
   formatDate,
 } from "./days";
 export type { BusinessDay, Timestamp } from "./days";
+export { formatDayField, parseDayField, latinDigits } from "./day_text";
 export { computeCartTotals } from "./cart_totals";
 export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";

@@ -1,6 +1,6 @@
 // The products screen's spreadsheet flows: export every listed product,
 // the blank template, and the import (the shell's import flow).
-import { downloadFile, useApp, useSheetFiles, useTexts } from "../../shell";
+import { useApp, useSaveFile, useSheetFiles, useTexts } from "../../shell";
 import {
   PRODUCT_EXPORT_COLUMNS,
   TEMPLATE_FILE_NAME,
@@ -28,19 +28,20 @@ export function useProductFiles(filter: Record<string, unknown>, categories: Rea
   const { api, lang } = useApp();
   const { t } = useTexts();
   const files = useSheetFiles();
+  const { saveFile } = useSaveFile();
 
   const exportProducts = () =>
     files.exclusive({ text: t("products.exporting") }, async () => {
       const rows = await allPages<Product>((offset, limit) => api.listProducts({ ...filter, offset, limit }));
       const sheet = productsExportSheet(t("nav.products"), lang === "ar", rows.map((p) => exportRow(p, categories, lang)));
       const bytes = await runSpreadsheetTask<Uint8Array>({ kind: "write", sheets: [sheet] });
-      await downloadFile(bytes, datedFileName("products", new Date()), XLSX_MEDIA_TYPE);
+      await saveFile(bytes, datedFileName("products", new Date()), XLSX_MEDIA_TYPE);
     });
 
   const downloadTemplate = () =>
     files.exclusive({ text: t("products.exporting") }, async () => {
       const bytes = await runSpreadsheetTask<Uint8Array>({ kind: "write", sheets: [productTemplateSheet()] });
-      await downloadFile(bytes, TEMPLATE_FILE_NAME, XLSX_MEDIA_TYPE);
+      await saveFile(bytes, TEMPLATE_FILE_NAME, XLSX_MEDIA_TYPE);
     });
 
   const importProducts = () =>

@@ -2,7 +2,7 @@
 // suppliers' export, with the progress of long work.
 import type { ReactNode } from "react";
 import type { Api } from "../../api";
-import { downloadFile, useApp, useSheetFiles, useTexts } from "../../shell";
+import { useApp, useSaveFile, useSheetFiles, useTexts } from "../../shell";
 import {
   XLSX_MEDIA_TYPE,
   datedFileName,
@@ -18,6 +18,7 @@ export function usePartyFiles(kind: "customer" | "supplier", shown: readonly Par
   const { api, lang, can, refresh } = useApp();
   const { t } = useTexts();
   const files = useSheetFiles();
+  const { saveFile } = useSaveFile();
 
   const exportParties = () =>
     files.exclusive({ text: t("products.exporting") }, async () => {
@@ -29,7 +30,7 @@ export function usePartyFiles(kind: "customer" | "supplier", shown: readonly Par
         shown.map((r) => ({ name: r.name, phone: r.phone ?? "", email: r.email ?? "", address: r.address ?? "" })),
       );
       const bytes = await runSpreadsheetTask<Uint8Array>({ kind: "write", sheets: [sheet] });
-      await downloadFile(bytes, datedFileName(kind === "customer" ? "customers" : "suppliers", new Date()), XLSX_MEDIA_TYPE);
+      await saveFile(bytes, datedFileName(kind === "customer" ? "customers" : "suppliers", new Date()), XLSX_MEDIA_TYPE);
     });
 
   const importCustomers = () =>

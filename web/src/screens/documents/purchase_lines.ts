@@ -1,5 +1,6 @@
 // The purchase dialog's lines as typed, and what they come to.
-import { lineAmount, parseMoney, parseQty } from "../../core/units";
+import { AppError } from "../../api";
+import { isValidDay, lineAmount, parseMoney, parseQty } from "../../core/units";
 
 export interface LineProduct {
   id: number;
@@ -13,6 +14,7 @@ export interface PurchaseLine {
   product: LineProduct;
   qty: string;
   cost: string;
+  /** A day, "" for none, or the text typed when it names no day. */
   expiry: string;
 }
 
@@ -33,6 +35,7 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
     try {
       const qty = parseQty(line.qty, line.product.unit);
       const unitCost = parseMoney(line.cost, true);
+      if (line.expiry !== "" && !isValidDay(line.expiry)) throw new AppError("date_invalid");
       total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });
     } catch (err) {

@@ -30,6 +30,14 @@ function subscribe(listener: () => void) {
   return () => listeners.delete(listener);
 }
 
+/** Calls `listener` after every change of any cart; gives the function that stops it. */
+export function onCartChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
 export function useCart(userId: number): [Cart, (cart: Cart | ((current: Cart) => Cart)) => void] {
   const cart = useSyncExternalStore(subscribe, () => cartOf(userId));
   const set = useCallback((next: Cart | ((current: Cart) => Cart)) => setCartOf(userId, next), [userId]);

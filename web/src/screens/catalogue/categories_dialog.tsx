@@ -56,8 +56,8 @@ export function CategoriesDialog({ categories, onClose, onSaved }: { categories:
         {categories.map((c) => (
           <li key={c.id}>
             <span className="category-names">
-              <span>{names.category(c)}</span>
-              {names.other(c, names.category(c)) && <small>{names.other(c, names.category(c))}</small>}
+              <span>{names.of(c)}</span>
+              {names.other(c, names.of(c)) && <small>{names.other(c, names.of(c))}</small>}
             </span>
             <button type="button" className="btn-ghost" onClick={() => edit(c)}>
               {t("common.edit")}

@@ -21,13 +21,18 @@ import { runUnderPrivateDisplay } from "./lib/display";
 import { NAME_WORDS_SQL } from "./lib/bench_shop";
 import { printFigures } from "./lib/timing";
 
-const SIZES = [10_000, 100_000];
+const SIZES = (process.env.QANTEL_BENCH_SIZES ?? "10000,100000").split(",").map(Number);
 const CATEGORIES = 200;
 const USER = { username: "bench", password: "bench-pass-1", display_name: "Bench" };
 const VIEWPORT = { width: 1366, height: 768 };
 const SCANS = 100;
-/** A scanner's pause between the keys of a code. */
-const SCANNER_GAP_MS = 8;
+/**
+ * The pause between a burst's keys. The probe's keys are dispatched by the
+ * page, so a pause would measure the page's timers more than the screen:
+ * they come back to back, and the first-key figure is the page's share of a
+ * scan (a scanner adds its own few ms per key).
+ */
+const SCANNER_GAP_MS = 0;
 const WORDS = ["Mi", "Br", "Ri", "Te", "Co", "Su", "Wa", "Ju", "So", "Ca", "Ch", "Da", "Oi", "Sa", "Ho", "Fl", "حل", "خب", "شا", "قه"];
 const PROBE = readFileSync(new URL("./lib/pos_probe.page.js", import.meta.url), "utf8");
 
@@ -136,9 +141,14 @@ ${reportingScript(`
   ${RUN(products)}
 `)}`;
     const app = await host.launch({ script, env: { QANTEL_TEST_SEED_IMAGE: seed } });
-    const report = await app.waitForReport((r) => "ok" in r, 600_000);
-    if (!report.ok) throw new Error(report.error);
-    return report.result as Figures;
+    try {
+      const report = await app.waitForReport((r) => "ok" in r, 600_000);
+      if (!report.ok) throw new Error(report.error);
+      return report.result as Figures;
+    } catch (err) {
+      console.error(app.stderr().slice(-4000));
+      throw err;
+    }
   } finally {
     await host.close();
     rmSync(folder, { recursive: true, force: true });
@@ -148,7 +158,7 @@ ${reportingScript(`
 function print(products: number, engine: string, f: Figures): void {
   const line = (label: string, times: number[]) => printFigures(`  ${engine.padEnd(8)} ${label}`, times.slice(5), 62, 1);
   line("scan: Enter → line drawn", f.enter);
-  line(`scan: first key → line drawn (keys ${SCANNER_GAP_MS} ms apart)`, f.burst);
+  line("scan: first key → line drawn (keys back to back)", f.burst);
   line("keystroke → character drawn", f.echo);
   line("search (after the debounce) → suggestions drawn", f.suggestions);
   line('"+" in a 100-line cart → total drawn', f.plus);

@@ -52,7 +52,9 @@
       if (gapMs > 0) await sleep(gapMs);
     }
     const enter = performance.now();
-    const line = drawn(enter, () => rows() > before);
+    const line = drawn(enter, () => rows() > before).catch((err) => {
+      throw new Error(`${err.message}: scan ${code}, ${rows()} lines, the box holds "${box().value}"`);
+    });
     key(el, "Enter");
     const fromEnter = await line;
     return { enter: fromEnter, burst: enter - first + fromEnter };

@@ -323,7 +323,8 @@ export function reportingScript(body: string): string {
   const report = (value) => hostBridge.invoke("test_report", value);
   const start = () => run().then(
     (result) => report({ ok: true, result: result ?? null }),
-    (error) => report({ ok: false, error: typeof error === "string" ? error : String(error && error.stack || error) }),
+    // (WebKit's stacks leave the message out.)
+    (error) => report({ ok: false, error: typeof error === "string" ? error : error && error.stack && !String(error.stack).includes(error.message) ? error.message + "\\n" + error.stack : String(error && error.stack || error) }),
   );
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
   else start();

@@ -24,7 +24,8 @@ import { printFigures } from "./lib/timing";
 const SIZES = (process.env.QANTEL_BENCH_SIZES ?? "10000,100000").split(",").map(Number);
 const CATEGORIES = 200;
 const USER = { username: "bench", password: "bench-pass-1", display_name: "Bench" };
-const VIEWPORT = { width: 1366, height: 768 };
+const [SCREEN_W, SCREEN_H] = (process.env.QANTEL_SCREEN ?? "1366x768").split("x").map(Number);
+const VIEWPORT = { width: SCREEN_W, height: SCREEN_H };
 const SCANS = 100;
 /**
  * The pause between a burst's keys. The probe's keys are dispatched by the
@@ -174,7 +175,7 @@ async function main(): Promise<void> {
       const image = await shopImage(products);
       console.log(`${products.toLocaleString("en")} products in ${CATEGORIES} categories (image ${(image.length / 1e6).toFixed(1)} MB), window ${VIEWPORT.width} × ${VIEWPORT.height}`);
       print(products, "WebKit", await inWindow(image, products));
-      print(products, "Chromium", await inChromium(preview.url, image, products));
+      if (process.env.QANTEL_BENCH_WEBKIT_ONLY !== "1") print(products, "Chromium", await inChromium(preview.url, image, products));
     }
   } finally {
     await preview.stop();

@@ -545,6 +545,17 @@ describe("a scanner burst on the sales screen", () => {
     });
   });
 
+  it("cut in two by a pause in the scan box still finds its product", async () => {
+    await withTill(async ({ page, t }) => {
+      await page.keyboard.type(CODES.tea.slice(0, 4));
+      // Longer than the fixture's 300 ms: the tail alone is a burst.
+      await page.waitForTimeout(700);
+      await burst(page, CODES.tea.slice(4));
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+      expect(await page.getByRole("combobox").inputValue()).toBe("");
+    });
+  });
+
   it("into the opening cash is taken back and refused; the barcode typed slowly is refused with its message", async () => {
     await withTill(
       async ({ page, t }) => {

@@ -1,5 +1,6 @@
 // The purchase dialog's lines as typed, and what they come to.
-import { lineAmount, parseMoney, parseQty } from "../../core/units";
+import { lineAmount } from "../../core/units";
+import { readTypedMoney, readTypedQty } from "../../shell/typed_numbers";
 
 export interface LineProduct {
   id: number;
@@ -31,8 +32,8 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
   const read = [];
   for (const line of lines) {
     try {
-      const qty = parseQty(line.qty, line.product.unit);
-      const unitCost = parseMoney(line.cost, true);
+      const qty = readTypedQty(line.qty, line.product.unit);
+      const unitCost = readTypedMoney(line.cost, true);
       total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });
     } catch (err) {

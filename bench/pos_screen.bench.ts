@@ -16,7 +16,7 @@ import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
 import { storeBrowserDatabase } from "../e2e/lib/shop_fixture";
-import { openHostSession, reportingScript } from "../e2e/lib/host";
+import { openHostSession, openSalesScreenSteps, PAGE_HELPERS, reportingScript } from "../e2e/lib/host";
 import { runUnderPrivateDisplay } from "./lib/display";
 import { NAME_WORDS_SQL } from "./lib/bench_shop";
 import { printFigures } from "./lib/timing";
@@ -121,23 +121,8 @@ async function inWindow(image: Uint8Array, products: number): Promise<Figures> {
     const script = `localStorage.setItem("qantel.lang", "en"); localStorage.setItem("qantel.help", "0");
 ${PROBE}
 ${reportingScript(`
-  const until = async (what, test, ms = 120000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = test();
-      if (value) return value;
-      if (Date.now() > end) throw new Error("timed out waiting for " + what);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (el, value) => { setValue.call(el, value); el.dispatchEvent(new Event("input", { bubbles: true })); };
-  const user = await until("sign-in", () => document.querySelector('input[name="username"]'));
-  fill(user, ${JSON.stringify(USER.username)});
-  fill(document.querySelector('input[name="password"]'), ${JSON.stringify(USER.password)});
-  user.form.requestSubmit();
-  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"))).click();
-  await until("the search box", () => document.querySelector("input[role=combobox]"));
+  ${PAGE_HELPERS}
+  ${openSalesScreenSteps(USER)}
   await new Promise((r) => setTimeout(r, 1000));
   ${RUN(products)}
 `)}`;

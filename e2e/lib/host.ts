@@ -384,6 +384,18 @@ export const PAGE_HELPERS = `
   };
 `;
 
+/** Page-script steps (after `PAGE_HELPERS`): sign in as `user` and open the sales screen. */
+export function openSalesScreenSteps(user: { username: string; password: string }): string {
+  return `
+  await until("sign-in", () => field("username"), 120000);
+  fill("username", ${JSON.stringify(user.username)});
+  fill("password", ${JSON.stringify(user.password)});
+  field("username").form.requestSubmit();
+  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"), 120000)).click();
+  await until("the search box", () => document.querySelector("input[role=combobox]"), 120000);
+`;
+}
+
 /** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
 export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {
   return spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel$"], { env, encoding: "utf8", timeout: 10000 })

@@ -1,6 +1,7 @@
 // The layout check in the real window (WebKitGTK, the test host maximised on
 // a private screen of a till's size): the sales screen with a 30-line cart
-// and its payment dialog, help on, in both languages.
+// and its payment dialog (over the tiles and their chips where they show
+// beside the cart), help on, in both languages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -54,6 +55,7 @@ ${reportingScript(`
 const SCREENS = [
   [1024, 768],
   [1366, 768],
+  [1920, 1080],
 ] as const;
 
 describe("the sales screen in the real window", () => {

@@ -30,6 +30,12 @@ function subscribe(listener: () => void) {
   return () => listeners.delete(listener);
 }
 
+/** Calls `listener` after every change of a cart (read it with `cartOf`); gives the way to stop. */
+export function watchCarts(listener: () => void): () => void {
+  const stop = subscribe(listener);
+  return () => void stop();
+}
+
 export function useCart(userId: number): [Cart, (cart: Cart | ((current: Cart) => Cart)) => void] {
   const cart = useSyncExternalStore(subscribe, () => cartOf(userId));
   const set = useCallback((next: Cart | ((current: Cart) => Cart)) => setCartOf(userId, next), [userId]);

@@ -123,7 +123,7 @@ const CartRow = memo(function CartRow({
         </button>
       </span>
       <span role="cell" className="c-name">
-        <span className="line-name" title={line.name}>
+        <span className="line-name" title={line.name} dir="auto">
           {line.name}
         </span>
       </span>

@@ -31,7 +31,11 @@ const mainScript = `(() => { ${pageHelpers}
     document.querySelector('button[aria-label="English"]').click();
     await until("the English tab", () =>
       [...document.querySelectorAll("h2")].some((h) => h.textContent === ${JSON.stringify(en.lan.devices)}));
-    await report({ step: "english" });
+    // The tablet paired with the shown code: the tab says it is used, and offers a new one.
+    const used = await until("the used code", () => document.querySelector(".pair-code-spent")?.textContent);
+    const heading = [...document.querySelectorAll(".lan-box h3")].map((h) => h.textContent);
+    const offered = [...document.querySelectorAll(".lan-box button")].map((b) => b.textContent);
+    await report({ step: "english", used, heading, offered });
     await new Promise((r) => setTimeout(r, 1500));
     const row = () => [...document.querySelectorAll(".table tbody tr")].find((tr) => tr.textContent.includes("Tablet"));
     (await until("the tablet's row", row)).querySelector("button").click();
@@ -128,7 +132,12 @@ describe("LAN devices through the real host", () => {
 
       // Unpaired on the main station: the tablet's next request (the minute's refresh) sends it back to pairing.
       station!.press("F12");
-      expect(await main.waitForReport((r) => r.step === "english" || r.step === "failed", 30_000)).toEqual({ step: "english" });
+      expect(await main.waitForReport((r) => r.step === "english" || r.step === "failed", 30_000)).toEqual({
+        step: "english",
+        used: made.code,
+        heading: expect.arrayContaining([en.lan.code_used]),
+        offered: [en.lan.new_code],
+      });
       await new Promise((r) => setTimeout(r, 500));
       station!.session.screenshot("lan-host-devices-tab-en");
       expect(await main.waitForReport((r) => r.step === "unpaired" || r.step === "failed", 60_000)).toEqual({ step: "unpaired" });

@@ -47,8 +47,18 @@ describe("invoices", () => {
       await dialog.getByRole("button", { name: t.common.confirm }).click();
       await expect.poll(() => dialog.locator(".form-error").innerText()).toBe(t.errors.qty_invalid);
       await dialog.getByLabel(`${t.common.qty} · هاتف`).fill("");
+      // The refund and its method show before Confirm, priced by the core.
+      const preview = dialog.locator(".refund-preview");
+      await expect.poll(() => preview.innerText()).toContain(t.pos.methods.cash);
+      const refundShown = await preview.innerText();
+      await page.screenshot({ path: screenshotPath("invoices-return-refund-en") });
       await dialog.getByRole("button", { name: t.common.confirm }).click();
       await toast(page, t.common.saved);
+      const returned = page.getByRole("dialog").locator(".receipt-preview .receipt-doc");
+      const total = (await returned.locator(".receipt-totals tr").filter({ hasText: `${t.pos.total} (` }).innerText()).split("\t").pop()!.trim();
+      expect(refundShown).toContain(total);
+      // The return's receipt names the sale it came from.
+      expect(await returned.locator(".doc-pairs").first().innerText()).toContain(`${t.pos.original_invoice}\t${shop.returnedSale}`);
       await page.screenshot({ path: screenshotPath("invoices-return-receipt-en") });
       await page.getByRole("dialog").getByRole("button", { name: t.common.close, exact: true }).last().click();
       // The sale again: nothing of the cable is left to return.
@@ -94,6 +104,21 @@ describe("invoices", () => {
       } finally {
         await db.close();
       }
+    });
+  });
+});
+
+describe("a return in Arabic", () => {
+  it("shows the refund with its method before Confirm", async () => {
+    const t = ar;
+    await open("ar", async (page) => {
+      await go(page, t.nav.invoices);
+      await rows(page).filter({ hasText: shop.returnedSale }).click();
+      await page.getByRole("dialog").getByRole("button", { name: t.invoices.return_items }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("button", { name: `${t.common.all} · هاتف` }).click();
+      await expect.poll(() => dialog.locator(".refund-preview").innerText()).toContain(t.invoices.refund);
+      await page.screenshot({ path: screenshotPath("invoices-return-refund-ar") });
     });
   });
 });
@@ -162,14 +187,20 @@ describe.each(["ar", "en"] as const)("screens in %s", (lang) => {
       await page.screenshot({ path: screenshotPath(`invoices-${lang}`), fullPage: true });
 
       await go(page, t.nav.expenses);
-      await expect.poll(() => rows(page).allInnerTexts()).toEqual([expect.stringContaining("fuel")]);
-      await rows(page).getByRole("button", { name: t.common.edit }).click();
+      await expect.poll(() => rows(page).allInnerTexts()).toEqual([
+        expect.stringContaining(t.expenses.from_drawer),
+        expect.stringContaining("fuel"),
+      ]);
+      expect(await rows(page).first().innerText()).toContain("Water delivery");
+      expect(await rows(page).last().innerText()).not.toContain(t.expenses.from_drawer);
+      await page.screenshot({ path: screenshotPath(`expenses-${lang}`), fullPage: true });
+      await rows(page).filter({ hasText: "fuel" }).getByRole("button", { name: t.common.edit }).click();
       const category = page.getByRole("dialog").getByLabel(t.expenses.category);
       expect(await category.inputValue()).toBe("fuel");
       await page.screenshot({ path: screenshotPath(`expenses-dialog-${lang}`) });
       await page.getByRole("dialog").getByRole("button", { name: t.common.save }).click();
       await toast(page, t.common.saved);
-      expect(await rows(page).innerText()).toContain("fuel");
+      expect(await rows(page).filter({ hasText: "fuel" }).count()).toBe(1);
 
       await go(page, t.nav.warranties);
       // Active: today's phone and the cable left after the return; the old phone's month is over.

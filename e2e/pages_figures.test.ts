@@ -2,6 +2,7 @@
 // on a shop with a few days of documents: every figure is the core's.
 import { readFileSync } from "node:fs";
 import ExcelJS from "exceljs";
+import * as XLSX from "@e965/xlsx";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
@@ -36,7 +37,10 @@ describe("dashboard", () => {
     await signedIn(lang, async (page) => {
       await expect.poll(() => card(page, t.dashboard.today_sales).innerText()).toBe(formatMoneyWithCurrency(today.netSales, lang));
       expect(await card(page, t.dashboard.today_invoices).innerText()).toBe(String(today.invoices));
-      expect(await card(page, t.dashboard.cash_in_drawer).innerText()).toBe(formatMoneyWithCurrency(today.cashNet, lang));
+      const drawers = (await shop.dashboard()).drawers;
+      // The open shift's drawer: its opening cash and what was paid in.
+      expect(drawers).toEqual({ shifts: 1, expectedCash: 1250 });
+      expect(await card(page, t.dashboard.cash_in_drawer).innerText()).toBe(formatMoneyWithCurrency(drawers.expectedCash, lang));
       await expect.poll(() => card(page, t.dashboard.month_profit).count()).toBe(1);
       // Three days with documents, the day of only a return among them.
       expect(await page.locator(".bars li").count()).toBe(3);
@@ -107,14 +111,60 @@ describe("reports", () => {
     });
   });
 
+  it.each(["ar", "en"] as const)("the Z report shows every stored figure of the closed shift (%s)", async (lang) => {
+    const t = texts[lang];
+    const closed = (await shop.shifts()).find((r: { closed_at: string | null }) => r.closed_at);
+    const f = JSON.parse(closed.summary);
+    await signedIn(lang, async (page) => {
+      await page.locator(".nav-item", { hasText: t.nav.reports }).click();
+      await page.getByRole("tab", { name: t.reports.shifts }).click();
+      await panel(page).locator("tbody tr").filter({ hasNotText: t.shift.open_now }).click();
+      const doc = page.getByRole("dialog", { name: new RegExp(`#${closed.id}`) }).locator(".receipt-preview .z-report-doc");
+      await doc.waitFor();
+      const rows = Object.fromEntries(
+        (await doc.locator("tr").allInnerTexts()).map((row) => {
+          const [label, ...value] = row.split("\t");
+          return [label.trim(), value.join(" ").trim()];
+        }),
+      );
+      // As the amount component writes it: the sign on the number, the currency in its place.
+      const money = (m: number) => formatMoneyWithCurrency(Math.abs(m), lang).replace(formatMoney(Math.abs(m)), (m < 0 ? "-" : "") + formatMoney(Math.abs(m)));
+      const counted = (n: number, m: number) => `${n} (${money(m)})`;
+      expect(rows).toMatchObject({
+        [t.shift.opening_float]: money(f.openingFloat),
+        [t.shift.cash_sales]: money(f.cashSales),
+        [t.shift.cash_refunds]: money(-f.cashRefunds),
+        [t.shift.cash_collections]: money(f.cashCollections),
+        [t.shift.cash_paid_out]: money(-f.cashPaidOut),
+        [t.shift.paid_in]: money(f.drawerIn),
+        Coins: money(500),
+        [t.shift.paid_out]: money(-f.drawerOut),
+        Taxi: money(-300),
+        [t.shift.expected]: money(f.expectedCash),
+        [t.shift.card_sales]: money(f.cardSales),
+        [t.shift.mobile_sales]: money(f.mobileSales),
+        [t.shift.vat_total]: money(f.vat),
+        [t.shift.discounts]: money(f.discounts),
+        [t.shift.returns]: counted(f.returns, f.returnsTotal),
+        [t.shift.voids]: counted(f.voids, f.voidsTotal),
+        [t.shift.drawer_opens]: "1",
+        [t.shift.counted]: money(closed.counted_cash),
+        [t.shift.difference]: `${t.shift.short} ${formatMoneyWithCurrency(closed.expected_cash - closed.counted_cash, lang)}`,
+      });
+      expect(f.expectedCash).toBe(closed.expected_cash);
+      await page.screenshot({ path: screenshotPath(`z-report-${lang}`), fullPage: true });
+    });
+  });
+
   it("a custom range entered backwards is swapped, and an empty range says so", async () => {
     await signedIn("en", async (page) => {
       await page.locator(".nav-item", { hasText: en.nav.reports }).click();
       await page.getByRole("button", { name: en.common.custom, exact: true }).click();
-      await page.getByLabel(en.common.from).fill("2020-03-10");
-      await page.getByLabel(en.common.to).fill("2020-03-05");
-      await expect.poll(() => page.getByLabel(en.common.from).inputValue()).toBe("2020-03-05");
-      expect(await page.getByLabel(en.common.to).inputValue()).toBe("2020-03-10");
+      // Days are typed day first, whatever the system's locale.
+      await page.getByLabel(en.common.from, { exact: true }).fill("10/03/2020");
+      await page.getByLabel(en.common.to, { exact: true }).fill("05/03/2020");
+      await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("05/03/2020");
+      expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("10/03/2020");
       await page.getByRole("tab", { name: en.reports.daily }).click();
       await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
     });
@@ -157,13 +207,25 @@ describe("reports", () => {
       const workbook = new ExcelJS.Workbook();
       await workbook.xlsx.load(readFileSync(await download.path()) as never);
       expect(workbook.worksheets.map((w) => w.name)).toEqual(
-        [t.reports.summary, t.reports.profit, t.reports.daily, t.reports.top, t.reports.stock, t.reports.vat].map((n) => n.slice(0, 31)),
+        [t.reports.summary, t.reports.profit, t.reports.daily, t.reports.top, t.reports.stock, t.reports.vat, t.reports.shifts].map((n) => n.slice(0, 31)),
       );
       expect(workbook.worksheets.every((w) => w.views[0]?.rightToLeft === true)).toBe(true);
       const summary = workbook.worksheets[0];
       const row = (label: string) => summary.getColumn(1).values.indexOf(label);
       expect(summary.getRow(row(t.reports.net_sales)).getCell(2).value).toBe(core.summary.netSales / 1000);
       expect(workbook.worksheets[2].rowCount).toBe(core.daily.length + 1);
+      // The shifts sheet as another reader sees it: the shifts tab's columns, one row per shift of the range.
+      const book = XLSX.read(readFileSync(await download.path()));
+      const sheet = XLSX.utils.sheet_to_json<unknown[]>(book.Sheets[t.reports.shifts], { header: 1, raw: true });
+      expect(sheet[0]).toEqual(["#", t.shift.opened_at, t.shift.closed_at, t.shift.expected, t.shift.counted, t.shift.difference]);
+      const shifts = await shop.shifts();
+      expect(sheet.slice(1).map((r) => [r[0], r[3], r[4], r[5]])).toEqual(
+        shifts.map((s: { id: number; expected_cash: number | null; counted_cash: number | null }) => [
+          s.id,
+          ...[s.expected_cash, s.counted_cash, s.counted_cash === null ? null : s.counted_cash - s.expected_cash!].map((v) => (v === null ? "" : v / 1000)),
+        ]),
+      );
+      expect(String(sheet[1][2])).toContain(t.shift.open_now);
     });
   });
 });

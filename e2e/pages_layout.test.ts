@@ -85,7 +85,7 @@ type List = (typeof LISTS)[number];
  * lists work: their cases there are expected to fail until it lands, and
  * then must lose this mark.
  */
-const AWAITING_FIX: Partial<Record<List, number[]>> = { products: [1024], audit: [1024] };
+const AWAITING_FIX: Partial<Record<List, number[]>> = {};
 const awaiting = (list: List, width: number) => AWAITING_FIX[list]?.includes(width) ?? false;
 
 async function listFindings(page: Page, lang: "ar" | "en", size: { width: number; height: number }, lists: readonly List[]) {

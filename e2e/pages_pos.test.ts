@@ -368,10 +368,19 @@ describe("the sales screen", () => {
         await receipt.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
         await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("role"))).toBe("combobox");
 
+        // Change brought into the drawer.
+        await page.getByRole("button", { name: t.shift.pay_in, exact: true }).click();
+        const payIn = page.getByRole("dialog", { name: t.shift.pay_in_title });
+        await payIn.getByLabel(t.common.amount).fill("1");
+        await payIn.getByLabel(t.shift.move_reason).fill("Coins");
+        await page.screenshot({ path: screenshotPath(`pos-pay-in-${lang}`) });
+        await payIn.locator(".dialog-foot").getByRole("button", { name: t.shift.pay_in }).click();
+        await page.locator(".toast", { hasText: t.shift.paid_in_ok }).waitFor();
+
         await page.getByRole("button", { name: t.shift.close }).click();
         const dialog = page.getByRole("dialog");
-        // Opening cash 20.000 + cash sales 2.113.
-        await dialog.getByText(lang === "en" ? "OMR 22.113" : "22.113 ر.ع.").waitFor();
+        // Opening cash 20.000 + cash sales 2.113 + 1.000 paid in.
+        await dialog.getByText(lang === "en" ? "OMR 23.113" : "23.113 ر.ع.").waitFor();
         await dialog.getByLabel(t.shift.counted).fill("22");
         await dialog.getByText(t.shift.short).waitFor();
         await dialog.getByRole("button", { name: t.shift.close }).click();
@@ -379,8 +388,9 @@ describe("the sales screen", () => {
         const z = page.getByRole("dialog");
         await z.getByRole("heading", { name: new RegExp(t.shift.z_report.replace(/[()]/g, ".")) }).waitFor();
         const doc = await z.locator(".receipt-preview").innerText();
-        expect(doc).toContain("22.113");
-        expect(doc).toMatch(/-0\.113/);
+        expect(doc).toContain("23.113");
+        expect(doc).toContain("Coins");
+        expect(doc).toContain(`${t.shift.short} ${lang === "en" ? "OMR 1.113" : "1.113 ر.ع."}`);
         expect(await z.getByText(t.shift.no_owner_phone).count()).toBe(1);
         await page.screenshot({ path: screenshotPath(`pos-z-report-${lang}`) });
         await z.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();

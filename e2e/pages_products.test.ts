@@ -9,6 +9,7 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
+import { pressRowAction } from "./lib/row_actions";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 
 const pages = pagesInChromium({ beforeAll, afterAll });
@@ -123,7 +124,7 @@ describe("the products screen", () => {
       expect(await row.innerText()).toContain("6291234567890");
 
       // Edit: a bad price stays in the dialog; a good one is saved.
-      await row.getByRole("button", { name: ar.common.edit, exact: true }).click();
+      await pressRowAction(page, row, ar.common.edit, ar.common.more_actions);
       expect(await dialog.getByLabel(ar.products.vat_rate).inputValue()).toBe("5");
       await dialog.locator("#product-price_sell").fill("");
       await dialog.getByRole("button", { name: ar.common.save }).click();
@@ -133,7 +134,7 @@ describe("the products screen", () => {
       await expect.poll(() => row.innerText()).toContain("0.500");
 
       // Adjust: +5 with a note.
-      await row.getByRole("button", { name: ar.products.adjust }).click();
+      await pressRowAction(page, row, ar.products.adjust, ar.common.more_actions);
       await dialog.getByRole("radio", { name: ar.products.delta }).click();
       await dialog.getByLabel(ar.common.qty).fill("5");
       await dialog.getByLabel(ar.common.notes).fill("وصلت كرتونة");
@@ -141,7 +142,7 @@ describe("the products screen", () => {
       await dialog.getByRole("button", { name: ar.common.save }).click();
       await expect.poll(() => row.locator("td").nth(6).innerText()).toBe(`15 ${ar.products.units.pcs}`);
 
-      await row.getByRole("button", { name: ar.products.history }).click();
+      await pressRowAction(page, row, ar.products.history, ar.common.more_actions);
       const movements = dialog.locator("tbody tr");
       await expect.poll(() => movements.count()).toBe(2);
       expect(await movements.nth(0).innerText()).toContain(ar.products.reasons.adjustment);
@@ -151,13 +152,13 @@ describe("the products screen", () => {
       await page.keyboard.press("Escape");
 
       // Deactivate from the dialog: it leaves the list and comes back with the inactive filter.
-      await row.getByRole("button", { name: ar.common.edit, exact: true }).click();
+      await pressRowAction(page, row, ar.common.edit, ar.common.more_actions);
       await dialog.getByRole("button", { name: ar.products.deactivate }).click();
       await toast(page, "ok", ar.common.saved);
       await expect.poll(() => row.count()).toBe(0);
       await page.getByLabel(ar.common.inactive).check();
       await expect.poll(() => row.locator(".badge-muted").innerText()).toBe(ar.common.inactive);
-      await row.getByRole("button", { name: ar.products.restore }).click();
+      await pressRowAction(page, row, ar.products.restore, ar.common.more_actions);
       await page.getByLabel(ar.common.inactive).uncheck();
       await expect.poll(() => row.count()).toBe(1);
       await page.screenshot({ path: screenshotPath("products-ar") });
@@ -183,7 +184,11 @@ describe("the products screen", () => {
       const summary = en.products.import_result.replace("{{created}}", "2").replace("{{updated}}", "0").replace("{{errors}}", "2");
       await toast(page, "info", summary);
       const result = page.getByRole("dialog");
-      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual(["4\tprice: abc", "5\tunit: bag"]);
+      // Each reason names the column by the sheet's own header and says what is wrong.
+      await expect.poll(() => result.locator("tbody tr").allInnerTexts()).toEqual([
+        `4\t${en.imports.problems.not_number.replace("{{column}}", "price").replace("{{text}}", "abc")}`,
+        `5\t${en.imports.problems.unit_unknown.replace("{{column}}", "unit").replace("{{text}}", "bag")}`,
+      ]);
       await page.screenshot({ path: screenshotPath("import-result-en") });
       await result.getByRole("button", { name: en.common.close }).first().click();
       await expect.poll(() => tableRow(page, "Rice").locator("td").nth(6).innerText()).toBe(`12.5 ${en.products.units.kg}`);
@@ -225,13 +230,47 @@ describe("the products screen", () => {
       await expect.poll(() => dialog.locator(".category-list li").allInnerTexts()).toEqual([`مشروبات\nDrinks\n${en.common.edit}`]);
       await page.screenshot({ path: screenshotPath("categories-en") });
       await page.keyboard.press("Escape");
-      await tableRow(page, "Tea").getByRole("button", { name: en.common.edit, exact: true }).click();
+      await pressRowAction(page, tableRow(page, "Tea"), en.common.edit, en.common.more_actions);
       await dialog.getByLabel(en.products.category).selectOption({ label: "Drinks" });
       await page.screenshot({ path: screenshotPath("product-dialog-en") });
       await dialog.getByRole("button", { name: en.common.save }).click();
       await expect.poll(() => tableRow(page, "Tea").locator("td").nth(2).innerText()).toBe("Drinks");
       await page.screenshot({ path: screenshotPath("products-en") });
     }, "en");
+  });
+
+  it("says in Arabic what an import did: each refused row by its column, and the stock it did not apply", async () => {
+    const shop = await shopWithProducts(2);
+    await onProductsScreen(async (page) => {
+      const sheet = XLSX.utils.aoa_to_sheet([
+        ["رمز", "الاسم", "السعر", "المخزون", "الفئة"],
+        ["P0001", "Item 0001", "0.500", 3, "مشروبات"],
+        ["X1", "شاي", "-1", 1, ""],
+        ["X2", "رز", "1.5", "2.5", "ألبان"],
+        ["X3", "حليب", "0,450", 6, "ألبان"],
+      ]);
+      const wb = XLSX.utils.book_new();
+      XLSX.utils.book_append_sheet(wb, sheet, "Sheet1");
+      await chooseFileWith(page, () => page.getByRole("button", { name: ar.common.import }).click(), {
+        name: "products.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from(XLSX.write(wb, { type: "array", bookType: "xlsx" })),
+      });
+      const counts = ar.products.import_result.replace("{{created}}", "1").replace("{{updated}}", "1").replace("{{errors}}", "2");
+      await toast(page, "info", `${counts} · ${ar.imports.not_applied.replace("{{n}}", "1")}`);
+      const result = page.getByRole("dialog");
+      const tables = result.locator("table");
+      await expect.poll(() => tables.nth(0).locator("tbody tr").allInnerTexts()).toEqual([
+        `3\t${ar.imports.problems.negative.replace("{{column}}", "السعر")}`,
+        `4\t${ar.imports.in_column.replace("{{column}}", "المخزون").replace("{{reason}}", ar.errors.qty_invalid)}`,
+      ]);
+      expect(await tables.nth(1).locator("tbody tr").allInnerTexts()).toEqual([
+        `2\t${ar.imports.problems.stock_not_applied.replace("{{column}}", "المخزون").replace("{{sheet}}", "3").replace("{{shop}}", "1")}`,
+      ]);
+      await page.screenshot({ path: screenshotPath("import-result-ar") });
+      await result.getByRole("button", { name: ar.common.close }).first().click();
+      // The new categories were made, each once, and the stock of P0001 stayed as it was.
+      await expect.poll(() => page.getByLabel(ar.products.category).locator("option").allInnerTexts()).toEqual([ar.common.all, "ألبان", "مشروبات"]);
+      expect(await tableRow(page, "P0001").innerText()).toContain(`1 ${ar.products.units.pcs}`);
+    }, undefined, shop);
   });
 
   it("says when its list reaches the cap, and exports every product beyond it", async () => {

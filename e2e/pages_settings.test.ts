@@ -93,7 +93,8 @@ describe("settings", () => {
       await page.getByLabel(t.auth.confirm_password).fill("backup-pw-1");
       const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
       const file = await download.path();
-      await toast(page, t.common.done);
+      // A browser downloads it: the toast names the file.
+      await toast(page, t.common.downloaded.replace("{{name}}", download.suggestedFilename()));
       // The file opens with its password, independently of the page.
       expect(isDatabaseImage(await decryptBackup(new Uint8Array(readFileSync(file)), "backup-pw-1"))).toBe(true);
 
@@ -123,9 +124,12 @@ describe("settings", () => {
       expect(await page.getByLabel(t.settings.shop_name_en).inputValue()).not.toBe("Changed Shop");
       await page.getByRole("tab", { name: t.settings.audit }).click();
       // Newest first: the sign-in just now, then the restore naming who restored.
-      const restoreRow = page.getByRole("tabpanel").locator("tbody tr", { hasText: "restore" });
+      const restoreRow = page.getByRole("tabpanel").locator("tbody tr", { hasText: t.settings.audit_actions.restore });
       await expect.poll(() => restoreRow.count()).toBe(1);
-      expect(await restoreRow.innerText()).toContain(`"by":"${MANAGER.username}"`);
+      // In words on the line; the stored code and change text in the tooltips.
+      expect(await restoreRow.innerText()).toContain(`${t.settings.audit_fields.by}: \u2068${MANAGER.username}\u2069`);
+      expect(await restoreRow.locator(".badge").getAttribute("title")).toBe("restore");
+      expect(await restoreRow.locator("[title*='\"by\"']").getAttribute("title")).toContain(`"by":"${MANAGER.username}"`);
     });
   });
 });

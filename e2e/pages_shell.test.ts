@@ -11,7 +11,7 @@ const pages = usePages();
 
 async function withPage(
   run: (page: Page, context: BrowserContext) => Promise<void>,
-  options: { lang?: "en"; shop?: boolean; clock?: boolean; touch?: boolean } = {},
+  options: { lang?: "en"; shop?: boolean; clock?: boolean; touch?: boolean; query?: string } = {},
 ) {
   const context = await pages.browser.newContext({ viewport: { width: 1366, height: 860 }, hasTouch: options.touch });
   const page = await context.newPage();
@@ -22,7 +22,7 @@ async function withPage(
     await page.goto(`${pages.preview.url}/favicon.png`);
     if (options.lang) await page.evaluate((l) => localStorage.setItem("qantel.lang", l), options.lang);
     if (options.shop) await storeBrowserDatabase(page, pages.image);
-    await page.goto(pages.preview.url);
+    await page.goto(`${pages.preview.url}/${options.query ?? ""}`);
     await run(page, context);
     expect(errors).toEqual([]);
   } finally {
@@ -91,6 +91,24 @@ describe("first run, setup and sign-in", () => {
         await page.screenshot({ path: screenshotPath("setup-en") });
       },
       { lang: "en" },
+    );
+  });
+});
+
+describe("a start after a fault", () => {
+  it("says once that the application restarted, with a button that closes the notice", async () => {
+    await withPage(
+      async (page) => {
+        const notice = page.locator(".start-notice");
+        await notice.waitFor({ timeout: 20_000 });
+        expect(await notice.innerText()).toContain(en.common.restarted);
+        await page.screenshot({ path: screenshotPath("restart-notice-en") });
+        const close = notice.getByRole("button", { name: en.common.close });
+        expect((await close.boundingBox())!.height).toBeGreaterThanOrEqual(44);
+        await close.click();
+        await notice.waitFor({ state: "detached" });
+      },
+      { lang: "en", shop: true, query: "?restarted=1" },
     );
   });
 });

@@ -131,6 +131,6 @@ describe.runIf(runs)("a sale in the host window", () => {
     // Opening cash 20.000 + cash sales 5.563 = 25.563; counted 25.500.
     expect(zText).toContain("25.563");
     expect(zText).toContain("25.500");
-    expect(zText).toMatch(/-0\.063/);
+    expect(zText).toContain(`${ar.shift.short} 0.063`);
   });
 });

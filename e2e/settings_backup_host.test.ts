@@ -23,7 +23,9 @@ const texts = (t: typeof en) => ({
   backupPassword: t.settings.backup_password,
   confirmPassword: t.auth.confirm_password,
   backupNow: t.settings.backup_now,
-  done: t.common.done,
+  // "Saved {{name}} in Downloads": the words before the name.
+  saved_in_downloads: t.common.saved_in_downloads.split("{{")[0],
+  showInFolder: t.common.show_in_folder,
   shopNameEn: t.settings.shop_name_en,
   save: t.common.save,
   saved: t.common.saved,
@@ -103,7 +105,10 @@ if (!sessionStorage.getItem("e2e.stage")) {
     const shopName = (await until("the shop name", () => labelled(t.shopNameEn))).value;
     await openTab(t, "audit");
     const auditRows = await until("the audit rows", () => {
-      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map((tr) => tr.textContent);
+      // The entry in words, and the stored code and change text in its tooltips.
+      const rows = [...document.querySelectorAll("[role=tabpanel] tbody tr")].map(
+        (tr) => tr.textContent + " " + [...tr.querySelectorAll("[title]")].map((el) => el.getAttribute("title")).join(" "),
+      );
       return rows.length > 0 && rows;
     });
     const image = await stored("the restore entry stored", (text) => text.includes('"by":"' + m.username + '"'));
@@ -132,7 +137,13 @@ if (!sessionStorage.getItem("e2e.stage")) {
       type(labelled(t.confirmPassword), ${JSON.stringify(PASSWORD)});
       await until("the enabled button", () => !backup.disabled);
       backup.click();
-      await toast(t.done);
+      await toast(t.saved_in_downloads);
+      const folderButton = [...document.querySelectorAll(".toast button")].find((b) => b.textContent === t.showInFolder);
+      if (!folderButton) throw new Error("no Show in folder on the saved toast");
+      // The host shows the file it saved (no file manager here: it answers all the same).
+      folderButton.click();
+      await new Promise((r) => setTimeout(r, 500));
+      if (document.querySelector(".toast-error")) throw new Error("Show in folder failed: " + document.querySelector(".toast-error").textContent);
       await report({ step: "backed-up", disabledAtSeven });
 
       await renameShop(t, "Renamed Before Snapshot");
@@ -191,7 +202,11 @@ print(json.dumps({"magic": data[:8].decode("latin1"), "start": plain[:16].hex(),
   return JSON.parse(sh("/usr/bin/python3", ["-c", program, file, password, JSON.stringify(BACKUP_KEY_PARAMS)]));
 }
 
-/** Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool types ASCII paths reliably). */
+/**
+ * Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool
+ * types ASCII paths reliably). The chooser is shot first: GTK's own texts in it
+ * follow the page's language.
+ */
 async function chooseInFileDialog(session: HostSession, file: string): Promise<void> {
   const main = new Set(session.windows());
   let dialog: string | undefined;
@@ -202,6 +217,7 @@ async function chooseInFileDialog(session: HostSession, file: string): Promise<v
   }
   if (!dialog) throw new Error("no file chooser appeared");
   await new Promise((r) => setTimeout(r, 1000));
+  session.screenshot("host-file-chooser-en");
   sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
   await new Promise((r) => setTimeout(r, 500));
   sh("xdotool", ["type", "--delay", "20", file]);

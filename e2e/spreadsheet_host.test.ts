@@ -70,7 +70,8 @@ describe("spreadsheets in the host window", () => {
         { row: 3, data: { name: "Rice", price_sell: 1250, vat_rate: 0 } },
       ],
       errors: [],
+      headers: { name: "name", price_sell: "price_sell", vat: "vat" },
     });
-    expect(damaged).toEqual({ appError: { code: "import_bad_file", params: {} } });
+    expect(damaged).toEqual({ appError: { code: "import_bad_file", params: { reason: "zip" } } });
   });
 });

@@ -57,6 +57,8 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
+    // The application, and the customer display's page (its second window).
+    rollupOptions: { input: { main: "index.html", display: "display.html" } },
   },
   test: {
     include: ["src/**/*.test.{ts,tsx}"],

@@ -77,6 +77,30 @@ async function main() {
       );
       return { sales, failures, start, end: Date.now() };
     }
+    case "sell": {
+      // Every device sells until the time is up, whatever fails meanwhile:
+      // the invoice numbers it was told were done, and how long refusals took.
+      const end = Date.now() + task.seconds * 1000;
+      const numbers = [];
+      const failures = {};
+      let slowestRefusalMs = 0;
+      await Promise.all(
+        task.sessions.map(async (session, i) => {
+          while (Date.now() < end) {
+            const start = Date.now();
+            const [status, answer] = await post(task.token, session, "checkout", sale(task.productId), task.localAddresses?.[i]).catch((e) => [0, { error: e.code ?? String(e) }]);
+            if (status === 200 && answer.ok) numbers.push(answer.ok.number);
+            else {
+              const why = `${status} ${answer.error ?? ""}`.trim();
+              failures[why] = (failures[why] ?? 0) + 1;
+              if (status === 503) slowestRefusalMs = Math.max(slowestRefusalMs, Date.now() - start);
+              await new Promise((r) => setTimeout(r, 50));
+            }
+          }
+        }),
+      );
+      return { numbers, failures, slowestRefusalMs };
+    }
   }
   throw new Error(`unknown mode ${task.mode}`);
 }

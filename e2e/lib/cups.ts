@@ -10,12 +10,50 @@
 //
 // cups-pdf reads its settings from /etc/cups/cups-pdf-<device>.conf, so each
 // queue gets one such file (removed by stop) pointing its output into our folder.
+//
+//   const drawer = cups.addRecordingQueue();       // a raw queue whose backend
+//   await drawer.waitForJobs(1);                    // appends every job's bytes
+//   drawer.bytes();                                 // to a file of its own
+//
+// The recording backend lives in the server's own ServerBin, beside links to
+// the system's filters and backends.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 const CUPS_PDF_CONFIG_DIR = "/etc/cups";
+const SYSTEM_SERVER_BIN = "/usr/lib/cups";
+const RECORDER = "qantel-record";
+const RECORDER_SCRIPT = `#!/bin/sh
+# A test backend: appends every job's bytes to the file its device URI names.
+if [ $# -eq 0 ]; then echo 'direct ${RECORDER} "Unknown" "Qantel test recorder"'; exit 0; fi
+out="\${DEVICE_URI#${RECORDER}:}"
+if [ $# -ge 6 ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
+`;
+
+/** The server's programs: the system's, plus the recording backend (mode 0700: it runs as root). */
+function makeServerBin(dir: string): void {
+  mkdirSync(join(dir, "backend"), { recursive: true, mode: 0o755 });
+  for (const entry of readdirSync(SYSTEM_SERVER_BIN)) {
+    if (entry !== "backend") symlinkSync(join(SYSTEM_SERVER_BIN, entry), join(dir, entry));
+  }
+  for (const backend of readdirSync(join(SYSTEM_SERVER_BIN, "backend"))) {
+    symlinkSync(join(SYSTEM_SERVER_BIN, "backend", backend), join(dir, "backend", backend));
+  }
+  writeFileSync(join(dir, "backend", RECORDER), RECORDER_SCRIPT, { mode: 0o700 });
+}
 const PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 export interface PdfQueue {
@@ -29,10 +67,19 @@ export interface PdfQueue {
   jobCount(): number;
 }
 
+export interface RecordingQueue {
+  readonly name: string;
+  /** Every byte the queue's jobs carried, in order. */
+  bytes(): Buffer;
+  /** Waits until `count` jobs have completed. */
+  waitForJobs(count: number, timeoutMs?: number): Promise<void>;
+}
+
 export interface Cups {
   readonly server: string;
   readonly env: NodeJS.ProcessEnv;
   addPdfQueue(options?: { reject?: boolean; stop?: boolean }): PdfQueue;
+  addRecordingQueue(): RecordingQueue;
   /** Runs one of the CUPS command-line tools against this server. */
   tool(command: string, args: string[]): string;
   stop(): Promise<void>;
@@ -55,6 +102,7 @@ export async function startCups(): Promise<Cups> {
   mkdirSync(tmp);
   chmodSync(tmp, 0o1777);
   const server = join(root, "cups.sock");
+  makeServerBin(join(root, "bin"));
   writeFileSync(
     join(root, "cups-files.conf"),
     [
@@ -67,6 +115,7 @@ export async function startCups(): Promise<Cups> {
       `AccessLog ${root}/log/access_log`,
       `PageLog ${root}/log/page_log`,
       `Printcap ${root}/printcap`,
+      `ServerBin ${root}/bin`,
       "SystemGroup root",
       "",
     ].join("\n"),
@@ -128,13 +177,33 @@ export async function startCups(): Promise<Cups> {
     await sleep(50);
   }
 
+  const newName = () => `qantel-test-${process.pid}-${++count}-${Math.random().toString(36).slice(2, 8)}`;
+  const jobsOf = (name: string, which: string) => tool("lpstat", ["-W", which, "-o", name]).split("\n").filter(Boolean).length;
+
   return {
     server,
     env,
     tool,
     stop,
+    addRecordingQueue() {
+      const name = newName();
+      const file = join(root, "out", `${name}.bin`);
+      writeFileSync(file, "");
+      tool("lpadmin", ["-p", name, "-v", `${RECORDER}:${file}`, "-E"]);
+      return {
+        name,
+        bytes: () => readFileSync(file),
+        async waitForJobs(want, timeoutMs = 30000) {
+          const end = Date.now() + timeoutMs;
+          while (jobsOf(name, "completed") < want || jobsOf(name, "not-completed") > 0) {
+            if (Date.now() > end) throw new Error(`${name}: ${jobsOf(name, "completed")} of ${want} jobs after ${timeoutMs} ms`);
+            await sleep(100);
+          }
+        },
+      };
+    },
     addPdfQueue({ reject = false, stop: stopped = false } = {}) {
-      const name = `qantel-test-${process.pid}-${++count}-${Math.random().toString(36).slice(2, 8)}`;
+      const name = newName();
       const outDir = join(root, "out", name);
       mkdirSync(outDir, { mode: 0o755 });
       const spoolDir = join(root, "out", `${name}.spool`);
@@ -150,7 +219,7 @@ export async function startCups(): Promise<Cups> {
           .filter((f) => f.endsWith(".pdf"))
           .map((f) => join(outDir, f))
           .sort((a, b) => statSync(a).mtimeMs - statSync(b).mtimeMs);
-      const jobsIn = (which: string) => tool("lpstat", ["-W", which, "-o", name]).split("\n").filter(Boolean).length;
+      const jobsIn = (which: string) => jobsOf(name, which);
       return {
         name,
         outDir,

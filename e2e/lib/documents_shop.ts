@@ -48,6 +48,9 @@ export async function documentsShop(now = new Date()): Promise<DocumentsShop> {
   const today = await sell([{ productId: id(cable), qty: 2000 }, { productId: id(phone), qty: 1000 }], customer);
   const ret = await call("createReturn", { originalId: today.id, lines: [{ productId: id(cable), qty: 1000 }], refundMethod: "cash" });
   await call("addExpense", { category: "fuel", amount: 2500, notes: "Van" });
+  // A delivery paid out of the manager's drawer, recorded as an expense too.
+  await call("openShift", 10000);
+  await call("drawerMove", { direction: "out", amount: 1200, reason: "Water delivery", expenseCategory: "supplies" });
 
   const image = await db.snapshot();
   await db.close();

@@ -14,6 +14,8 @@ export interface FiguresShop {
   today: string;
   /** The core's answer for a range, from the same image. */
   reports(fromDay: string, toDay: string): Promise<any>;
+  /** The dashboard's figures as the core gives them today. */
+  dashboard(): Promise<any>;
   shifts(): Promise<any[]>;
 }
 
@@ -64,16 +66,25 @@ export async function figuresShop(now = new Date()): Promise<FiguresShop> {
   await call("openShift", 5000);
   await sell(today, 5, [{ productId: teaId, qty: 4000 }], "cash");
   await sell(today, 10, [{ productId: riceId, qty: 1250 }], "mobile");
+  at = noonOf(today, 12);
+  await call("drawerMove", { direction: "in", amount: 500, reason: "Coins" });
+  await call("drawerMove", { direction: "out", amount: 300, reason: "Taxi", expenseCategory: "transport" });
+  await dispatch(db, { actor: manager, clock, local: true }, "openDrawer");
   at = noonOf(today, 20);
   await call("closeShift", 9700);
   at = noonOf(today, 25);
   await call("openShift", 1000);
+  await call("drawerMove", { direction: "in", amount: 250, reason: "Change" });
 
   const image = await db.snapshot();
   return {
     image,
     today,
     reports: (fromDay, toDay) => call("reports", { fromDay, toDay }),
+    dashboard: () => {
+      const week = { fromDay: addDays(today, -6), toDay: today };
+      return call("dashboard", { today: { fromDay: today, toDay: today }, week, month: { fromDay: `${today.slice(0, 8)}01`, toDay: today } });
+    },
     shifts: () => call("listShifts"),
   };
 }

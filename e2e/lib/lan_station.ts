@@ -69,11 +69,17 @@ export const makePairingCode = `
   [...document.querySelectorAll(".nav-item")].find((b) => b.textContent.includes(${JSON.stringify(ar.nav.settings)})).click();
   (await until("the devices tab", () =>
     [...document.querySelectorAll("[role=tab]")].find((b) => b.textContent === ${JSON.stringify(ar.settings.devices)}))).click();
+  // The first code, or a new one once a device used the last ("New code").
   const newCode = async () => {
+    const before = document.querySelector(".pair-code")?.textContent;
     const add = await until("the pairing button", () =>
-      [...document.querySelectorAll("button")].find((b) => b.textContent.includes(${JSON.stringify(ar.lan.add_device)})));
+      [...document.querySelectorAll("button")].find((b) =>
+        [${JSON.stringify(ar.lan.add_device)}, ${JSON.stringify(ar.lan.new_code)}].some((text) => b.textContent.includes(text))));
     add.click();
-    return until("the code", () => document.querySelector(".pair-code")?.textContent);
+    return until("the code", () => {
+      const shown = document.querySelector(".pair-code")?.textContent;
+      return shown !== before && shown;
+    });
   };
   const code = await newCode();
 `;

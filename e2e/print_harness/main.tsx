@@ -9,7 +9,10 @@
 import { createRoot } from "react-dom/client";
 import { AppContext, type AppContextValue } from "../../web/src/shell/app_context";
 import { LanguageProvider } from "../../web/src/shell/language";
+import { ToastProvider } from "../../web/src/shell/toast_host";
 import { ReceiptModal, storePrinterChoice } from "../../web/src/print";
+import { ZReportDialog } from "../../web/src/screens/shift/z_report_dialog";
+import type { ShiftRow } from "../../web/src/services/shifts";
 import type { FullInvoice, WarrantyRow } from "../../web/src/services/sales";
 
 interface Harness {
@@ -20,6 +23,8 @@ interface Harness {
   lang?: "ar" | "en";
   /** Closes the receipt view as soon as the host has the job printed on open, and reports then. */
   closeWhilePrinting?: boolean;
+  /** Shows this closed shift's Z report instead, prints it once and reports what it printed. */
+  zShift?: ShiftRow;
 }
 
 const config = (window as unknown as { __printHarness: Harness }).__printHarness;
@@ -46,12 +51,34 @@ async function run() {
   storePrinterChoice("warranty", config.printers.warranty);
   await document.fonts.ready;
   const app = {
-    api: { warranties: async () => config.warranties },
+    api: { warranties: async () => config.warranties, expiringCount: async () => 0 },
     settings: config.settings,
   } as unknown as AppContextValue;
   const host = document.createElement("div");
   document.body.appendChild(host);
   const view = createRoot(host);
+  const ar = (config.lang ?? "ar") === "ar";
+  const button = (name: string) =>
+    [...host.ownerDocument.querySelectorAll<HTMLButtonElement>(".dialog-foot button")].find((b) => b.textContent?.trim() === name);
+  if (config.zShift) {
+    const shift = config.zShift;
+    view.render(
+      <LanguageProvider>
+        <ToastProvider>
+          <AppContext.Provider value={app}>
+            <ZReportDialog shift={shift} onClose={() => {}} />
+          </AppContext.Provider>
+        </ToastProvider>
+      </LanguageProvider>,
+    );
+    const print = await until("the print button", () => button(ar ? "طباعة" : "Print"));
+    print.click();
+    // The button is disabled while the host has the job; it comes back once the job is handed over.
+    await until("the Z report printing", () => print.disabled || document.body.classList.contains("print-holding"));
+    await until("the Z report printed", () => !print.disabled && !document.body.classList.contains("print-holding"));
+    const doc = document.querySelector<HTMLElement>(".receipt-preview .z-report-doc")!;
+    return { zText: doc.innerText, zWidthPx: doc.getBoundingClientRect().width };
+  }
   const open = () =>
     view.render(
       <LanguageProvider>
@@ -77,9 +104,6 @@ async function run() {
     return { printRootAfterClose };
   }
   open();
-  const ar = (config.lang ?? "ar") === "ar";
-  const button = (name: string) =>
-    [...host.ownerDocument.querySelectorAll<HTMLButtonElement>(".dialog-foot button")].find((b) => b.textContent?.trim() === name);
   // Printing on open: the print button comes back once the host has taken the job.
   await until("the receipt printed on open", () => {
     const print = button(ar ? "طباعة" : "Print");

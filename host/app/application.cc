@@ -17,6 +17,7 @@
 #include "devices/page_printer.h"
 #include "lan/lan_service.h"
 #include "platform/folders.h"
+#include "platform/ui_language.h"
 #include "store/store.h"
 
 namespace qantel::app {
@@ -137,6 +138,8 @@ gboolean OnQuitSignal(gpointer data) {
 
 int RunApplication(int argc, char** argv) {
   App app;
+  // Arabic first, as the page starts; the page says its language once it runs.
+  platform::PrepareInterfaceLanguage("ar");
   std::string id(platform::kAppId);
   GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   app.application = application;

@@ -1,6 +1,9 @@
 #include "app/host_modules.h"
 
+#include "app/customer_display.h"
 #include "assets/asset_table.h"
+#include "devices/cash_drawer.h"
+#include "devices/dialog_language.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
 #include "lan/lan_commands.h"
@@ -20,6 +23,9 @@ constexpr bridge::ModuleStart kModules[] = {
     store::StartDamagedFilesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
+    devices::StartCashDrawerModule,
+    devices::StartDialogLanguageModule,
+    StartCustomerDisplayModule,
     [](bridge::ModuleHost& host) { return lan::StartLanModule(host, assets::EmbeddedAssets()); },
 #ifdef QANTEL_TEST_BUILD
     testing::StartTestModule,

@@ -1,5 +1,7 @@
 #include "app/start_failure_dialog.h"
 
+#include "app/start_failure_text.h"
+
 namespace qantel::app {
 namespace {
 
@@ -17,7 +19,7 @@ void ShowStartFailure(GtkApplication* application, const std::string& error) {
   if (gdk_display_get_default() == nullptr) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", kHeading);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", error.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", StartFailureText(error).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
   // Wide enough that the texts wrap as sentences, not word by word.
   gtk_window_set_default_size(GTK_WINDOW(dialog), 520, -1);

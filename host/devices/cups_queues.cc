@@ -33,4 +33,23 @@ QueueState QueueStateOf(const std::string& printer) {
   return result;
 }
 
+std::string SendRawCupsJob(const std::string& printer, const std::vector<std::uint8_t>& bytes) {
+  http_t* http = CUPS_HTTP_DEFAULT;
+  int job = cupsCreateJob(http, printer.c_str(), "Qantel cash drawer", 0, nullptr);
+  if (job == 0) return cupsLastErrorString();
+  if (cupsStartDocument(http, printer.c_str(), job, "drawer", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    std::string why = cupsLastErrorString();
+    cupsCancelJob2(http, printer.c_str(), job, 0);
+    return why;
+  }
+  if (cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) != HTTP_STATUS_CONTINUE) {
+    cupsFinishDocument(http, printer.c_str());
+    std::string why = cupsLastErrorString();
+    cupsCancelJob2(http, printer.c_str(), job, 0);
+    return why;
+  }
+  if (cupsFinishDocument(http, printer.c_str()) != IPP_STATUS_OK) return cupsLastErrorString();
+  return "";
+}
+
 }  // namespace qantel::devices

@@ -2,6 +2,7 @@
 // CUPS server: call them off the main loop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,10 @@ std::vector<std::string> ListPrinters();
 // kUnknown for a name CUPS does not know (or when CUPS cannot be reached),
 // kStopped for printer-state 5, kRejecting when it does not accept jobs.
 QueueState QueueStateOf(const std::string& printer);
+
+// Sends `bytes` to the queue as one job of type application/vnd.cups-raw,
+// passed to the printer unfiltered. An empty text once CUPS has taken the
+// whole job, else CUPS's reason.
+std::string SendRawCupsJob(const std::string& printer, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace qantel::devices

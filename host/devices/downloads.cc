@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "bridge/args.h"
 #include "bridge/request_checks.h"
 #include "platform/downloads_folder.h"
 #include "platform/file_manager.h"
@@ -15,6 +17,7 @@ namespace qantel::devices {
 namespace {
 
 constexpr const char* kInvalid = "invalid";
+constexpr const char* kInvalidInput = "invalid input";
 // Past this many taken names something else is wrong; answer the last error.
 constexpr int kMaxNumber = 10000;
 
@@ -80,19 +83,19 @@ bridge::Reply SaveDownloadCommand(bridge::Request& request) {
   return bridge::Reply::Json(saved->string());
 }
 
-}  // namespace
+bridge::Reply ShowDownloadCommand(bridge::Request& request) {
+  auto path = bridge::StringArg(request, "path");
+  if (!path) return bridge::Reply::Fail(kInvalid);
+  auto folder = platform::DownloadsFolder();
+  if (!folder) return bridge::Reply::Fail(folder.error());
+  auto file = SavedDownload(*folder, *path);
+  if (!file) return bridge::Reply::Fail(file.error());
+  platform::ShowInFileManager(*file);
+  return bridge::Reply::Json(nullptr);
+}
 
-Result<std::string> DecodeDownloadName(std::string_view header_value) {
-  if (!bridge::IsPrintableHeaderValue(header_value) ||
-      header_value.size() % 2 != 0) {
-    return Error{kInvalid};
-  }
-  std::string name;
-  for (std::size_t i = 0; i < header_value.size(); i += 2) {
-    int high = HexDigit(header_value[i]), low = HexDigit(header_value[i + 1]);
-    if (high < 0 || low < 0) return Error{kInvalid};
-    name.push_back(static_cast<char>(high * 16 + low));
-  }
+// The rules of a download name, on the decoded UTF-8 text.
+Result<std::string> CheckedName(std::string name) {
   // Strict: no overlong forms, surrogates or NUL bytes.
   if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) {
     return Error{kInvalid};
@@ -116,6 +119,37 @@ Result<std::string> DecodeDownloadName(std::string_view header_value) {
   std::string_view extension = std::string_view(name).substr(dot + 1);
   if (extension != "xlsx" && extension != "qantelbak") return Error{kInvalid};
   return name;
+}
+
+}  // namespace
+
+Result<std::string> DecodeDownloadName(std::string_view header_value) {
+  if (!bridge::IsPrintableHeaderValue(header_value) ||
+      header_value.size() % 2 != 0) {
+    return Error{kInvalid};
+  }
+  std::string name;
+  for (std::size_t i = 0; i < header_value.size(); i += 2) {
+    int high = HexDigit(header_value[i]), low = HexDigit(header_value[i + 1]);
+    if (high < 0 || low < 0) return Error{kInvalid};
+    name.push_back(static_cast<char>(high * 16 + low));
+  }
+  return CheckedName(std::move(name));
+}
+
+Result<std::filesystem::path> SavedDownload(const std::filesystem::path& folder, std::string_view path) {
+  std::filesystem::path file(path);
+  std::filesystem::path home = folder.lexically_normal();
+  if (!home.has_filename()) home = home.parent_path();  // a trailing "/"
+  std::string name = file.filename().string();
+  auto checked = CheckedName(name);
+  if (!file.is_absolute() || !checked || *checked != name ||
+      file.lexically_normal() != file || file.parent_path() != home) {
+    return Error{kInvalidInput};
+  }
+  struct stat info;
+  if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{kInvalidInput};
+  return file;
 }
 
 Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
@@ -148,6 +182,10 @@ void RegisterDownloadCommands(bridge::CommandTable& table) {
   table.Add("save_download",
             [](bridge::Request& request, bridge::Respond respond) {
               respond(SaveDownloadCommand(request));
+            });
+  table.Add("show_download", {{"path", bridge::Param::Type::kString}},
+            [](bridge::Request& request, bridge::Respond respond) {
+              respond(ShowDownloadCommand(request));
             });
 }
 

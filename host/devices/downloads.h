@@ -1,5 +1,6 @@
 // save_download: stores a file the page hands over in the user's Downloads
-// folder under a free name and shows it in the file manager.
+// folder under a free name and shows it in the file manager. show_download
+// shows such a file there again (the page's "Show in folder").
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,14 @@ Result<std::filesystem::path> SaveDownload(const std::filesystem::path& folder,
                                            std::string_view name,
                                            std::span<const std::uint8_t> bytes);
 
+// The file at `path` when save_download could have made it: directly in
+// `folder`, under a name DecodeDownloadName accepts, a regular file and no
+// link. Anything else fails with "invalid input".
+Result<std::filesystem::path> SavedDownload(const std::filesystem::path& folder, std::string_view path);
+
 void RegisterDownloadCommands(bridge::CommandTable& table);
 
-// The module's start-up step: adds save_download (it keeps no state).
+// The module's start-up step: adds save_download and show_download (it keeps no state).
 Status StartDownloadsModule(bridge::ModuleHost& host);
 
 }  // namespace qantel::devices

@@ -222,6 +222,41 @@ TEST_F(DownloadsTest, RacingSavesNeverShareOrOverwriteAFile) {
   EXPECT_EQ(writers.size(), static_cast<std::size_t>(kWriters));
 }
 
+TEST_F(DownloadsTest, ShowsAgainOnlyAFileItSaved) {
+  Reply saved = Download("report.xlsx");
+  ASSERT_EQ(saved.kind, Reply::Kind::kJson) << saved.error;
+  const std::string path = saved.json.get<std::string>();
+  for (const fs::path& folder : {downloads(), fs::path(downloads().string() + "/")}) {
+    auto shown = SavedDownload(folder, path);
+    ASSERT_TRUE(shown) << shown.error();
+    EXPECT_EQ(*shown, fs::path(path));
+  }
+
+  fs::create_directories(downloads() / "sub.xlsx");
+  std::ofstream(root_->path() / "outside.xlsx") << "x";
+  std::ofstream(downloads() / "notes.txt") << "x";
+  fs::create_directory_symlink(root_->path(), downloads() / "up");
+  fs::create_symlink(root_->path() / "outside.xlsx", downloads() / "link.xlsx");
+  for (const std::string& refused :
+       {(root_->path() / "outside.xlsx").string(), (downloads() / "up" / "outside.xlsx").string(),
+        (downloads() / ".." / "outside.xlsx").string(), (downloads() / "link.xlsx").string(),
+        (downloads() / "sub.xlsx").string(), (downloads() / "missing.xlsx").string(),
+        (downloads() / "notes.txt").string(), std::string("report.xlsx"), std::string("")}) {
+    SCOPED_TRACE(refused);
+    auto shown = SavedDownload(downloads(), refused);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error(), "invalid input");
+  }
+
+  bridge::Request request;
+  request.command = "show_download";
+  request.args = {{"path", (downloads() / "link.xlsx").string()}};
+  std::optional<Reply> reply;
+  bridge::Dispatch(table_, std::move(request), [&](Reply r) { reply = std::move(r); });
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error, "invalid input");
+}
+
 TEST_F(DownloadsTest, WriteFailureIsTheSystemText) {
   qantel::testing::WriteBytes(root_->path() / "not-a-folder", {1});
   auto saved = SaveDownload(root_->path() / "not-a-folder", "r.xlsx", Bytes{1});

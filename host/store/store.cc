@@ -109,7 +109,9 @@ Result<Store::Composed> Store::Compose(std::optional<std::uint64_t> upto) {
   for (const Journal& j : journals) {
     newest = std::max(newest, j.last_sequence());
     RaiseCounters(marks, j.marks);
-    for (const JournalRecord& r : j.records) RaiseCounters(marks, CountersOf(r.change));
+    // Each record carries every counter as it stood after it, and counters
+    // only grow between a journal's base and its end: the last one is enough.
+    if (!j.records.empty()) RaiseCounters(marks, CountersOf(j.records.back().change));
   }
   const std::uint64_t target = upto ? std::min(*upto, newest) : newest;
   auto limit = [&](std::uint64_t sequence) { return !upto || sequence <= *upto; };

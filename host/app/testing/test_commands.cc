@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/customer_display.h"
 #include "bridge/args.h"
 #include "platform/main_thread.h"
 #include "store/store.h"
@@ -110,6 +111,17 @@ Status StartTestModule(bridge::ModuleHost& host) {
     respond(Reply::Json({{"onMain", released_on_main.load()},
                          {"offMain", released_off_main.load()}}));
   });
+
+  // The customer display's state and text as it shows now: {"open", "loaded", "text"}.
+  if (auto* display = host.Find<CustomerDisplay>()) {
+    table.Add("test_display_text", [display](Request&, Respond respond) {
+      bool open = display->is_open();
+      bool loaded = display->is_loaded();
+      display->ReadText([respond = std::move(respond), open, loaded](std::string text) {
+        respond(Reply::Json({{"open", open}, {"loaded", loaded}, {"text", text}}));
+      });
+    });
+  }
 
   // One line on stdout for the test that launched us.
   table.Add("test_report", [](Request& request, Respond respond) {

@@ -10,9 +10,9 @@ import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, M
 import { partyKind, type ExpenseRow, type ImportResult as CustomerImportResult, type PartyKind, type PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
-import { cartHasDiscount, type FullInvoice, type HeldCartRow, type InvoiceRow, type WarrantyRow } from "../services/sales";
+import { cartHasDiscount, type FullInvoice, type HeldCartRow, type InvoiceRow, type ReturnQuote, type WarrantyRow } from "../services/sales";
 import type { AuditEntry, Settings } from "../services/settings";
-import type { ShiftFigures, ShiftRow } from "../services/shifts";
+import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
 
@@ -27,6 +27,8 @@ export interface OpSpec<A, R, K extends Access = Access, T extends Kind = Kind> 
   readonly keyed?: boolean;
   /** Further permissions that widen the result (the profit figures). */
   readonly shows?: readonly Permission[];
+  /** Only in the main station's own window, never from a LAN device: the station's own hardware. */
+  readonly mainStationOnly?: boolean;
   /** Never set: carries the argument and result types. */
   readonly types?: (arg: A) => R;
 }
@@ -44,6 +46,11 @@ export interface RequestKeyed {
 /** A creating operation: a retry with the same request key creates nothing more. */
 function keyedOp<A extends object, R>(access: UserAccess): OpSpec<A & RequestKeyed, R, UserAccess, "tx"> {
   return { access, kind: "tx", keyed: true };
+}
+
+/** An operation in one transaction, offered only in the main station's own window (its cash drawer). */
+function mainStationOp<A, R>(access: UserAccess): OpSpec<A, R, UserAccess, "tx"> {
+  return { access, kind: "tx", mainStationOnly: true };
 }
 
 /** A tool of the main station for a signed-in user there (backups, the LAN listener); never over the LAN. */
@@ -129,6 +136,13 @@ export interface ExpenseArg {
   amount: number;
   notes?: string | null;
 }
+export interface DrawerMoveArg {
+  direction: "in" | "out";
+  amount: number;
+  reason: string;
+  /** A pay-out that is also an expense of this category. */
+  expenseCategory?: string | null;
+}
 export interface PeriodArg {
   from?: string;
   to?: string;
@@ -180,6 +194,7 @@ export const CONTRACT = {
   listInvoices: op<(PeriodArg & { customerId?: number; search?: string; limit?: number }) | void, InvoiceRow[]>("pos.sell"),
   getInvoice: op<number, FullInvoice | null>("pos.sell"),
   returnable: op<number, [number, number][]>("pos.sell"),
+  quoteReturn: op<Omit<ReturnArg, "refundMethod" | "notes">, ReturnQuote>("pos.return"),
   createReturn: keyedOp<ReturnArg, FullInvoice>("pos.return"),
   voidInvoice: keyedOp<{ id: number; reason: string }, void>("invoice.void"),
   holdCart: keyedOp<{ label: string; cart: unknown }, number>("pos.sell"),
@@ -192,7 +207,9 @@ export const CONTRACT = {
   shiftSummary: op<number, ShiftFigures>("service"),
   openShift: op<number, ShiftRow>("shift"),
   closeShift: op<number, ShiftRow>("shift"),
-  listShifts: op<void, ShiftRow[]>("reports"),
+  listShifts: op<DayRangeArg | void, ShiftRow[]>("reports"),
+  drawerMove: keyedOp<DrawerMoveArg, DrawerMoveRow>("shift"),
+  openDrawer: mainStationOp<void, void>("drawer.open"),
 
   // Purchases and expenses
   listPurchases: op<PeriodArg | void, PurchaseListRow[]>("purchases"),
@@ -217,7 +234,7 @@ export const CONTRACT = {
   listAudit: op<{ limit?: number; offset?: number } | void, AuditEntry[]>("audit.view"),
 
   // The main station's own tools, for its signed-in users there only
-  makeBackup: toolOp<{ password: string; shopName: string }, string>("backup"),
+  makeBackup: toolOp<{ password: string; shopName: string }, { name: string; path: string | null }>("backup"),
   openBackup: toolOp<{ file: Uint8Array; password: string }, Uint8Array>("backup"),
   snapshotDays: toolOp<void, string[]>("backup"),
   snapshotImage: toolOp<string, Uint8Array | null>("backup"),
@@ -229,6 +246,7 @@ export const CONTRACT = {
   listDevices: toolOp<void, PairedDevice[]>("settings"),
   revokeDevice: toolOp<number, void>("settings"),
   newPairCode: toolOp<void, PairCode>("settings"),
+  currentPairCode: toolOp<void, PairCode | null>("settings"),
 
   // The main station before anyone signs in, and its own background work
   needsSetup: stationOp<void, boolean>(),

@@ -37,6 +37,7 @@ function entry(name: OpName): OperationEntry {
         access: spec.access,
         run: tx[name as TxOpName],
         keyed: "keyed" in spec && spec.keyed === true,
+        ...("mainStationOnly" in spec && spec.mainStationOnly ? { mainStationOnly: true } : {}),
         ...("shows" in spec && spec.shows ? { shows: spec.shows } : {}),
       };
   }

@@ -32,6 +32,10 @@ const CASES: Record<string, () => Promise<Record<string, unknown>>> = {
   createPurchase: async () => ({ supplierId: null, lines: [{ productId, qty: 1000, unitCost: 500 }], paid: 500 }),
   addExpense: async () => ({ category: "Rent", amount: 1000, notes: null }),
   createUser: async () => ({ username: "sara", display_name: "Sara", password: "password1", role: "cashier" }),
+  drawerMove: async () => {
+    await shop.call("openShift", 5000);
+    return { direction: "out", amount: 700, reason: "Taxi", expenseCategory: "transport" };
+  },
 };
 
 /** The row count of every stored table: what a repeat must leave as it is. */

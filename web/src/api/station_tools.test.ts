@@ -58,6 +58,7 @@ const CALLS: Record<ToolOpName, (api: Api) => Promise<unknown>> = {
   listDevices: (api) => api.listDevices(),
   revokeDevice: (api) => api.revokeDevice(1),
   newPairCode: (api) => api.newPairCode(),
+  currentPairCode: (api) => api.currentPairCode(),
 };
 
 describe("the station's tools", () => {
@@ -80,11 +81,14 @@ describe("the station's tools", () => {
     expect(await api.lanState()).toEqual({ enabled: false, info: null });
     expect(await api.setLanEnabled(true)).toEqual(INFO);
     expect(await api.lanState()).toEqual({ enabled: true, info: INFO });
-    expect((await api.newPairCode()).code).toMatch(/^[A-Z2-9]{8}$/);
+    expect(await api.currentPairCode()).toBeNull();
+    const made = await api.newPairCode();
+    expect(made.code).toMatch(/^[A-Z2-9]{8}$/);
+    expect(await api.currentPairCode()).toEqual(made);
     expect((await api.listDevices()).map((d) => d.name)).toEqual(["Till 2"]);
     await api.revokeDevice(1);
     expect(await api.listDevices()).toEqual([]);
-    expect(await api.makeBackup({ password: "backup-pass", shopName: "Noor" })).toMatch(/^Noor-.*\.qantelbak$/);
+    expect((await api.makeBackup({ password: "backup-pass", shopName: "Noor" })).name).toMatch(/^Noor-.*\.qantelbak$/);
     expect(await api.lastBackup()).toBe(shop.now.toISOString());
     expect(commands).toEqual(["lan_start", "save_download"]);
   });

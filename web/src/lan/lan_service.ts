@@ -120,6 +120,7 @@ export const lanTools = {
   listDevices: ({ db }) => db.tx(listDevices),
   revokeDevice,
   newPairCode: ({ stationDb }) => lanHost(stationDb).newPairCode(),
+  currentPairCode: ({ stationDb }) => lanHost(stationDb).currentPairCode(),
 } satisfies ToolOperationSet;
 
 /** The station's own LAN work, with no user. */

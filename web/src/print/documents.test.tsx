@@ -2,7 +2,7 @@
 import { cleanup, render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { formatDate } from "../core/units";
+import { formatDate, formatDateTime } from "../core/units";
 import { en } from "../i18n/en";
 import { LanguageProvider } from "../shell/language";
 import type { FullInvoice } from "../services/sales";
@@ -77,6 +77,26 @@ describe("the receipt", () => {
   ])("heads a $name with its title", ({ over, heading }) => {
     const { container } = receiptRows(testInvoice(over));
     expect(container.querySelector(".receipt-heading")!.textContent).toBe(heading);
+  });
+
+  it("names a return's original invoice with its number and date, and a sale names none", () => {
+    const pairs = (invoice: FullInvoice) => {
+      const { container } = receiptRows(invoice);
+      const shown = [...container.querySelectorAll(".doc-pairs tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+      cleanup();
+      return shown;
+    };
+    const back = pairs(
+      testInvoice({
+        kind: "return",
+        number: "RET-20240205-000003",
+        original_invoice_id: 1,
+        original_number: "INV-20240131-000001",
+        original_created_at: "2024-01-31T08:00:00.000Z",
+      }),
+    );
+    expect(back).toContainEqual([en.pos.original_invoice, "INV-20240131-000001" + formatDateTime("2024-01-31T08:00:00.000Z")]);
+    expect(pairs(testInvoice()).map(([label]) => label)).not.toContain(en.pos.original_invoice);
   });
 
   it("prints a sale's warranty end dates and none on a return", () => {

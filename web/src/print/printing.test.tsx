@@ -12,9 +12,11 @@ import { testInvoice, testItem } from "./test_invoice";
 
 type Invoke = (command: string, payload?: unknown) => Promise<unknown>;
 
+/** A host whose print commands are recorded (the page also tells it its language, which these tests leave aside). */
 function installHost(invoke: Invoke) {
   const spy = vi.fn(invoke);
-  (globalThis as { hostBridge?: unknown }).hostBridge = { invoke: spy };
+  const bridge: Invoke = (command, payload) => (command === "set_language" ? Promise.resolve(null) : spy(command, payload));
+  (globalThis as { hostBridge?: unknown }).hostBridge = { invoke: bridge };
   return spy;
 }
 

@@ -1,6 +1,7 @@
 // How a document reaches paper: the host's silent print on the printer this
 // device chose for the kind, else (and whenever that fails) the print dialog.
 import { hostBridge, invokeHost } from "../core/persist/host_bridge";
+import { readDevicePref, storeDevicePref } from "./device_prefs";
 
 export type PrintKind = "receipt" | "warranty";
 
@@ -8,21 +9,12 @@ export const PRINTER_PREFIX = "qantel.printer.";
 
 /** The printer chosen on this device for a kind; "" means the print dialog. */
 export function printerChoice(kind: PrintKind): string {
-  try {
-    return localStorage.getItem(PRINTER_PREFIX + kind) ?? "";
-  } catch {
-    return "";
-  }
+  return readDevicePref(PRINTER_PREFIX + kind);
 }
 
 /** Stores the choice on this device; an empty choice removes it. */
 export function storePrinterChoice(kind: PrintKind, printer: string): void {
-  try {
-    if (printer === "") localStorage.removeItem(PRINTER_PREFIX + kind);
-    else localStorage.setItem(PRINTER_PREFIX + kind, printer);
-  } catch {
-    // Storage switched off: the choice lasts for this page only (it is read again on every print).
-  }
+  storeDevicePref(PRINTER_PREFIX + kind, printer);
 }
 
 /** The host's printer names; none outside the host or when the host cannot list them. */

@@ -76,6 +76,16 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
           <Pair label={t("common.date")}>
             <Ltr>{formatDateTime(invoice.created_at)}</Ltr>
           </Pair>
+          {invoice.original_number && (
+            <Pair label={t("pos.original_invoice")}>
+              <Ltr>{invoice.original_number}</Ltr>
+              {invoice.original_created_at && (
+                <div className="doc-small">
+                  <Ltr>{formatDateTime(invoice.original_created_at)}</Ltr>
+                </div>
+              )}
+            </Pair>
+          )}
           <Pair label={t("pos.cashier")}>
             <bdi>{invoice.cashier}</bdi>
           </Pair>

@@ -38,6 +38,8 @@ export function testInvoice(over: Partial<FullInvoice> = {}): FullInvoice {
     created_at: "2024-01-31T08:00:00.000Z",
     customer_name: null,
     cashier: "سالم",
+    original_number: null,
+    original_created_at: null,
     items: [testItem()],
     payments: [{ method: "cash", amount: 2625, reference: null }],
     ...over,

@@ -3,6 +3,7 @@
 import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
 import { I18nextProvider } from "react-i18next";
 import { createI18n, errorText, translate, translateList, type Lang, type Values } from "../i18n";
+import { hostBridge, invokeHost } from "../core/persist/host_bridge";
 import { readLang, storeLang } from "./prefs";
 
 export interface Texts {
@@ -21,6 +22,10 @@ const TextsContext = createContext<Texts | null>(null);
 export function applyPageLanguage(lang: Lang): void {
   document.documentElement.lang = lang;
   document.documentElement.dir = lang === "ar" ? "rtl" : "ltr";
+  // The host's own dialogs (the file chooser, the print dialog) follow; a host
+  // without the command keeps its own.
+  const bridge = hostBridge();
+  if (bridge) invokeHost(bridge, "set_language", { lang }).catch(() => {});
 }
 
 export function LanguageProvider({ children }: { children: ReactNode }) {

@@ -79,7 +79,9 @@ export function MainLayout() {
             <Logo size={48} />
             <div>
               <div className="brand-name">{t("app.name")}</div>
-              <div className="brand-shop">{shopName(settings)}</div>
+              <div className="brand-shop" dir="auto" title={shopName(settings)}>
+                {shopName(settings)}
+              </div>
             </div>
           </div>
           <nav className="nav">

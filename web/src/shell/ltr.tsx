@@ -10,18 +10,3 @@ export function Ltr({ children, className }: { children: ReactNode; className?: 
   );
 }
 
-/**
- * An amount with its currency in the interface language: the number (with
- * its sign) isolated left to right, the currency word in the text's own order.
- */
-export function Amount({ text, number }: { text: string; number: string }) {
-  const at = text.indexOf(number);
-  if (at < 0) return <Ltr>{text}</Ltr>;
-  return (
-    <>
-      {text.slice(0, at)}
-      <Ltr>{number}</Ltr>
-      {text.slice(at + number.length)}
-    </>
-  );
-}

@@ -19,14 +19,17 @@ import { Icon } from "./icons";
 import { useTexts } from "./language";
 import { Ltr } from "./ltr";
 
-export type StartFailure = "damaged" | "unreadable" | "failed";
+export type StartFailure = "foreign" | "damaged" | "unreadable" | "memory" | "failed";
 
+// The host's sentence: the page matches on it, people read `auth.recovery.foreign`.
 const HOST_DAMAGED = "database file is damaged or belongs to another Windows user";
 
-/** What the failure's message says happened: the host's texts, or SQLite's words for a damaged file. */
+/** What the failure's message says happened, from the host's texts and the database engine's. */
 export function startFailure(message: string): StartFailure {
-  if (message.includes(HOST_DAMAGED) || /not a database|malformed|corrupt/i.test(message)) return "damaged";
+  if (message.includes(HOST_DAMAGED)) return "foreign";
+  if (/not a database|malformed|corrupt|database image|file is encrypted/i.test(message)) return "damaged";
   if (/(^|: )io: /.test(message)) return "unreadable";
+  if (/out of memory|array buffer allocation|memory access out of bounds/i.test(message)) return "memory";
   return "failed";
 }
 

@@ -207,7 +207,7 @@ describe("tables", () => {
       </Providers>,
     );
     const negative = screen.getByText("-2");
-    expect(negative.closest("td")!.className).toBe("num");
+    expect(negative.closest("td")!.classList.contains("num")).toBe(true);
     expect(negative.closest("[dir]")!.getAttribute("dir")).toBe("ltr");
   });
 
@@ -235,7 +235,7 @@ describe("the operation runner", () => {
     expect(value).toBe(42);
     expect(bump).toHaveBeenCalledTimes(1);
     expect(refresh).toHaveBeenCalledTimes(1);
-    expect(screen.getByText("done!").className).toContain("toast-ok");
+    expect(screen.getByText("done!").closest(".toast")!.className).toContain("toast-ok");
 
     const failure = Object.assign(new Error("underpaid"), { name: "AppError", code: "underpaid", params: { missing: 250 } });
     await act(async () => {
@@ -245,7 +245,7 @@ describe("the operation runner", () => {
     });
     expect(value).toBeUndefined();
     expect(bump).toHaveBeenCalledTimes(1);
-    expect(screen.getByText("المبلغ ناقص 250 بيسة").className).toContain("toast-error");
+    expect(screen.getByText("المبلغ ناقص 250 بيسة").closest(".toast")!.className).toContain("toast-error");
     expect(screen.queryByText("not shown")).toBeNull();
   });
 });

@@ -51,7 +51,8 @@ describe("the start on the main station", () => {
     expect(screen.getByText(ar.common.loading)).toBeTruthy();
     fail(new Error("db_load: database file is damaged or belongs to another Windows user"));
     await screen.findByRole("heading", { name: ar.auth.recovery.title });
-    expect(screen.getByRole("alert").textContent).toBe(`${ar.auth.recovery.damaged} ${ar.auth.recovery.nothing_deleted}`);
+    // The host's sentence in the screen's own words: damaged, or another user's or computer's.
+    expect(screen.getByRole("alert").textContent).toBe(`${ar.auth.recovery.foreign} ${ar.auth.recovery.nothing_deleted}`);
     expect(screen.getByText("db_load: database file is damaged or belongs to another Windows user").closest("details")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "English" }));
     await screen.findByRole("heading", { name: en.auth.recovery.title });
@@ -108,7 +109,8 @@ describe("the start on the main station", () => {
       await vi.waitFor(() => expect(reports.startDailySummary).toHaveBeenCalledTimes(1));
       const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
       expect(await source.pendingDailySummaries()).toEqual([]);
-      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["lan_start"]));
+      // The page's language for the host's own dialogs comes first, at once.
+      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["set_language", "lan_start"]));
       // A plain browser has no listener to start, and does not try.
       else expect(log).not.toHaveBeenCalled();
     } finally {

@@ -2,6 +2,7 @@
 // after its process died, or the store could not bring back every change.
 import { useEffect, useState } from "react";
 import { lostAtStart } from "../core/persist";
+import { formatDateTime } from "../core/units";
 import { useTexts } from "./language";
 
 export function StartNotice() {
@@ -13,7 +14,8 @@ export function StartNotice() {
     lostAtStart().then(
       (lost) => {
         if (!live) return;
-        if (lost) setText(lost.after ? t("common.lost_after", { after: lost.after.slice(0, 19).replace("T", " ") + " UTC" }) : t("common.lost_unknown"));
+        // The time in the shop's zone, kept left to right inside Arabic text.
+        if (lost) setText(lost.after ? t("common.lost_after", { after: `\u2066${formatDateTime(lost.after)}\u2069` }) : t("common.lost_unknown"));
         else if (restarted) setText(t("common.restarted"));
       },
       (err: unknown) => console.error(err),

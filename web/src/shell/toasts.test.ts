@@ -40,4 +40,14 @@ describe("toasts", () => {
     vi.advanceTimersByTime(3000);
     expect(store.list()).toEqual([]);
   });
+
+  it("keep a toast with a button of its own 8 s, long enough to press it", () => {
+    const store = new ToastStore();
+    const pressed = vi.fn();
+    store.show("Saved report.xlsx in Downloads", "ok", { label: "Show in folder", onPress: pressed });
+    vi.advanceTimersByTime(7999);
+    expect(store.list()[0].action?.label).toBe("Show in folder");
+    vi.advanceTimersByTime(1);
+    expect(store.list()).toEqual([]);
+  });
 });

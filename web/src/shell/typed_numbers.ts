@@ -3,6 +3,7 @@
 // amount or quantity a till takes: those are refused with their own message
 // instead of being read as millions.
 import { AppError } from "../api";
+import { isAppError } from "../i18n";
 import { parseMoney, parseQty, type Money, type Quantity } from "../core/units";
 
 /** Six or more digits and nothing else: EAN-8, EAN-13, UPC-A and the shop's own codes. */
@@ -27,4 +28,17 @@ export function readTypedMoney(text: string, allowEmpty = false): Money {
 export function readTypedQty(text: string, unit: string): Quantity {
   refuseBarcode(text);
   return parseQty(text, unit);
+}
+
+type CountReading = { amount: number; problem?: undefined } | { amount?: undefined; problem?: "amount_invalid" | "barcode_typed" };
+
+/** A cash amount counted or handed over: empty is no amount, and a barcode is refused with its own message. */
+export function readCountText(text: string): CountReading {
+  if (text.trim() === "") return {};
+  try {
+    const amount = readTypedMoney(text);
+    return amount >= 0 ? { amount } : { problem: "amount_invalid" };
+  } catch (err) {
+    return { problem: isAppError(err) && err.code === "barcode_typed" ? "barcode_typed" : "amount_invalid" };
+  }
 }

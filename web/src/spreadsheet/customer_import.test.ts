@@ -23,7 +23,8 @@ describe("customer import parser", () => {
         { row: 2, data: { name: "Salim", phone: "96891234567", email: "s@x.om", address: null } },
         { row: 4, data: { name: "Aisha", phone: null, email: null, address: null } },
       ],
-      errors: [{ row: 3, message: "name" }],
+      errors: [{ row: 3, field: "name", problem: "required" }],
+      headers: { name: "Name", phone: "رقم الهاتف", email: "البريد" },
     });
   });
 
@@ -43,7 +44,7 @@ describe("customer import parser", () => {
     // The English headers as written, in any case, and the Arabic ones are the map's texts.
     const bytes = await writeWorkbook([partiesExportSheet(texts.nav.customers, lang === "ar", headers, [customer])]);
     const parsed = await parseCustomerImport(bytes);
-    expect(parsed).toEqual({ rows: [{ row: 2, data: customer }], errors: [] });
+    expect(parsed).toMatchObject({ rows: [{ row: 2, data: customer }], errors: [] });
     expect(await shop.call("importCustomers", parsed.rows)).toEqual({ created: 1, errors: [] });
     expect(await shop.all("SELECT name, phone, email, address FROM customers")).toEqual([customer]);
   });

@@ -12,11 +12,11 @@ export interface CustomerImportRow {
 
 export function parseCustomerSheet(sheet: ReadSheet): ParsedImport<CustomerImportRow> {
   if (!sheet.found.has("name")) throw new AppError("import_missing_columns", { cols: "name" });
-  const result: ParsedImport<CustomerImportRow> = { rows: [], errors: [] };
+  const result: ParsedImport<CustomerImportRow> = { rows: [], errors: [], headers: sheet.headers };
   for (const { row, fields } of sheet.rows) {
     const value = (field: string) => fields[field] || null;
     const name = fields.name ?? "";
-    if (name === "") result.errors.push({ row, message: "name" });
+    if (name === "") result.errors.push({ row, field: "name", problem: "required" });
     else result.rows.push({ row, data: { name, phone: value("phone"), email: value("email"), address: value("address") } });
   }
   return result;

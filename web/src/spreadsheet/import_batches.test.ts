@@ -3,26 +3,25 @@ import { openShop } from "../testing/shop";
 import { allPages, importInBatches } from "./import_batches";
 
 describe("importInBatches", () => {
-  it("sums the batches, merges parser and operation errors by row, and reports progress", async () => {
+  it("sums the batches, merges parser and operation errors by row, keeps the notes, and reports progress", async () => {
     const rows = Array.from({ length: 5 }, (_, i) => ({ row: i + 2 }));
     const progress: [number, number][] = [];
+    const priceError = { row: 4, field: "price_sell", problem: "not_number", text: "x" };
     const totals = await importInBatches(
       rows,
-      [{ row: 4, message: "price: x" }],
-      async (batch) => ({ created: batch.length - 1, updated: 1, errors: [{ row: batch[0].row, message: "barcode_taken" }] }),
+      [priceError],
+      async (batch) => ({
+        created: batch.length - 1,
+        updated: 1,
+        errors: [{ row: batch[0].row, message: "barcode_taken", field: "barcode" }],
+        notes: [{ row: batch[1]?.row ?? batch[0].row, field: "stock", problem: "stock_not_applied", params: { sheet: "2", shop: "1" } }],
+      }),
       (done, total) => progress.push([done, total]),
       2,
     );
-    expect(totals).toEqual({
-      created: 2,
-      updated: 3,
-      errors: [
-        { row: 2, message: "barcode_taken", code: true },
-        { row: 4, message: "price: x" },
-        { row: 4, message: "barcode_taken", code: true },
-        { row: 6, message: "barcode_taken", code: true },
-      ],
-    });
+    const taken = (row: number) => ({ row, field: "barcode", problem: "barcode_taken", code: true });
+    const note = (row: number) => ({ row, field: "stock", problem: "stock_not_applied", params: { sheet: "2", shop: "1" } });
+    expect(totals).toEqual({ created: 2, updated: 3, errors: [taken(2), priceError, taken(4), taken(6)], notes: [note(3), note(5), note(6)] });
     expect(progress).toEqual([[0, 5], [2, 5], [4, 5], [5, 5]]);
   });
 
@@ -33,7 +32,7 @@ describe("importInBatches", () => {
       if (++calls === 2) throw failure;
       return { created: 1, errors: [] };
     }, undefined, 1);
-    expect(totals).toEqual({ created: 1, updated: 0, errors: [], failure });
+    expect(totals).toEqual({ created: 1, updated: 0, errors: [], notes: [], failure });
   });
 });
 

@@ -8,6 +8,8 @@ export interface ImportTotals {
   updated: number;
   /** Parser errors and the operation's row errors, by sheet row number. */
   errors: RowError[];
+  /** What the operation did not do for rows it took (an existing product's stock), by row. */
+  notes: RowError[];
   /** Why the import stopped early; the rows of earlier batches stay imported. */
   failure?: unknown;
 }
@@ -15,7 +17,8 @@ export interface ImportTotals {
 export interface OperationResult {
   created: number;
   updated?: number;
-  errors: { row: unknown; message: string }[];
+  errors: { row: unknown; message: string; field?: string }[];
+  notes?: { row: unknown; field: string; problem: string; params?: Record<string, string> }[];
 }
 
 export const IMPORT_BATCH_ROWS = 50;
@@ -29,7 +32,7 @@ export async function importInBatches<R>(
   onProgress: (done: number, total: number) => void = () => {},
   batchRows = IMPORT_BATCH_ROWS,
 ): Promise<ImportTotals> {
-  const totals: ImportTotals = { created: 0, updated: 0, errors: [...parserErrors] };
+  const totals: ImportTotals = { created: 0, updated: 0, errors: [...parserErrors], notes: [] };
   onProgress(0, rows.length);
   for (let start = 0; start < rows.length; start += batchRows) {
     const batch = rows.slice(start, start + batchRows);
@@ -37,7 +40,12 @@ export async function importInBatches<R>(
       const result = await runBatch(batch);
       totals.created += result.created;
       totals.updated += result.updated ?? 0;
-      for (const e of result.errors) totals.errors.push({ row: Number(e.row), message: e.message, code: /^[a-z_]+$/.test(e.message) });
+      for (const { row, message, field } of result.errors) {
+        totals.errors.push({ row: Number(row), ...(field ? { field } : {}), problem: message, code: true });
+      }
+      for (const { row, field, problem, params } of result.notes ?? []) {
+        totals.notes.push({ row: Number(row), field, problem, ...(params ? { params } : {}) });
+      }
     } catch (failure) {
       totals.failure = failure;
       break;
@@ -46,6 +54,7 @@ export async function importInBatches<R>(
     await nextTask();
   }
   totals.errors.sort((a, b) => a.row - b.row);
+  totals.notes.sort((a, b) => a.row - b.row);
   return totals;
 }
 

@@ -18,6 +18,7 @@ export const PRODUCT_IMPORT_MAP = mapOf({
   vat: ["vat", "vat %", "الضريبة", "الضريبة %"],
   stock: ["stock", "qty", "الكمية", "المخزون"],
   low_stock: ["low_stock", "حد التنبيه"],
+  category: ["category", "الفئة", "التصنيف"],
 });
 
 export const CUSTOMER_IMPORT_MAP = mapOf({

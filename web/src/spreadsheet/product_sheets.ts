@@ -1,5 +1,5 @@
-// The products export and the blank template: the same ten headers, which
-// the product import map reads back.
+// The products export and the blank template: the same eleven headers, which
+// the product import map reads back. The category travels by its name.
 import { businessDay } from "../core/units";
 import type { SheetColumn, SheetDescription } from "./sheet_types";
 
@@ -14,6 +14,7 @@ export const PRODUCT_EXPORT_COLUMNS: SheetColumn[] = [
   { header: "vat", key: "vat_rate", kind: "bp" },
   { header: "stock", key: "stock_qty", kind: "qty" },
   { header: "low_stock", key: "low_stock_threshold", kind: "qty" },
+  { header: "category", key: "category", width: 20 },
 ];
 
 export const TEMPLATE_FILE_NAME = "qantel-products-template.xlsx";
@@ -44,6 +45,7 @@ export function productTemplateSheet(): SheetDescription {
         vat: "5",
         stock: "24",
         low_stock: "6",
+        category: "Dairy",
       },
     ],
   };

@@ -39,7 +39,7 @@ describe("runSpreadsheetTask", () => {
   it("falls back to the page when a worker cannot start, and fails when one dies at work", async () => {
     vi.stubGlobal("Worker", fakeWorker("at start"));
     const parsed = await runSpreadsheetTask({ kind: "customers", bytes: sheetFile([["name"], ["Salim"]]) });
-    expect(parsed).toEqual({ rows: [{ row: 2, data: { name: "Salim", phone: null, email: null, address: null } }], errors: [] });
+    expect(parsed).toEqual({ rows: [{ row: 2, data: { name: "Salim", phone: null, email: null, address: null } }], errors: [], headers: { name: "name" } });
 
     vi.stubGlobal("Worker", fakeWorker("after ready"));
     await expect(runSpreadsheetTask({ kind: "customers", bytes: sheetFile([["name"], ["Salim"]]) })).rejects.toThrow("out of memory");

@@ -27,8 +27,8 @@ describe("workbook writer", () => {
     const wb = open(bytes);
     expect(wb.SheetNames).toEqual(["Products & Stock"]);
     const ws = wb.Sheets["Products & Stock"];
-    expect(["A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "I1", "J1"].map((a) => ws[a].v)).toEqual([
-      "sku", "barcode", "name", "name_ar", "unit", "price_sell", "price_cost", "vat", "stock", "low_stock",
+    expect(["A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "I1", "J1", "K1"].map((a) => ws[a].v)).toEqual([
+      "sku", "barcode", "name", "name_ar", "unit", "price_sell", "price_cost", "vat", "stock", "low_stock", "category",
     ]);
     // Money and quantities in units, VAT as a fraction shown as a percent.
     expect([ws.F2.v, ws.F2.z, ws.G2.v, ws.H2.v, ws.H2.z, ws.I2.v, ws.I2.z, ws.J2.v]).toEqual([
@@ -63,7 +63,7 @@ describe("workbook writer", () => {
     const wb = open(await writeWorkbook([productTemplateSheet()]));
     const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(wb.Sheets.products, { defval: "" });
     expect(rows).toEqual([
-      { sku: "", barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", unit: "pcs", price_sell: "0.450", price_cost: "0.380", vat: "5", stock: "24", low_stock: "6" },
+      { sku: "", barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", unit: "pcs", price_sell: "0.450", price_cost: "0.380", vat: "5", stock: "24", low_stock: "6", category: "Dairy" },
     ]);
     expect(wb.Workbook?.Views?.[0]?.RTL).toBe(true);
   });

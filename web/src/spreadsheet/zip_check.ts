@@ -1,11 +1,14 @@
-// Checks an uploaded workbook's zip container before any library unpacks it:
-// the file size, the parts' real unpacked size (a zip bomb lies about it) and
-// the number of rows of each worksheet, so that a hostile or damaged file is
-// refused before it can exhaust memory.
+// Reads an uploaded workbook's zip container strictly, before any of it is
+// unpacked: one reading only, the one every part is then taken from. A file
+// whose directory could be read two ways (more records than its end record
+// counts, a directory size that does not match its records, a local header
+// naming another part, two names for one part, parts that overlap) is
+// refused, and a part is unpacked only within a budget, so a part that lies
+// about its size is caught as it inflates.
 import { AppError } from "../core/base/errors";
-import { MAX_DATA_ROWS, MAX_ENTRIES, MAX_EXPANDED_BYTES, MAX_FILE_BYTES } from "./limits";
+import { MAX_ENTRIES, MAX_EXPANDED_BYTES, MAX_FILE_BYTES } from "./limits";
 
-interface Entry {
+export interface ZipEntry {
   name: string;
   method: number;
   compressedSize: number;
@@ -17,31 +20,63 @@ const EOCD_SIGNATURE = 0x06054b50;
 const CENTRAL_SIGNATURE = 0x02014b50;
 const LOCAL_SIGNATURE = 0x04034b50;
 const ZIP64_MARK = 0xffffffff;
+/** Extra fields that would make another reader take other sizes (zip64) or another name (unicode path). */
+const REFUSED_EXTRA_FIELDS = new Set([0x0001, 0x7075]);
 
-const bad = () => new AppError("import_bad_file");
+export const zipFault = (reason = "zip") => new AppError("import_bad_file", { reason });
 
-function readEntries(bytes: Uint8Array): Entry[] {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  // The end record sits in the last 22 bytes plus a comment of at most 65,535.
-  let eocd = -1;
-  for (let i = bytes.length - 22; i >= Math.max(0, bytes.length - 22 - 65535); i--) {
-    if (view.getUint32(i, true) === EOCD_SIGNATURE) {
-      eocd = i;
-      break;
-    }
+/** The one key of a name however it is spelled: readers strip a leading "/", and some compare without case. */
+const nameKey = (name: string) => name.replace(/^\/+/, "").toLowerCase();
+
+function endRecord(bytes: Uint8Array, view: DataView): number {
+  // Searched from the last byte back, as the reading libraries do; its comment must end the file.
+  for (let at = bytes.length - 4; at >= Math.max(0, bytes.length - 22 - 65535); at--) {
+    if (view.getUint32(at, true) !== EOCD_SIGNATURE) continue;
+    if (at + 22 > bytes.length || at + 22 + view.getUint16(at + 20, true) !== bytes.length) throw zipFault();
+    return at;
   }
-  if (eocd < 0) throw bad();
+  throw zipFault();
+}
+
+function extraFieldsAllowed(view: DataView, start: number, length: number): boolean {
+  let at = start;
+  const end = start + length;
+  while (at < end) {
+    if (at + 4 > end) return false;
+    const id = view.getUint16(at, true);
+    const size = view.getUint16(at + 2, true);
+    if (REFUSED_EXTRA_FIELDS.has(id) || at + 4 + size > end) return false;
+    at += 4 + size;
+  }
+  return true;
+}
+
+const sameBytes = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+/** Every entry of the container, read once and checked; fails with an application error. */
+export function readZipDirectory(bytes: Uint8Array): ZipEntry[] {
+  if (bytes.length > MAX_FILE_BYTES) throw new AppError("import_too_large", { reason: "file" });
+  if (bytes.length < 22) throw zipFault();
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const eocd = endRecord(bytes, view);
+  const disk = view.getUint16(eocd + 4, true);
+  const directoryDisk = view.getUint16(eocd + 6, true);
+  const countOnDisk = view.getUint16(eocd + 8, true);
   const count = view.getUint16(eocd + 10, true);
   const directorySize = view.getUint32(eocd + 12, true);
   const directoryStart = view.getUint32(eocd + 16, true);
-  if (count === 0 || count > MAX_ENTRIES) throw bad();
-  if (directoryStart + directorySize > eocd) throw bad();
+  if (disk !== 0 || directoryDisk !== 0 || countOnDisk !== count) throw zipFault();
+  if (count === 0 || count > MAX_ENTRIES) throw zipFault();
+  // The directory ends right at the end record: nothing between them for another reader to take as an offset.
+  if (directoryStart + directorySize !== eocd) throw zipFault();
 
-  const names = new TextDecoder();
-  const entries: Entry[] = [];
-  let at = directoryStart;
-  for (let n = 0; n < count; n++) {
-    if (at + 46 > eocd || view.getUint32(at, true) !== CENTRAL_SIGNATURE) throw bad();
+  const names = new TextDecoder("utf-8", { fatal: true });
+  const entries: ZipEntry[] = [];
+  const spans: [number, number][] = [];
+  const keys = new Set<string>();
+  // Every consecutive record, as a reader walks them, not just as many as the end record counts.
+  for (let at = directoryStart; at < eocd; ) {
+    if (entries.length === count || at + 46 > eocd || view.getUint32(at, true) !== CENTRAL_SIGNATURE) throw zipFault();
     const flags = view.getUint16(at + 8, true);
     const method = view.getUint16(at + 10, true);
     const compressedSize = view.getUint32(at + 20, true);
@@ -49,87 +84,84 @@ function readEntries(bytes: Uint8Array): Entry[] {
     const nameLength = view.getUint16(at + 28, true);
     const extraLength = view.getUint16(at + 30, true);
     const commentLength = view.getUint16(at + 32, true);
+    const startDisk = view.getUint16(at + 34, true);
     const localStart = view.getUint32(at + 42, true);
-    // Encrypted parts, other methods and 4 GiB markers have no place in a 20 MiB workbook.
-    if (flags & 1 || (method !== 0 && method !== 8)) throw bad();
-    if (compressedSize === ZIP64_MARK || size === ZIP64_MARK || localStart === ZIP64_MARK) throw bad();
-    const name = names.decode(bytes.subarray(at + 46, at + 46 + nameLength));
-    at += 46 + nameLength + extraLength + commentLength;
+    const nameBytes = bytes.subarray(at + 46, at + 46 + nameLength);
+    const next = at + 46 + nameLength + extraLength + commentLength;
+    if (next > eocd) throw zipFault();
+    // Encrypted parts, other methods, other disks and 4 GiB markers have no place in a 20 MiB workbook.
+    if (flags & 1 || (method !== 0 && method !== 8) || startDisk !== 0) throw zipFault();
+    if (compressedSize === ZIP64_MARK || size === ZIP64_MARK || localStart === ZIP64_MARK) throw zipFault();
+    if (!extraFieldsAllowed(view, at + 46 + nameLength, extraLength)) throw zipFault();
+    let name: string;
+    try {
+      name = names.decode(nameBytes);
+    } catch {
+      throw zipFault();
+    }
+    if (name === "") throw zipFault();
+    const key = nameKey(name);
+    if (keys.has(key)) throw zipFault("duplicate_part");
+    keys.add(key);
 
-    if (localStart + 30 > bytes.length || view.getUint32(localStart, true) !== LOCAL_SIGNATURE) throw bad();
-    const dataStart = localStart + 30 + view.getUint16(localStart + 26, true) + view.getUint16(localStart + 28, true);
-    if (dataStart + compressedSize > bytes.length) throw bad();
+    // The local header must name the same part: readers take the name from there.
+    if (localStart + 30 > directoryStart || view.getUint32(localStart, true) !== LOCAL_SIGNATURE) throw zipFault();
+    const localNameLength = view.getUint16(localStart + 26, true);
+    const localExtraLength = view.getUint16(localStart + 28, true);
+    if (!sameBytes(bytes.subarray(localStart + 30, localStart + 30 + localNameLength), nameBytes)) throw zipFault();
+    const dataStart = localStart + 30 + localNameLength + localExtraLength;
+    if (dataStart + compressedSize > directoryStart) throw zipFault();
     entries.push({ name, method, compressedSize, size, dataStart });
+    spans.push([localStart, dataStart + compressedSize]);
+    at = next;
   }
+  if (entries.length !== count) throw zipFault();
+  // Parts that share bytes would unpack the same data many times over.
+  spans.sort((a, b) => a[0] - b[0]);
+  for (let i = 1; i < spans.length; i++) if (spans[i][0] < spans[i - 1][1]) throw zipFault();
+  const declared = entries.reduce((sum, entry) => sum + entry.size, 0);
+  if (declared > MAX_EXPANDED_BYTES) throw new AppError("import_too_large", { reason: "unpacked" });
   return entries;
 }
 
-/** Counts `<row` elements across chunks of a worksheet's XML. */
-class RowCounter {
-  private tail = "";
-  count = 0;
-  private readonly decoder = new TextDecoder();
-
-  feed(chunk: Uint8Array, last = false): void {
-    const text = this.tail + this.decoder.decode(chunk, { stream: !last });
-    // Matches starting in the last 64 characters are counted with the next chunk, which sees them whole.
-    const limit = last ? text.length : Math.max(0, text.length - 64);
-    const pattern = /<(?:[A-Za-z_][\w.-]*:)?row[\s/>]/g;
-    for (let match = pattern.exec(text); match && match.index < limit; match = pattern.exec(text)) this.count++;
-    this.tail = text.slice(limit);
-  }
-}
-
-async function unpackedSize(entry: Entry, bytes: Uint8Array, budget: number, rows?: RowCounter): Promise<number> {
+/**
+ * Unpacks one part in pieces to `onChunk`, refusing it once it passes
+ * `maxBytes` ("import_too_large") or its own declared size, or ends short of
+ * it ("import_bad_file"). `onChunk` may throw to stop early.
+ */
+export async function unpackEntry(
+  bytes: Uint8Array,
+  entry: ZipEntry,
+  maxBytes: number,
+  onChunk: (chunk: Uint8Array, last: boolean) => void,
+): Promise<void> {
+  if (entry.size > maxBytes) throw new AppError("import_too_large", { reason: "part", mb: Math.floor(maxBytes / 2 ** 20) });
   const data = bytes.subarray(entry.dataStart, entry.dataStart + entry.compressedSize);
   if (entry.method === 0) {
-    rows?.feed(data, true);
-    return data.length;
+    if (data.length !== entry.size) throw zipFault();
+    onChunk(data, true);
+    return;
   }
   const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
   const reader = stream.getReader();
   let total = 0;
   try {
     for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      total += value.length;
-      // Stop at once: the real size, not the declared one, is what memory pays for.
-      if (total > budget || total > entry.size) return total;
-      rows?.feed(value);
+      let read: ReadableStreamReadResult<Uint8Array>;
+      try {
+        read = await reader.read();
+      } catch {
+        throw zipFault();
+      }
+      if (read.done) break;
+      total += read.value.length;
+      // Stopped at once: the real size, not the declared one, is what memory and time pay for.
+      if (total > entry.size) throw zipFault();
+      onChunk(read.value, false);
     }
-  } catch {
-    throw bad();
   } finally {
     reader.cancel().catch(() => {});
   }
-  rows?.feed(new Uint8Array(0), true);
-  return total;
-}
-
-/**
- * Refuses (with an application error) a file over 20 MiB ("import_too_large"),
- * a container that is not a sound zip or whose parts are not what they claim
- * ("import_bad_file"), one that unpacks beyond the limit ("import_too_large"),
- * and a worksheet with more than 100,000 data rows ("import_too_many_rows").
- */
-export async function checkWorkbookZip(bytes: Uint8Array): Promise<void> {
-  if (bytes.length > MAX_FILE_BYTES) throw new AppError("import_too_large");
-  if (bytes.length < 22) throw bad();
-  const entries = readEntries(bytes);
-  let declared = 0;
-  for (const entry of entries) declared += entry.size;
-  if (declared > MAX_EXPANDED_BYTES) throw new AppError("import_too_large");
-
-  let used = 0;
-  for (const entry of entries) {
-    const isSheet = /^xl\/worksheets\/[^/]+\.xml$/i.test(entry.name);
-    const rows = isSheet ? new RowCounter() : undefined;
-    const size = await unpackedSize(entry, bytes, MAX_EXPANDED_BYTES - used, rows);
-    if (used + size > MAX_EXPANDED_BYTES) throw new AppError("import_too_large");
-    // A part that unpacks to another size than its directory says is damaged or forged.
-    if (size !== entry.size) throw bad();
-    used += size;
-    if (rows && rows.count > MAX_DATA_ROWS + 1) throw new AppError("import_too_many_rows");
-  }
+  if (total !== entry.size) throw zipFault();
+  onChunk(new Uint8Array(0), true);
 }

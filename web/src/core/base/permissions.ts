@@ -20,6 +20,7 @@ export const PERMISSIONS = [
   "backup",
   "audit.view",
   "shift",
+  "drawer.open",
 ] as const;
 export type Permission = (typeof PERMISSIONS)[number];
 

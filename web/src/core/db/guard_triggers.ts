@@ -61,6 +61,7 @@ BEGIN SELECT RAISE(ABORT, 'invoice payments cannot be deleted'); END`,
   noReplace("invoice_payments", "invoice payments are immutable"),
   noReplace("audit_log", "audit_log is append-only"),
   noReplace("shifts", "shift is closed"),
+  noReplace("drawer_moves", "drawer moves are immutable"),
   {
     // An open shift taking a closed one's id by UPDATE OR REPLACE would delete it.
     name: "shifts_keep_id",

@@ -19,6 +19,8 @@ async function imageAt(version: number): Promise<Uint8Array> {
   return image;
 }
 
+const ALL_VERSIONS = MIGRATIONS.map((m) => m.version);
+
 async function versions(db: Database): Promise<number[]> {
   return (await db.all<{ version: number }>("SELECT version FROM schema_migrations ORDER BY version")).map(
     (r) => r.version,
@@ -36,21 +38,22 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(10);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+    expect(CURRENT_SCHEMA_VERSION).toBe(11);
+    expect(await versions(db)).toEqual(ALL_VERSIONS);
     expect(await names(db, "table")).toEqual([
-      "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "expenses",
+      "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "drawer_moves", "expenses",
       "held_carts", "invoice_items", "invoice_payments", "invoices", "products", "purchase_items",
       "purchases", "request_keys", "schema_migrations", "sequences", "settings", "shifts", "stock_movements",
       "supplier_payments", "suppliers", "users",
     ]);
     expect(await names(db, "index")).toEqual([
-      "idx_audit_entity", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
+      "idx_audit_entity", "idx_drawer_moves_created", "idx_drawer_moves_shift", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
       "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
       "idx_products_name_ar", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
-      "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "invoice_items_immutable",
+      "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "drawer_moves_immutable",
+      "drawer_moves_no_delete", "drawer_moves_no_replace", "drawer_moves_own_open_shift", "invoice_items_immutable",
       "invoice_items_no_delete", "invoice_items_no_replace", "invoice_payments_immutable", "invoice_payments_no_delete",
       "invoice_payments_no_replace", "invoices_immutable", "invoices_no_delete", "invoices_no_replace",
       "shifts_closed_immutable", "shifts_keep_id", "shifts_no_delete", "shifts_no_replace", "shifts_one_open",
@@ -64,9 +67,9 @@ describe("migrations", () => {
 
   it.each(MIGRATIONS.map((m) => m.version))("upgrade an image stored at version %i to the newest", async (k) => {
     const db = await openDatabase({ data: await imageAt(k) });
-    expect(await versions(db)).toEqual(MIGRATIONS.slice(0, k).map((m) => m.version));
+    expect(await versions(db)).toEqual(MIGRATIONS.filter((m) => m.version <= k).map((m) => m.version));
     expect(await runMigrations(db)).toBe(CURRENT_SCHEMA_VERSION);
-    expect(await versions(db)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+    expect(await versions(db)).toEqual(ALL_VERSIONS);
     const columns = await db.all<{ name: string }>("SELECT name FROM pragma_table_info('products')");
     expect(columns.map((c) => c.name)).toContain("image");
     // migration 8 ran exactly once, whatever the starting version
@@ -93,7 +96,7 @@ describe("migrations", () => {
     // an up-to-date database is left alone
     const image = await db.snapshot();
     const again = await openDatabase({ data: image });
-    expect(await runMigrations(again)).toBe(10);
+    expect(await runMigrations(again)).toBe(CURRENT_SCHEMA_VERSION);
     expect((await again.get<{ n: number }>("SELECT COUNT(*) AS n FROM audit_log"))?.n).toBe(1);
   });
 
@@ -122,10 +125,10 @@ describe("migrations", () => {
 
   it("open an image of a newer release unchanged", async () => {
     const db = await freshDb();
-    await db.run("INSERT INTO schema_migrations (version) VALUES (12)");
+    await db.run("INSERT INTO schema_migrations (version) VALUES (99)");
     const newer = await openDatabase({ data: await db.snapshot() });
-    expect(await runMigrations(newer)).toBe(12);
-    expect(await versions(newer)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12]);
+    expect(await runMigrations(newer)).toBe(99);
+    expect(await versions(newer)).toEqual([...ALL_VERSIONS, 99]);
   });
 
   it("roll a failing migration back and keep the earlier ones", async () => {
@@ -188,6 +191,19 @@ describe("schema rules", () => {
     await expect(db.run("UPDATE shifts SET notes = 'x' WHERE opened_by = 1")).rejects.toThrow("shift is closed");
     await expect(db.run("DELETE FROM shifts WHERE opened_by = 2")).rejects.toThrow("shifts cannot be deleted");
     await db.run(open, [1]); // closed shifts do not block a new one
+  });
+
+  it("keeps a drawer move to its user's open shift and never changes it", async () => {
+    const db = await withSale();
+    await db.run("INSERT INTO shifts (id, opened_by, opened_at, opening_float) VALUES (1, 2, '2025-03-01T05:00:00.000Z', 0)");
+    const move = "INSERT INTO drawer_moves (shift_id, user_id, direction, amount, reason, created_at) VALUES (1, ?, 'out', 500, 'Tea boy', 'x')";
+    await expect(db.run(move, [1])).rejects.toThrow("shift is closed");
+    await db.run(move, [2]);
+    await expect(db.run("UPDATE drawer_moves SET amount = 1")).rejects.toThrow("drawer moves are immutable");
+    await expect(db.run("DELETE FROM drawer_moves")).rejects.toThrow("drawer moves cannot be deleted");
+    await expect(db.run("INSERT OR REPLACE INTO drawer_moves SELECT * FROM drawer_moves")).rejects.toThrow("drawer moves are immutable");
+    await db.run("UPDATE shifts SET closed_at = '2025-03-01T12:00:00.000Z' WHERE id = 1");
+    await expect(db.run(move, [2])).rejects.toThrow("shift is closed");
   });
 
   it("refuses any second open shift under the version 2 trigger", async () => {

@@ -306,6 +306,30 @@ CREATE TABLE request_keys (
 CREATE INDEX idx_request_keys_created ON request_keys(created_at);
 `;
 
+// Cash put into or taken out of a shift's drawer besides sales (change brought
+// in, a delivery paid from the till), and the expense such a pay-out may be.
+const DRAWER_MOVES = `
+CREATE TABLE drawer_moves (
+  id INTEGER PRIMARY KEY,
+  shift_id INTEGER NOT NULL REFERENCES shifts(id),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  direction TEXT NOT NULL CHECK (direction IN ('in','out')),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  reason TEXT NOT NULL CHECK (length(reason) BETWEEN 1 AND 200),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX idx_drawer_moves_shift ON drawer_moves(shift_id);
+CREATE INDEX idx_drawer_moves_created ON drawer_moves(created_at);
+CREATE TRIGGER drawer_moves_own_open_shift BEFORE INSERT ON drawer_moves
+WHEN NOT EXISTS (SELECT 1 FROM shifts WHERE id = NEW.shift_id AND opened_by = NEW.user_id AND closed_at IS NULL)
+BEGIN SELECT RAISE(ABORT, 'shift is closed'); END;
+CREATE TRIGGER drawer_moves_immutable BEFORE UPDATE ON drawer_moves
+BEGIN SELECT RAISE(ABORT, 'drawer moves are immutable'); END;
+CREATE TRIGGER drawer_moves_no_delete BEFORE DELETE ON drawer_moves
+BEGIN SELECT RAISE(ABORT, 'drawer moves cannot be deleted'); END;
+ALTER TABLE expenses ADD COLUMN drawer_move_id INTEGER REFERENCES drawer_moves(id);
+`;
+
 export interface Migration {
   version: number;
   sql: string;
@@ -322,6 +346,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 8, sql: CREDIT_REMOVED },
   { version: 9, sql: RETURN_SOURCE_LINE },
   { version: 10, sql: REQUEST_KEYS },
+  { version: 11, sql: DRAWER_MOVES },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

@@ -49,7 +49,7 @@ function userEntry(name: string): UserEntry | undefined {
 export async function dispatch(db: Database, context: DispatchContext, name: string, arg?: unknown): Promise<unknown> {
   const entry = userEntry(name);
   if (!entry || !context?.actor) throw new AppError("forbidden");
-  if (entry.tool === true && context.local !== true) throw new AppError("forbidden");
+  if ((entry.tool === true || entry.mainStationOnly === true) && context.local !== true) throw new AppError("forbidden");
   const { clock } = context;
   const checked = async (q: Query): Promise<Actor> => {
     const actor = await currentActor(q, context.actor.id);

@@ -65,6 +65,8 @@ export type OperationEntry =
   | {
       access: UserAccess;
       run: Operation;
+      /** Only at the main station, never for a LAN device (hardware that hangs on the station). */
+      mainStationOnly?: boolean;
       /** Takes a request key: a repeated call answers the first one's result (request_keys.ts). */
       keyed?: boolean;
       /** Further permissions that widen the result; those the actor holds are in `granted`. */

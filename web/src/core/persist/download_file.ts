@@ -3,6 +3,12 @@ import { hexUtf8, hostBridge, invokeHost } from "./host_bridge";
 
 const RELEASE_AFTER_MS = 5000;
 
+/** Shows a file that `downloadFile` saved in the host's file manager again; failures are the host's text. */
+export async function showDownload(path: string): Promise<void> {
+  const bridge = hostBridge();
+  if (bridge) await invokeHost(bridge, "show_download", { path });
+}
+
 /**
  * Saves `bytes` as `name`. In the host it answers the full path of the saved
  * file; in a browser the download is started and nothing is answered.

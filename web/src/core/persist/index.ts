@@ -6,7 +6,7 @@ export { Autosave, AUTOSAVE_DELAY_MS, FAILURES_BEFORE_ALARM, RETRY_MS } from "./
 export { isDatabaseImage } from "./database_image";
 export { encryptBackup, decryptBackup, MIN_BACKUP_PASSWORD } from "./backup_file";
 export { backupFileName } from "./backup_file_name";
-export { downloadFile } from "./download_file";
+export { downloadFile, showDownload } from "./download_file";
 export { makeBackup } from "./make_backup";
 export type { BackupRequest } from "./make_backup";
 export { RESTORED_BY_KEY, LAST_BACKUP_KEY } from "./local_markers";

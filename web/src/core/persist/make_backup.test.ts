@@ -36,9 +36,11 @@ afterEach(() => {
 describe("makeBackup", () => {
   it("downloads an encrypted image that already holds its own backup entry, and marks the station's last backup", async () => {
     const { db, downloads } = await station();
-    expect(await makeBackup({ db, actor: manager, password: "backup-pass", shopName: "Ali's Shop", clock })).toBe(
-      "Ali_s_Shop-2025-03-01-08-05.qantelbak",
-    );
+    // Its name, and where the host saved it.
+    expect(await makeBackup({ db, actor: manager, password: "backup-pass", shopName: "Ali's Shop", clock })).toEqual({
+      name: "Ali_s_Shop-2025-03-01-08-05.qantelbak",
+      path: "/downloads/save_download",
+    });
     expect(downloads.map((d) => d.name)).toEqual(["Ali_s_Shop-2025-03-01-08-05.qantelbak"]);
     const inside = await openDatabase({ data: await decryptBackup(downloads[0].bytes, "backup-pass") });
     expect(await inside.get("SELECT user_id, action, entity, entity_id, diff FROM audit_log ORDER BY id DESC LIMIT 1")).toEqual({

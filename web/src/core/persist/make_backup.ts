@@ -19,7 +19,8 @@ export interface BackupRequest {
 }
 
 /** Answers the downloaded file's name. The caller has checked the actor's access; `db`'s transactions check it again. */
-export async function makeBackup(request: BackupRequest): Promise<string> {
+/** The backup's file name, and where the host saved it (null in a browser). */
+export async function makeBackup(request: BackupRequest): Promise<{ name: string; path: string | null }> {
   const { db, actor, password, shopName } = request;
   const clock = request.clock ?? (() => new Date());
   checkBackupPassword(password);
@@ -29,7 +30,7 @@ export async function makeBackup(request: BackupRequest): Promise<string> {
   const image = await db.snapshot();
   const file = await encryptBackup(image, password);
   const name = backupFileName(shopName, clock());
-  await downloadFile(file, name);
+  const path = await downloadFile(file, name);
   writeMarker(LAST_BACKUP_KEY, timestamp(clock()));
-  return name;
+  return { name, path: path ?? null };
 }

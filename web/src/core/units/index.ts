@@ -13,6 +13,7 @@ export {
   formatPercent,
 } from "./money_text";
 export type { Lang } from "./money_text";
+export { MAX_NUMBER_TEXT } from "./number_text";
 export { UNITS, MEASURED_UNITS, isUnit, isMeasuredUnit, isQtyForUnit, formatQty, parseQty, parseSignedQty } from "./quantity";
 export type { Quantity, Unit } from "./quantity";
 export {
@@ -30,5 +31,6 @@ export {
   formatDate,
 } from "./days";
 export type { BusinessDay, Timestamp } from "./days";
+export { formatDayField, parseDayField, latinDigits } from "./day_text";
 export { computeCartTotals } from "./cart_totals";
 export type { CartLineInput, CartTotals, LineAmounts } from "./cart_totals";

@@ -32,7 +32,8 @@ describe("parseMoney", () => {
     expect(parseMoney(" 2,25 ")).toBe(2250);
     expect(parseMoney("-3")).toBe(-3000);
     expect(parseMoney("  ", true)).toBe(0);
-    for (const bad of ["", "  ", "x", "1.2345"]) {
+    // A numeric text over 30 characters is refused before its digits are read.
+    for (const bad of ["", "  ", "x", "1.2345", "1".repeat(31), "9".repeat(10_000_000)]) {
       expect(() => parseMoney(bad)).toThrow(expect.objectContaining({ name: "AppError", code: "price_invalid" }));
     }
     expect(() => parseMoney(5 as unknown as string)).toThrow(expect.objectContaining({ code: "price_invalid" }));

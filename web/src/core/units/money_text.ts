@@ -2,6 +2,7 @@
 // decimal point, never a thousands separator.
 import { AppError } from "../base/errors";
 import { baisa, type Money } from "./money";
+import { MAX_NUMBER_TEXT } from "./number_text";
 
 export type Lang = "ar" | "en";
 
@@ -13,6 +14,7 @@ const ONE_MILLION_RIALS = 1_000_000_000;
 
 export function fromRialString(text: string): Money {
   const cleaned = String(text).replaceAll(",", ".").trim();
+  if (cleaned.length > MAX_NUMBER_TEXT) throw new Error("fromRialString: too long");
   const match = RIAL_TEXT.exec(cleaned);
   const value = match ? Number(match[2]) * 1000 + Number((match[3] ?? "").padEnd(3, "0")) : NaN;
   if (!match || !Number.isSafeInteger(value)) throw new Error("fromRialString: bad format " + text);

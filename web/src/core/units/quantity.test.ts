@@ -50,10 +50,16 @@ describe("parseQty", () => {
 
 describe("parseQty reads plain decimals only", () => {
   // A comma is the decimal point, so a thousands separator never passes for one.
-  it.each(["1e3", "1E3", "0x10", "0b1", "1,000.5", "1.000,5", "1 000", "1'000", "1_000", "١٢", "2kg", "--1", "1.2.3"])("refuses %j", (text) => {
+  it.each(["1e3", "1E3", "0x10", "0b1", "1,000.5", "1.000,5", "1 000", "1'000", "1_000", "١٢", "2kg", "--1", "1.2.3", "0.".padEnd(31, "0") + "1"])("refuses %j", (text) => {
     expect(() => parseQty(text, "kg")).toThrow(expect.objectContaining({ code: "qty_invalid" }));
     expect(() => parseSignedQty(text)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
   });
+});
+
+it("refuses a numeric text of ten million digits at once", () => {
+  const digits = "7".repeat(10_000_000);
+  expect(() => parseQty(digits, "kg")).toThrow(expect.objectContaining({ code: "qty_invalid" }));
+  expect(() => parseSignedQty(digits)).toThrow(expect.objectContaining({ code: "qty_invalid" }));
 });
 
 describe("parseSignedQty", () => {

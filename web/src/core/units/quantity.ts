@@ -1,5 +1,6 @@
 // Quantities in integer thousandths of the product's unit, and the units.
 import { AppError } from "../base/errors";
+import { MAX_NUMBER_TEXT } from "./number_text";
 
 /** A signed integer count of thousandths of a unit (1.250 kg = 1250). */
 export type Quantity = number;
@@ -35,7 +36,9 @@ const DECIMAL = /^([+-]?)(\d*)(?:\.(\d*))?$/;
  */
 function readThousandths(text: unknown): { sign: -1 | 0 | 1; q: number } | undefined {
   if (typeof text !== "string") return undefined;
-  const match = DECIMAL.exec(text.trim().replace(",", "."));
+  const trimmed = text.trim();
+  if (trimmed.length > MAX_NUMBER_TEXT) return undefined;
+  const match = DECIMAL.exec(trimmed.replace(",", "."));
   if (!match || (match[2] === "" && (match[3] ?? "") === "")) return undefined;
   const [, minus, whole, fraction = ""] = match;
   let magnitude = BigInt(whole === "" ? "0" : whole) * 1000n + BigInt((fraction + "000").slice(0, 3));

@@ -1,13 +1,12 @@
-// The footer of the catalogue's form dialogs: Cancel, and Save for the form.
-import { useTexts } from "../../shell";
+// The footer of the catalogue's form dialogs: Cancel (which asks first while
+// the dialog holds edits), and Save for the form.
+import { DialogCancel, useTexts } from "../../shell";
 
-export function CancelSave({ form, onCancel, busy }: { form: string; onCancel: () => void; busy: boolean }) {
+export function CancelSave({ form, busy }: { form: string; busy: boolean }) {
   const { t } = useTexts();
   return (
     <>
-      <button type="button" className="btn-ghost" onClick={onCancel}>
-        {t("common.cancel")}
-      </button>
+      <DialogCancel />
       <button type="submit" form={form} className="btn-gold" disabled={busy}>
         {t("common.save")}
       </button>

@@ -33,7 +33,8 @@ export function ProductDialog({
   const { api, settings, lang } = useApp();
   const { t, errText } = useTexts();
   const toast = useToast();
-  const [form, setForm] = useState<ProductForm>(() => initialForm(product, settings.default_vat_bp ?? 0));
+  const [opened] = useState<ProductForm>(() => initialForm(product, settings.default_vat_bp ?? 0));
+  const [form, setForm] = useState<ProductForm>(opened);
   const { act, error, busy, setError } = useDialogAction();
   const isNew = product === null;
   const isService = form.unit === "service";
@@ -88,6 +89,7 @@ export function ProductDialog({
       title={t(isNew ? "products.add" : "products.edit")}
       size="lg"
       onClose={onClose}
+      dirty={(Object.keys(form) as (keyof ProductForm)[]).some((key) => form[key] !== opened[key])}
       footer={
         <>
           {product && (
@@ -100,7 +102,7 @@ export function ProductDialog({
               {t(product.active ? "products.deactivate" : "products.activate")}
             </button>
           )}
-          <CancelSave form="product-form" onCancel={onClose} busy={busy} />
+          <CancelSave form="product-form" busy={busy} />
         </>
       }
     >

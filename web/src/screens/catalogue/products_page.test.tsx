@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The products screen on the real core: the low-stock hint, and the actions
 // each right allows.
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { makeApi } from "../../api";
 import { hasPermission } from "../../core/base";
@@ -55,6 +55,20 @@ function showPage(user: Actor, can: (p: string) => boolean, open?: string) {
 
 const rowNames = () => screen.queryAllByRole("row").slice(1).map((r) => within(r).queryAllByRole("cell")[1]?.textContent ?? "");
 
+/** A row's actions as a person finds them: the buttons on the row, then those in its "⋯" menu. */
+async function actionsOf(name: string): Promise<string[]> {
+  const row = screen.getAllByRole("row").find((r) => within(r).queryAllByRole("cell")[1]?.textContent?.startsWith(name))!;
+  const buttons = within(row).queryAllByRole("button");
+  const more = buttons.find((b) => b.getAttribute("aria-haspopup") === "menu");
+  const labels = buttons.filter((b) => b !== more).map((b) => b.textContent ?? "");
+  if (!more) return labels;
+  act(() => more.click());
+  const items = within(await screen.findByRole("menu")).getAllByRole("menuitem").map((b) => b.textContent ?? "");
+  fireEvent.keyDown(window, { key: "Escape" });
+  await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+  return [...labels, ...items];
+}
+
 describe("products screen", () => {
   it("opens with the low-stock filter on when the hint says low", async () => {
     showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never), "low");
@@ -66,7 +80,8 @@ describe("products screen", () => {
     showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never));
     await waitFor(() => expect(rowNames()).toHaveLength(3));
     expect(screen.getByRole("button", { name: "+ " + ar.products.add })).toBeTruthy();
-    expect(screen.getAllByRole("button", { name: ar.products.adjust })).toHaveLength(2);
+    expect(await actionsOf("Low milk")).toEqual([ar.common.edit, ar.products.adjust, ar.products.history, ar.common.delete]);
+    expect(await actionsOf("Repair")).toEqual([ar.common.edit, ar.common.delete]);
     cleanup();
 
     showPage(shop.manager, (p) => p === "stock.adjust");
@@ -74,8 +89,9 @@ describe("products screen", () => {
     expect(screen.queryByRole("button", { name: "+ " + ar.products.add })).toBeNull();
     expect(screen.queryByRole("button", { name: ar.common.import })).toBeNull();
     expect(screen.getByRole("button", { name: ar.common.export })).toBeTruthy();
-    expect(screen.queryAllByRole("button", { name: ar.common.edit })).toHaveLength(0);
-    expect(screen.getAllByRole("button", { name: ar.products.adjust })).toHaveLength(2);
+    expect(await actionsOf("Low milk")).toEqual([ar.products.adjust]);
+    expect(await actionsOf("Plenty rice")).toEqual([ar.products.adjust]);
+    expect(await actionsOf("Repair")).toEqual([]);
     expect(screen.queryByRole("columnheader", { name: ar.products.price_cost })).toBeNull();
   });
 });

@@ -3,11 +3,9 @@
 import "./catalogue.css";
 import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { ConfirmDialog, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useTexts, type Column, type RowAction, type ScreenProps } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
-import { BusyOverlay } from "./busy_overlay";
 import { CategoriesDialog } from "./categories_dialog";
-import { ImportResultDialog } from "./import_result_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
 import { categoryName, displayName, type Category, type Product } from "./product_types";
@@ -47,10 +45,10 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     products.reload();
     categories.reload();
   };
-  const files = useProductFiles(filter, reload);
 
   const collator = useMemo(() => makeCollator(lang), [lang]);
   const byId = useMemo(() => new Map(categories.data.map((c) => [c.id, c])), [categories.data]);
+  const files = useProductFiles(filter, byId, reload);
   const rows = useMemo(
     () => [...products.data].sort((a, b) => collator.compare(displayName(a), displayName(b))),
     [products.data, collator],
@@ -66,34 +64,47 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     await run((a) => a.setProductActive({ id: p.id, active }).then(() => true), t(active ? "common.saved" : "products.deleted"));
   };
 
+  const rowActions = (p: Product): RowAction[] => {
+    const service = p.unit === "service";
+    return [
+      ...(edit ? [{ key: "edit", label: t("common.edit"), onPress: () => setOpen({ kind: "product", product: p }) }] : []),
+      ...(can("stock.adjust") && !service ? [{ key: "adjust", label: t("products.adjust"), onPress: () => setOpen({ kind: "stock", product: p }) }] : []),
+      // The movements need the catalogue right, which the core checks too.
+      ...(edit && !service ? [{ key: "history", label: t("products.history"), onPress: () => setOpen({ kind: "history", product: p }) }] : []),
+      ...(!edit
+        ? []
+        : p.active
+          ? [{ key: "delete", label: t("common.delete"), danger: true, onPress: () => setOpen({ kind: "delete", product: p }) }]
+          : [{ key: "restore", label: t("products.restore"), onPress: () => void setActive(p, true) }]),
+    ];
+  };
+
   const columns: Column<Product>[] = [
     { key: "sku", header: t("products.sku"), cell: (p) => <Ltr>{p.sku}</Ltr>, sort: (p) => p.sku },
     {
       key: "name",
       header: t("common.name"),
       sort: displayName,
+      grow: 30,
       cell: (p) => (
+        // Each line is the box that cuts its own text; the barcode is isolated
+        // left to right inside the text itself (U+2066…U+2069).
         <div className="product-name">
-          <span>
-            {displayName(p)}
+          <div className="product-name-line">
+            <span className="clip" dir="auto">
+              {displayName(p)}
+            </span>
             {!p.active && <span className="badge-muted">{t("common.inactive")}</span>}
-          </span>
+          </div>
           {(p.name_ar || p.barcode) && (
-            <small>
-              {p.name_ar ? p.name : ""}
-              {p.barcode && (
-                <>
-                  {p.name_ar ? " " : ""}
-                  {"· "}
-                  <Ltr>{p.barcode}</Ltr>
-                </>
-              )}
+            <small className="clip" dir="auto">
+              {[p.name_ar ? p.name : "", p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
             </small>
           )}
         </div>
       ),
     },
-    { key: "category", header: t("products.category"), cell: catName, sort: catName },
+    { key: "category", header: t("products.category"), cell: catName, sort: catName, grow: 12 },
     { key: "price_sell", header: t("products.price_sell"), numeric: true, cell: (p) => formatMoney(p.price_sell) },
     ...(can("reports.profit") || edit
       ? [{ key: "price_cost", header: t("products.price_cost"), numeric: true, cell: (p: Product) => formatMoney(p.price_cost) }]
@@ -115,45 +126,16 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     {
       key: "actions",
       header: t("products.actions"),
-      cell: (p) => (
-        <div className="row-actions">
-          {edit && (
-            <button type="button" className="btn-ghost" onClick={() => setOpen({ kind: "product", product: p })}>
-              {t("common.edit")}
-            </button>
-          )}
-          {can("stock.adjust") && p.unit !== "service" && (
-            <button type="button" className="btn-ghost" onClick={() => setOpen({ kind: "stock", product: p })}>
-              {t("products.adjust")}
-            </button>
-          )}
-          {/* The movements need the catalogue right, which the core checks too. */}
-          {edit && p.unit !== "service" && (
-            <button type="button" className="btn-ghost" onClick={() => setOpen({ kind: "history", product: p })}>
-              {t("products.history")}
-            </button>
-          )}
-          {edit &&
-            (p.active ? (
-              <button type="button" className="btn-ghost text-danger" onClick={() => setOpen({ kind: "delete", product: p })}>
-                {t("common.delete")}
-              </button>
-            ) : (
-              <button type="button" className="btn-ghost" onClick={() => setActive(p, true)}>
-                {t("products.restore")}
-              </button>
-            ))}
-        </div>
-      ),
+      controls: true,
+      // One "⋯" keeps every column in view at 1024 px; a press on the row edits.
+      cell: (p) => <RowActions name={displayName(p)} actions={rowActions(p)} room={1} />,
     },
   ];
 
   return (
     <div className="screen products-screen">
-      <header className="screen-head">
-        <h1 className="screen-title">{t("nav.products")}</h1>
-        <div className="screen-actions">
-          {edit && (
+      <PageHead title={t("nav.products")}>
+        {edit && (
             <>
               <button type="button" className="btn-gold" onClick={() => setOpen({ kind: "product", product: null })}>
                 {"+ " + t("products.add")}
@@ -172,8 +154,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           <button type="button" className="btn-ghost" onClick={files.exportProducts} disabled={files.working}>
             {t("common.export")}
           </button>
-        </div>
-      </header>
+      </PageHead>
 
       <div className="filters">
         <input
@@ -209,7 +190,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           {t("products.list_capped", { count: LIST_LIMIT })}
         </p>
       )}
-      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} />
+      <Table columns={columns} rows={shownRows} rowKey={(p) => p.id} onRowClick={edit ? (p) => setOpen({ kind: "product", product: p }) : undefined} />
 
       {open?.kind === "product" && (
         <ProductDialog product={open.product} categories={categories.data} onClose={() => setOpen(null)} onSaved={reload} />
@@ -226,8 +207,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           onNo={() => setOpen(null)}
         />
       )}
-      {files.outcome && <ImportResultDialog summary={files.outcome.summary} errors={files.outcome.errors} onClose={files.closeOutcome} />}
-      <BusyOverlay store={files.busy} />
+      {files.result}
     </div>
   );
 }

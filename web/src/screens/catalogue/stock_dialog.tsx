@@ -60,7 +60,8 @@ export function StockDialog({ product, onClose, onSaved }: { product: Product; o
       title={`${t("products.adjust")} · ${displayName(product)}`}
       size="sm"
       onClose={onClose}
-      footer={<CancelSave form="stock-form" onCancel={onClose} busy={busy} />}
+      dirty={qty.trim() !== "" || note.trim() !== ""}
+      footer={<CancelSave form="stock-form" busy={busy} />}
     >
       <form id="stock-form" onSubmit={save} noValidate>
         <p className="current-stock">

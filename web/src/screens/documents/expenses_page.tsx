@@ -1,16 +1,15 @@
 // The shop's expenses by period, with their categories.
 import { useState, type FormEvent } from "react";
-import type { Api } from "../../api";
-import { formatDateTime, formatMoney, formatMoneyPlain, formatMoneyWithCurrency } from "../../core/units";
+import { EXPENSE_CATEGORIES, type Api } from "../../api";
+import { formatDateTime, formatMoney, formatMoneyPlain } from "../../core/units";
 import { readTypedMoney } from "../../shell/typed_numbers";
-import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
 import { periodOf } from "./period";
 import "./documents.css";
 
 type Expense = Awaited<ReturnType<Api["listExpenses"]>>[number];
 
-export const EXPENSE_CATEGORIES = ["rent", "salaries", "utilities", "transport", "maintenance", "supplies", "other"] as const;
 const NOTES_MAX = 200;
 
 /** The choices of the category field; a stored category outside the list stays a choice. */
@@ -32,40 +31,47 @@ export function ExpensesPage(_props: ScreenProps) {
 
   const columns: Column<Expense>[] = [
     { key: "date", header: t("common.date"), cell: (r) => <Ltr>{formatDateTime(r.created_at)}</Ltr>, sort: (r) => r.created_at },
-    { key: "category", header: t("expenses.category"), cell: (r) => label(r.category), sort: (r) => label(r.category) },
-    { key: "notes", header: t("common.notes"), cell: (r) => r.notes ?? "" },
-    { key: "user", header: t("common.user"), cell: (r) => <Ltr>{r.username}</Ltr> },
+    { key: "category", header: t("expenses.category"), cell: (r) => label(r.category), sort: (r) => label(r.category), grow: 12 },
+    {
+      key: "notes",
+      header: t("common.notes"),
+      cell: (r) => (
+        <>
+          {r.from_drawer === 1 && <><span className="badge badge-amber">{t("expenses.from_drawer")}</span> </>}
+          {r.notes ?? ""}
+        </>
+      ),
+      grow: 30,
+    },
+    { key: "user", header: t("common.user"), cell: (r) => r.display_name || r.username, grow: 10 },
     { key: "amount", header: t("common.amount"), numeric: true, cell: (r) => formatMoney(r.amount), sort: (r) => r.amount },
     {
       key: "actions",
       header: "",
+      controls: true,
       cell: (r) => (
-        <div className="row-actions">
-          <button type="button" className="btn-ghost" onClick={() => setEditing(r)}>
-            {t("common.edit")}
-          </button>
-          <button type="button" className="btn-danger" onClick={() => setDeleting(r)}>
-            {t("common.delete")}
-          </button>
-        </div>
+        <RowActions
+          name={`${label(r.category)} ${formatMoney(r.amount)}`}
+          actions={[
+            { key: "edit", label: t("common.edit"), onPress: () => setEditing(r) },
+            { key: "delete", label: t("common.delete"), danger: true, onPress: () => setDeleting(r) },
+          ]}
+        />
       ),
     },
   ];
 
   return (
     <div className="documents">
-      <header className="doc-head">
-        <h1 className="screen-title">{t("nav.expenses")}</h1>
-        <div className="doc-head-actions">
-          <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
-            + {t("expenses.add")}
-          </button>
-        </div>
-      </header>
+      <PageHead title={t("nav.expenses")}>
+        <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
+          + {t("expenses.add")}
+        </button>
+      </PageHead>
       <section className="doc-card">
         <DayRangePicker {...picker} />
         <span className="doc-total">
-          {t("common.total")}: <Ltr>{formatMoneyWithCurrency(total, lang)}</Ltr>
+          {t("common.total")}: <Money value={total} lang={lang} />
         </span>
       </section>
       <Table columns={columns} rows={rows} rowKey={(r) => r.id} />

@@ -3,7 +3,9 @@ import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
 import { formatQty } from "../../core/units";
 import { readTypedQty } from "../../shell/typed_numbers";
-import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, useAction, useApp, useData, useTexts } from "../../shell";
+import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, Money, useAction, useApp, useData, useTexts } from "../../shell";
+import { useDrawerPulse } from "../../print";
+import { useRefundQuote } from "./refund_quote";
 
 type FullInvoice = NonNullable<Awaited<ReturnType<Api["getInvoice"]>>>;
 
@@ -25,10 +27,12 @@ export function returnLines(entries: Record<number, string>): { productId: numbe
 }
 
 export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onClose: () => void; onDone: (ret: FullInvoice) => void }) {
-  const { t, errText } = useTexts();
+  const { t, errText, lang } = useTexts();
   const { api, run } = useApp();
   const { data: left } = useData<[number, number][] | null>(() => api.returnable(sale.id), [api, sale.id], null);
   const [entries, setEntries] = useState<Record<number, string>>({});
+  const quote = useRefundQuote(api, sale.id, () => returnLines(entries), JSON.stringify(entries));
+  const pulseDrawer = useDrawerPulse();
   const [method, setMethod] = useState<string>("cash");
   const [notes, setNotes] = useState("");
   const [error, setError] = useState("");
@@ -50,7 +54,9 @@ export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onC
         (a) => a.createReturn({ originalId: sale.id, lines, refundMethod: method, notes: notes.trim() || null }),
         t("common.saved"),
       );
-      if (ret) onDone(ret);
+      if (!ret) return;
+      if (method === "cash") void pulseDrawer();
+      onDone(ret);
     });
   };
 
@@ -127,7 +133,12 @@ export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onC
           onChange={setMethod}
         />
         <Field label={t("common.notes")} value={notes} onChange={(e) => setNotes(e.target.value)} />
-        <FormError>{error}</FormError>
+        {quote?.total != null && (
+          <p className="refund-preview" role="status">
+            {t("invoices.refund")}: <Money value={quote.total} lang={lang} /> · {t(`pos.methods.${method}`)}
+          </p>
+        )}
+        <FormError>{error || (quote?.error ? errText(quote.error) : "")}</FormError>
       </form>
     </Dialog>
   );

@@ -4,7 +4,7 @@ import { useState } from "react";
 import type { Api } from "../../api";
 import { formatDateTime, formatMoney } from "../../core/units";
 import { ReceiptModal } from "../../print";
-import { Icon, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Icon, Ltr, PageHead, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
 import { periodOf } from "./period";
 import { ReturnDialog, VoidDialog } from "./invoice_dialogs";
@@ -49,8 +49,8 @@ export function InvoicesPage(_props: ScreenProps) {
         </>
       ),
     },
-    { key: "customer", header: t("pos.customer"), cell: (r) => r.customer_name ?? "—" },
-    { key: "cashier", header: t("pos.cashier"), cell: (r) => r.cashier ?? "—" },
+    { key: "customer", header: t("pos.customer"), cell: (r) => r.customer_name ?? "—", grow: 20 },
+    { key: "cashier", header: t("pos.cashier"), cell: (r) => r.cashier ?? "—", grow: 12 },
     {
       key: "total",
       header: t("common.total"),
@@ -83,7 +83,7 @@ export function InvoicesPage(_props: ScreenProps) {
 
   return (
     <div className="documents">
-      <h1 className="screen-title">{t("nav.invoices")}</h1>
+      <PageHead title={t("nav.invoices")} />
       <section className="doc-card">
         <DayRangePicker {...picker} />
         <input

@@ -1,7 +1,7 @@
 // Customers and suppliers: one screen, two kinds.
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
-import { Dialog, DialogCancel, Field, Ltr, Table, TextArea, useAction, useApp, useData, useTexts, type Column } from "../../shell";
+import { Dialog, DialogCancel, Field, Ltr, PageHead, RowActions, Table, TextArea, useAction, useApp, useData, useTexts, type Column } from "../../shell";
 import { usePartyFiles } from "./party_files";
 import "./documents.css";
 
@@ -21,34 +21,28 @@ export function PartiesPage({ kind }: { kind: PartyKind }) {
   const title = kind === "customer" ? "nav.customers" : "nav.suppliers";
 
   const columns: Column<Party>[] = [
-    { key: "name", header: t("common.name"), cell: (r) => r.name, sort: (r) => r.name },
+    { key: "name", header: t("common.name"), cell: (r) => r.name, sort: (r) => r.name, grow: 60 },
     { key: "phone", header: t("common.phone"), cell: (r) => (r.phone ? <Ltr>{r.phone}</Ltr> : ""), sort: (r) => r.phone ?? "" },
   ];
   if (mayEdit) {
     columns.push({
       key: "edit",
       header: "",
-      cell: (r) => (
-        <button type="button" className="btn-ghost" aria-label={`${t("common.edit")} · ${r.name}`} onClick={() => setEditing(r)}>
-          {t("common.edit")}
-        </button>
-      ),
+      controls: true,
+      cell: (r) => <RowActions name={r.name} actions={[{ key: "edit", label: t("common.edit"), onPress: () => setEditing(r) }]} />,
     });
   }
 
   return (
     <div className="documents">
-      <header className="doc-head">
-        <h1 className="screen-title">{t(title)}</h1>
-        <div className="doc-head-actions">
-          {mayEdit && (
-            <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
-              + {t(kind === "customer" ? "parties.add_customer" : "parties.add_supplier")}
-            </button>
-          )}
-          {files.buttons}
-        </div>
-      </header>
+      <PageHead title={t(title)}>
+        {mayEdit && (
+          <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
+            + {t(kind === "customer" ? "parties.add_customer" : "parties.add_supplier")}
+          </button>
+        )}
+        {files.buttons}
+      </PageHead>
       <section className="doc-card">
         <input
           className="doc-search"

@@ -1,5 +1,6 @@
 // The purchase dialog's lines as typed, and what they come to.
-import { lineAmount } from "../../core/units";
+import { AppError } from "../../api";
+import { isValidDay, lineAmount } from "../../core/units";
 import { readTypedMoney, readTypedQty } from "../../shell/typed_numbers";
 
 export interface LineProduct {
@@ -14,6 +15,7 @@ export interface PurchaseLine {
   product: LineProduct;
   qty: string;
   cost: string;
+  /** A day, "" for none, or the text typed when it names no day. */
   expiry: string;
 }
 
@@ -34,6 +36,7 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
     try {
       const qty = readTypedQty(line.qty, line.product.unit);
       const unitCost = readTypedMoney(line.cost, true);
+      if (line.expiry !== "" && !isValidDay(line.expiry)) throw new AppError("date_invalid");
       total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });
     } catch (err) {

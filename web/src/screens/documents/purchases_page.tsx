@@ -1,15 +1,19 @@
 // Goods received from suppliers: by period, each opened for editing.
 import { useEffect, useState, type FormEvent } from "react";
 import type { Api } from "../../api";
-import { formatDateTime, formatMoney, formatMoneyPlain, formatMoneyWithCurrency, formatQty } from "../../core/units";
+import { businessDay, formatDateTime, formatMoney, formatMoneyPlain, formatQty } from "../../core/units";
 import {
   CheckBox,
   Choice,
+  DateField,
   ConfirmDialog,
   Dialog,
   DialogCancel,
   FormError,
   Ltr,
+  Money,
+  PageHead,
+  RowActions,
   Table,
   useAction,
   useApp,
@@ -41,35 +45,33 @@ export function PurchasesPage(_props: ScreenProps) {
     {
       key: "supplier",
       header: t("purchases.supplier"),
-      cell: (r) => r.supplier_name ?? <span className="muted">{t("purchases.no_supplier")}</span>,
+      cell: (r) => r.supplier_name ?? <span className="muted clip">{t("purchases.no_supplier")}</span>,
+      grow: 30,
     },
     { key: "total", header: t("common.total"), numeric: true, cell: (r) => formatMoney(r.total), sort: (r) => r.total },
     {
       key: "actions",
       header: "",
+      controls: true,
       cell: (r) => (
-        <div className="row-actions">
-          <button type="button" className="btn-ghost" onClick={() => setEditing(r)}>
-            {t("common.edit")}
-          </button>
-          <button type="button" className="btn-danger" onClick={() => setDeleting(r)}>
-            {t("common.delete")}
-          </button>
-        </div>
+        <RowActions
+          name={r.number}
+          actions={[
+            { key: "edit", label: t("common.edit"), onPress: () => setEditing(r) },
+            { key: "delete", label: t("common.delete"), danger: true, onPress: () => setDeleting(r) },
+          ]}
+        />
       ),
     },
   ];
 
   return (
     <div className="documents">
-      <header className="doc-head">
-        <h1 className="screen-title">{t("nav.purchases")}</h1>
-        <div className="doc-head-actions">
-          <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
-            + {t("purchases.new")}
-          </button>
-        </div>
-      </header>
+      <PageHead title={t("nav.purchases")}>
+        <button type="button" className="btn-gold" onClick={() => setEditing("new")}>
+          + {t("purchases.new")}
+        </button>
+      </PageHead>
       <section className="doc-card">
         <DayRangePicker {...picker} />
       </section>
@@ -94,7 +96,7 @@ export function PurchasesPage(_props: ScreenProps) {
 
 function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose: () => void }) {
   const { t, lang, errText } = useTexts();
-  const { api, run } = useApp();
+  const { api, run, clock } = useApp();
   const { data: suppliers } = useData(() => api.listParties({ kind: "supplier" }), [api], []);
   const [supplierId, setSupplierId] = useState("");
   const [notes, setNotes] = useState("");
@@ -230,7 +232,12 @@ function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose
                       <input dir="ltr" inputMode="decimal" aria-label={`${t("purchases.unit_cost")} · ${name}`} value={l.cost} onChange={(e) => setLine(i, { cost: e.target.value })} />
                     </td>
                     <td>
-                      <input type="date" dir="ltr" aria-label={`${t("purchases.expiry")} · ${name}`} value={l.expiry} onChange={(e) => setLine(i, { expiry: e.target.value })} />
+                      <DateField
+                        ariaLabel={`${t("purchases.expiry")} · ${name}`}
+                        value={l.expiry}
+                        today={businessDay(clock())}
+                        onChange={(expiry) => setLine(i, { expiry })}
+                      />
                     </td>
                     <td>
                       <button
@@ -251,7 +258,7 @@ function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose
         <div className="purchase-foot">
           <CheckBox label={t("purchases.update_cost")} checked={updateCost} onChange={setUpdateCost} />
           <span className="doc-total">
-            {t("common.total")}: <Ltr>{formatMoneyWithCurrency(read.total, lang)}</Ltr>
+            {t("common.total")}: <Money value={read.total} lang={lang} />
           </span>
         </div>
         {purchase && <p className="hint">{t("purchases.edit_hint")}</p>}

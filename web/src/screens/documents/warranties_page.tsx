@@ -1,13 +1,22 @@
 // The warranties sold: what each covers, until when, for whom.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import type { Api } from "../../api";
 import { formatDate, formatQty } from "../../core/units";
-import { Choice, Ltr, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Choice, Ltr, PageHead, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
 import { StatCard } from "../figures/stat_card";
 import "../figures/figures.css";
 import "./documents.css";
 
 type Warranty = Awaited<ReturnType<Api["warranties"]>>[number];
+
+function TwoLines({ first, second }: { first: ReactNode; second: ReactNode }) {
+  return (
+    <>
+      <span className="clip">{first}</span>
+      <small className="sub-line clip">{second}</small>
+    </>
+  );
+}
 
 const STATUSES = ["active", "expired", "all"] as const;
 const ENDING_SOON_DAYS = 30;
@@ -25,20 +34,25 @@ export function WarrantiesPage(_props: ScreenProps) {
   const endingSoon = rows.filter((r) => r.left >= 0 && r.left <= ENDING_SOON_DAYS).length;
 
   const columns: Column<Warranty>[] = [
-    { key: "invoice", header: t("warranty.invoice"), cell: (r) => <Ltr>{r.number}</Ltr> },
-    { key: "sold", header: t("warranty.sold"), cell: (r) => formatDate(r.sold, lang) },
-    { key: "item", header: t("warranty.item"), cell: (r) => r.name },
+    // Each day under what it belongs to, so the eight facts fit a till's 1024 px.
+    {
+      key: "invoice",
+      header: <TwoLines first={t("warranty.invoice")} second={t("warranty.sold")} />,
+      cell: (r) => <TwoLines first={<Ltr>{r.number}</Ltr>} second={formatDate(r.sold, lang)} />,
+    },
+    { key: "item", header: t("warranty.item"), cell: (r) => r.name, grow: 25 },
     { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => formatQty(r.qty) },
     {
       key: "customer",
       header: t("warranty.customer"),
+      grow: 18,
       cell: (r) =>
         r.customer ? (
           <>
             {r.customer}
             {r.phone && (
               <small className="sub-line">
-                <Ltr>{r.phone}</Ltr>
+                <Ltr className="clip">{r.phone}</Ltr>
               </small>
             )}
           </>
@@ -47,11 +61,15 @@ export function WarrantiesPage(_props: ScreenProps) {
         ),
     },
     {
-      key: "term",
-      header: t("warranty.term"),
-      cell: (r) => (r.months % 12 === 0 ? t("warranty.years", { n: r.months / 12 }) : t("warranty.months", { n: r.months })),
+      key: "until",
+      header: <TwoLines first={t("warranty.until_col")} second={t("warranty.term")} />,
+      cell: (r) => (
+        <TwoLines
+          first={formatDate(r.until, lang)}
+          second={r.months % 12 === 0 ? t("warranty.years", { n: r.months / 12 }) : t("warranty.months", { n: r.months })}
+        />
+      ),
     },
-    { key: "until", header: t("warranty.until_col"), cell: (r) => formatDate(r.until, lang) },
     {
       key: "status",
       header: t("common.status"),
@@ -66,7 +84,7 @@ export function WarrantiesPage(_props: ScreenProps) {
 
   return (
     <div className="documents">
-      <h1 className="screen-title">{t("nav.warranties")}</h1>
+      <PageHead title={t("nav.warranties")} />
       <div className="stat-row">
         <StatCard label={t("warranty.shown")} value={rows.length} />
         <StatCard label={t("warranty.ending_soon")} value={endingSoon} tone={endingSoon > 0 ? "gold" : "plain"} />

@@ -1,9 +1,9 @@
 // The morning view: today's takings, the last week, what runs low and what expires.
 import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
-import { decideMode, Icon, Ltr, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useTexts, type ScreenProps } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
 import { presetRange } from "./day_range";
-import { MoneyValue, signTone, StatCard } from "./stat_card";
+import { signTone, StatCard } from "./stat_card";
 import type { DashboardData } from "./figures_types";
 import "./figures.css";
 
@@ -36,17 +36,14 @@ export function Dashboard({ go }: ScreenProps) {
 
   return (
     <div className="figures">
-      <header className="figures-head">
-        <h1 className="screen-title">
-          {t("nav.dashboard")} · {user.display_name}
-        </h1>
+      <PageHead title={`${t("nav.dashboard")} · ${user.display_name}`}>
         {can("pos.sell") && (
           <button type="button" className="btn-gold big-btn" onClick={() => go("pos")}>
             <Icon name="pos" size={26} />
             {t("nav.pos")}
           </button>
         )}
-      </header>
+      </PageHead>
 
       {remind && (
         <div className="backup-banner" role="note">
@@ -60,14 +57,19 @@ export function Dashboard({ go }: ScreenProps) {
       {data && (
         <>
           <div className="stat-row">
-            <StatCard label={t("dashboard.today_sales")} tone="green" value={<MoneyValue amount={data.today.netSales} lang={lang} />} />
+            <StatCard label={t("dashboard.today_sales")} tone="green" value={<Money value={data.today.netSales} lang={lang} />} />
             <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} />
-            <StatCard label={t("dashboard.cash_in_drawer")} tone="gold" value={<MoneyValue amount={data.today.cashNet} lang={lang} />} />
+            <StatCard
+              label={t("dashboard.cash_in_drawer")}
+              tone="gold"
+              value={<Money value={data.drawers.expectedCash} lang={lang} />}
+              sub={t("dashboard.open_shifts", { n: data.drawers.shifts })}
+            />
             {data.month && (
               <StatCard
                 label={t("dashboard.month_profit")}
                 tone={signTone(data.month.netProfit)}
-                value={<MoneyValue amount={data.month.netProfit} lang={lang} />}
+                value={<Money value={data.month.netProfit} lang={lang} />}
               />
             )}
           </div>

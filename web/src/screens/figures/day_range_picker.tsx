@@ -1,8 +1,8 @@
 // The row of period presets with, for a custom period, two date fields.
 // The parent holds the range; the picker is never printed.
 import { useState } from "react";
-import { useApp, useTexts } from "../../shell";
-import { businessDay } from "../../core/units";
+import { DateField, useApp, useTexts } from "../../shell";
+import { businessDay, isValidDay } from "../../core/units";
 import { PRESETS, presetRange, withEnd, type DayRange, type Preset } from "./day_range";
 import "./figures.css";
 
@@ -28,7 +28,7 @@ export function DayRangePicker({
     setRange(presetRange(next, businessDay(clock()), range));
   };
   const setEnd = (end: "from" | "to", day: string) => {
-    if (!day) return;
+    if (!isValidDay(day)) return;
     setPreset("custom");
     setRange(withEnd(range, end, day));
   };
@@ -50,14 +50,8 @@ export function DayRangePicker({
       </div>
       {preset === "custom" && (
         <div className="range-dates">
-          <label>
-            {t("common.from")}
-            <input type="date" dir="ltr" value={range.fromDay} onChange={(e) => setEnd("from", e.target.value)} />
-          </label>
-          <label>
-            {t("common.to")}
-            <input type="date" dir="ltr" value={range.toDay} onChange={(e) => setEnd("to", e.target.value)} />
-          </label>
+          <DateField label={t("common.from")} value={range.fromDay} today={businessDay(clock())} onChange={(day) => setEnd("from", day)} />
+          <DateField label={t("common.to")} value={range.toDay} today={businessDay(clock())} onChange={(day) => setEnd("to", day)} />
         </div>
       )}
     </div>

@@ -16,7 +16,7 @@ import { ReportsPage } from "./reports_page";
 const summary = {
   invoices: 2, returns: 0, grossSales: 3000, refunds: 0, netSales: 3000, vat: 0, discounts: 0,
   byMethod: { cash: 3000 }, collections: 0, cashCollections: 0, supplierPayments: 0, cashSupplierPayments: 0,
-  expenses: 0, cashNet: 3000,
+  expenses: 0, drawerIn: 0, drawerOut: 0, cashNet: 3000,
 };
 const profit = { revenue: 3000, cogs: 2000, grossProfit: 1000, expenses: 0, netProfit: 1000, marginBp: 3333 };
 
@@ -30,7 +30,7 @@ function answers(withProfit: boolean) {
     stock: [],
     vat: [],
   };
-  const dash: DashboardData = { today: summary, week: report.daily, month: withProfit ? profit : null, low: [], expiring: [] };
+  const dash: DashboardData = { today: summary, week: report.daily, month: withProfit ? profit : null, low: [], expiring: [], drawers: { shifts: 0, expectedCash: 0 } };
   return { reports: async () => report, dashboard: async () => dash, listShifts: async () => [] } as unknown as Api;
 }
 

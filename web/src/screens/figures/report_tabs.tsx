@@ -1,7 +1,7 @@
 // The contents of the reports screen's tabs, each from the one `reports` answer.
 import { formatMoney, formatPercent, formatQty, formatDate } from "../../core/units";
-import { Ltr, Table, useTexts, type Column } from "../../shell";
-import { MoneyValue, signTone, StatCard } from "./stat_card";
+import { Ltr, Money, Table, useTexts, type Column } from "../../shell";
+import { signTone, StatCard } from "./stat_card";
 import type { DailyRow, Profit, ReportData, StockValueRow, TopProduct, VatRow } from "./figures_types";
 
 const money = (m: number) => <Ltr>{formatMoney(m)}</Ltr>;
@@ -16,17 +16,17 @@ export function SummaryTab({ data }: { data: ReportData }) {
         <StatCard
           label={t("reports.net_sales")}
           tone="green"
-          value={<MoneyValue amount={s.netSales} lang={lang} />}
+          value={<Money value={s.netSales} lang={lang} />}
           sub={<>{t("reports.invoices_count")}: <Ltr>{s.invoices}</Ltr></>}
         />
         <StatCard
           label={t("reports.refunds")}
           tone="red"
-          value={<MoneyValue amount={s.refunds} lang={lang} />}
+          value={<Money value={s.refunds} lang={lang} />}
           sub={<>{t("reports.returns_count")}: <Ltr>{s.returns}</Ltr></>}
         />
-        <StatCard label={t("reports.vat")} value={<MoneyValue amount={s.vat} lang={lang} />} />
-        <StatCard label={t("reports.cash_net")} tone="gold" value={<MoneyValue amount={s.cashNet} lang={lang} />} />
+        <StatCard label={t("reports.vat")} value={<Money value={s.vat} lang={lang} />} />
+        <StatCard label={t("reports.cash_net")} tone="gold" value={<Money value={s.cashNet} lang={lang} />} />
       </div>
       <div className="card-grid two">
         <section className="figure-card">
@@ -48,6 +48,10 @@ export function SummaryTab({ data }: { data: ReportData }) {
             <dd>{money(s.discounts)}</dd>
             <dt>{t("reports.expenses")}</dt>
             <dd>{money(s.expenses)}</dd>
+            <dt>{t("reports.drawer_in")}</dt>
+            <dd>{money(s.drawerIn)}</dd>
+            <dt>{t("reports.drawer_out")}</dt>
+            <dd>{money(s.drawerOut)}</dd>
           </dl>
         </section>
       </div>
@@ -68,7 +72,7 @@ export function DailyTab({ rows }: { rows: DailyRow[] }) {
 
 export function ProfitTab({ p }: { p: Profit }) {
   const { t, lang } = useTexts();
-  const cur = (m: number) => <MoneyValue amount={m} lang={lang} />;
+  const cur = (m: number) => <Money value={m} lang={lang} />;
   return (
     <div className="stat-row">
       <StatCard label={t("reports.revenue")} value={cur(p.revenue)} />

@@ -1,14 +1,22 @@
 // The report workbook: one sheet per figure table, headers in the interface language.
-import type { ReportData } from "./figures_types";
+import type { ReportData, ShiftRow } from "./figures_types";
+import { shiftDifference } from "./shifts_tab";
 
+import { formatDateTime } from "../../core/units";
 import type { SheetColumn, SheetDescription } from "../../spreadsheet";
 
 export function reportFileName(fromDay: string, toDay: string): string {
   return `qantel-report-${fromDay}_${toDay}.xlsx`;
 }
 
-/** All sheets right to left when the interface is Arabic. */
-export function reportSheets(data: ReportData, t: (key: string) => string, withProfit: boolean, rtl: boolean): SheetDescription[] {
+/** All sheets right to left when the interface is Arabic; `shifts` are the range's, as the shifts tab lists them. */
+export function reportSheets(
+  data: ReportData,
+  shifts: readonly ShiftRow[],
+  t: (key: string) => string,
+  withProfit: boolean,
+  rtl: boolean,
+): SheetDescription[] {
   const s = data.summary;
   const details = (width: number): SheetColumn[] => [
     { header: t("common.details"), key: "k", width },
@@ -26,6 +34,8 @@ export function reportSheets(data: ReportData, t: (key: string) => string, withP
         { k: t("reports.discounts"), v: s.discounts },
         ...Object.entries(s.byMethod).map(([method, amount]) => ({ k: t(`pos.methods.${method}`), v: amount })),
         { k: t("reports.expenses"), v: s.expenses },
+        { k: t("reports.drawer_in"), v: s.drawerIn },
+        { k: t("reports.drawer_out"), v: s.drawerOut },
         { k: t("reports.cash_net"), v: s.cashNet },
       ],
     },
@@ -84,6 +94,25 @@ export function reportSheets(data: ReportData, t: (key: string) => string, withP
         { header: t("reports.vat"), key: "vat", kind: "money" },
       ],
       rows: data.vat.map((r) => ({ ...r })),
+    },
+    {
+      name: t("reports.shifts"),
+      columns: [
+        { header: "#", key: "id", width: 8 },
+        { header: t("shift.opened_at"), key: "opened", width: 28 },
+        { header: t("shift.closed_at"), key: "closed", width: 28 },
+        { header: t("shift.expected"), key: "expected", kind: "money" },
+        { header: t("shift.counted"), key: "counted", kind: "money" },
+        { header: t("shift.difference"), key: "difference", kind: "money" },
+      ],
+      rows: shifts.map((r) => ({
+        id: r.id,
+        opened: `${formatDateTime(r.opened_at)} · ${r.opened_by_name}`,
+        closed: r.closed_at ? `${formatDateTime(r.closed_at)} · ${r.closed_by_name ?? ""}` : t("shift.open_now"),
+        expected: r.expected_cash,
+        counted: r.counted_cash,
+        difference: shiftDifference(r) ?? null,
+      })),
     },
   );
   return sheets.map((sheet) => ({ ...sheet, rtl }));

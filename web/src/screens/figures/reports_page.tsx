@@ -1,6 +1,7 @@
 // The reports screen: a period, seven tabs of figures, export and A4 print.
 import { useState } from "react";
-import { Icon, Tabs, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { formatDate } from "../../core/units";
+import { Icon, PageHead, Tabs, useApp, useData, useTexts, type ScreenProps } from "../../shell";
 import { ZReportDialog } from "../shift/z_report_dialog";
 import { DayRangePicker, useDayRange } from "./day_range_picker";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
@@ -13,7 +14,7 @@ const TABS = ["summary", "daily", "profit", "top", "stock", "vat", "shifts"] as 
 type Tab = (typeof TABS)[number];
 
 export function ReportsPage(_props: ScreenProps) {
-  const { t } = useTexts();
+  const { t, lang } = useTexts();
   const { api, can, version, settings } = useApp();
   const picker = useDayRange("today");
   const { range } = picker;
@@ -36,9 +37,7 @@ export function ReportsPage(_props: ScreenProps) {
 
   return (
     <div className="figures print-full">
-      <header className="figures-head">
-        <h1 className="screen-title">{t("nav.reports")}</h1>
-        <div className="head-actions no-print">
+      <PageHead title={t("nav.reports")}>
           <button type="button" className="btn-ghost" disabled={busy || exporting.busy} aria-busy={exporting.busy} onClick={exporting.run}>
             {t("common.export")}
           </button>
@@ -46,18 +45,15 @@ export function ReportsPage(_props: ScreenProps) {
             <Icon name="printer" size={20} />
             {t("common.print")} / PDF
           </button>
-        </div>
-      </header>
+      </PageHead>
 
       <DayRangePicker {...picker} />
       <p className="print-only print-heading">
-        {shopName} · {range.fromDay} — {range.toDay}
+        {shopName} · {formatDate(range.fromDay, lang)} — {formatDate(range.toDay, lang)}
       </p>
 
-      <Tabs tabs={tabs.map((key) => ({ key, label: t(`reports.${key}`) }))} current={tab} onChange={setTab} label={t("nav.reports")} />
       <h2 className="print-only">{t(`reports.${tab}`)}</h2>
-
-      <div role="tabpanel" aria-busy={busy} aria-label={t(`reports.${tab}`)}>
+      <Tabs tabs={tabs.map((key) => ({ key, label: t(`reports.${key}`) }))} current={tab} onChange={setTab} label={t("nav.reports")} busy={busy}>
         {tab === "shifts" ? (
           shifts.data ? <ShiftsTab rows={shifts.data} onOpen={setZShift} /> : <p className="muted">{t("common.loading")}</p>
         ) : !report.data ? (
@@ -72,7 +68,7 @@ export function ReportsPage(_props: ScreenProps) {
             {tab === "vat" && <VatTab rows={report.data.vat} />}
           </div>
         )}
-      </div>
+      </Tabs>
       {zShift && <ZReportDialog shift={zShift} onClose={() => setZShift(null)} />}
     </div>
   );

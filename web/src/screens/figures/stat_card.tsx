@@ -1,7 +1,6 @@
 // A figure card: label, big amount, optional line under it.
 import type { ReactNode } from "react";
-import { formatMoney, formatMoneyWithCurrency } from "../../core/units";
-import { Amount, Ltr } from "../../shell";
+import { Ltr } from "../../shell";
 
 export type Tone = "green" | "red" | "gold" | "plain";
 
@@ -13,11 +12,6 @@ export function StatCard({ label, value, tone = "plain", sub }: { label: string;
       {sub && <p className="stat-sub">{sub}</p>}
     </section>
   );
-}
-
-/** An amount with the currency, the number left to right. */
-export function MoneyValue({ amount, lang }: { amount: number; lang: string }) {
-  return <Amount text={formatMoneyWithCurrency(amount, lang)} number={formatMoney(amount)} />;
 }
 
 /** Green at 0 or more, red below. */

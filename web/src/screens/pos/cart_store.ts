@@ -30,10 +30,12 @@ function subscribe(listener: () => void) {
   return () => listeners.delete(listener);
 }
 
-/** Calls `listener` after every change of a cart (read it with `cartOf`); gives the way to stop. */
-export function watchCarts(listener: () => void): () => void {
-  const stop = subscribe(listener);
-  return () => void stop();
+/** Calls `listener` after every change of any cart; gives the function that stops it. */
+export function onCartChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
 }
 
 export function useCart(userId: number): [Cart, (cart: Cart | ((current: Cart) => Cart)) => void] {

@@ -30,6 +30,8 @@ import { DEFAULT_SCANNER, useScanner, type ScannerSettings } from "./scanner";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
+import { useCustomerDisplay } from "./customer_display_feed";
+import { movesCash, useDrawerPulse } from "../../print";
 import { TotalsBox } from "./totals_box";
 import { discountBase, useCartFigures } from "./totals";
 import { useNarrow } from "./use_narrow";
@@ -73,6 +75,8 @@ export function PosScreen(_props: ScreenProps) {
   const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
   const [bodyEl, setBodyEl] = useState<HTMLDivElement | null>(null);
   const narrow = useNarrow(bodyEl);
+  const display = useCustomerDisplay(user.id, lang, settings);
+  const pulseDrawer = useDrawerPulse();
   const [askQty, setAskQty] = useState<{ index: number; qty: Quantity; message: string } | null>(null);
   /** Set while a sale is being recorded: scans meanwhile wait for the next cart. */
   const paying = useRef(false);
@@ -168,8 +172,10 @@ export function PosScreen(_props: ScreenProps) {
 
   /** The sale is recorded: a fresh cart (with what was scanned meanwhile) and its receipt. */
   const saleCompleted = (invoice: FullInvoice) => {
+    if (movesCash(invoice)) void pulseDrawer();
     setDialog(null);
     setCart(EMPTY_CART);
+    display.current?.showPaid(invoice);
     setTab("tiles");
     toast(`${t("pos.sold")} · ${invoice.number}`, "ok");
     setReceipt(invoice);
@@ -336,7 +342,7 @@ export function PosScreen(_props: ScreenProps) {
               </button>
             </div>
           </div>
-          {shift && <ShiftBox shift={shift} canClose={!hasLines} onClose={() => setDialog("close_shift")} />}
+          <ShiftBox shift={shift ?? null} canClose={!hasLines} onClose={() => setDialog("close_shift")} />
           <p className="shortcut-line no-print">
             {SHORTCUTS.map(([key, label], i) => (
               <span key={key}>

@@ -2,7 +2,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import { MIN_BACKUP_PASSWORD } from "../../api";
 import { formatDate } from "../../core/units";
-import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useTexts, useToast } from "../../shell";
+import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useSaveFile, useTexts, useToast } from "../../shell";
 
 const RELOAD_AFTER_MS = 800;
 
@@ -16,6 +16,7 @@ export function BackupTab() {
   const { t, lang, errText } = useTexts();
   const { api, settings } = useApp();
   const toast = useToast();
+  const { tellSaved } = useSaveFile();
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
   const [restorePassword, setRestorePassword] = useState("");
@@ -35,8 +36,8 @@ export function BackupTab() {
     }
     void backup.act(async () => {
       try {
-        await api.makeBackup({ password, shopName });
-        toast(t("common.done"), "ok");
+        const saved = await api.makeBackup({ password, shopName });
+        tellSaved(saved.name, saved.path);
       } catch (err) {
         toast(errText(err), "error");
       }
@@ -130,9 +131,7 @@ export function BackupTab() {
         {days.length > 0 && (
           <>
             <hr />
-            <h3>
-              <Ltr>Auto ({days.length})</Ltr>
-            </h3>
+            <h3>{t("settings.auto_snapshots", { n: days.length })}</h3>
             <ul className="snapshot-list">
               {days.map((day) => {
                 const label = t("settings.snapshot_day", { day: formatDate(day, lang) });

@@ -11,7 +11,7 @@ import { DevicesTab, fingerprintGroups } from "./devices_tab";
 
 const INFO = { urls: ["https://192.168.1.20:47800"], fingerprint: "36C6A9519184125A" };
 
-type LanTools = Pick<Api, "lanState" | "setLanEnabled" | "startLan" | "listDevices" | "revokeDevice" | "newPairCode">;
+type LanTools = Pick<Api, "lanState" | "setLanEnabled" | "startLan" | "listDevices" | "revokeDevice" | "newPairCode" | "currentPairCode">;
 
 function controls(overrides: Partial<LanTools> = {}): LanTools {
   return {
@@ -21,6 +21,7 @@ function controls(overrides: Partial<LanTools> = {}): LanTools {
     listDevices: vi.fn(async () => []),
     revokeDevice: vi.fn(async () => {}),
     newPairCode: async () => ({ code: "ABCD2345", expires: Date.now() + 600_000 }),
+    currentPairCode: async () => ({ code: "ABCD2345", expires: Date.now() + 600_000 }),
     ...overrides,
   };
 }
@@ -67,11 +68,42 @@ describe("devices tab", () => {
     await vi.waitFor(() => expect(screen.getByText(INFO.urls[0])).toBeTruthy());
     expect(box.checked).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: `+ ${ar.lan.add_device}` }));
-    await vi.waitFor(() => expect(screen.getByText("ABCD2345")).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByText("ABCD2345").className).toBe("ltr pair-code"));
     await act(async () => {
       vi.advanceTimersByTime(600_001);
     });
-    expect(screen.queryByText("ABCD2345")).toBeNull();
+    expect(screen.getByText(ar.lan.code_expired).tagName).toBe("H3");
+    expect(screen.getByText("ABCD2345").className).toContain("pair-code-spent");
+    expect(screen.getByRole("button", { name: ar.lan.new_code })).toBeTruthy();
+  });
+
+  it("marks the code used the moment a device pairs with it, and makes a new one at any time", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+    let held: { code: string; expires: number } | null = null;
+    const codes = ["ABCD2345", "WXYZ6789", "KMNP3456"];
+    const lan = controls({
+      lanState: async () => ({ enabled: true, info: INFO }),
+      newPairCode: vi.fn(async () => (held = { code: codes.shift()!, expires: Date.now() + 600_000 })),
+      currentPairCode: async () => held,
+    });
+    show(lan);
+    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: `+ ${ar.lan.add_device}` })));
+    await vi.waitFor(() => expect(screen.getByText("ABCD2345")).toBeTruthy());
+    // A new code while the first is still good replaces it.
+    fireEvent.click(screen.getByRole("button", { name: ar.lan.new_code }));
+    await vi.waitFor(() => expect(screen.getByText("WXYZ6789").className).toBe("ltr pair-code"));
+    expect(screen.getByText(ar.lan.code_valid).tagName).toBe("H3");
+    // A device pairs: within a second the tab says so and reads the devices again.
+    const reads = (lan.listDevices as ReturnType<typeof vi.fn>).mock.calls.length;
+    held = null;
+    await act(async () => {
+      vi.advanceTimersByTime(1000);
+    });
+    await vi.waitFor(() => expect(screen.getByText(ar.lan.code_used).tagName).toBe("H3"));
+    expect(screen.getByText("WXYZ6789").className).toContain("pair-code-spent");
+    expect((lan.listDevices as ReturnType<typeof vi.fn>).mock.calls.length).toBe(reads + 1);
+    fireEvent.click(screen.getByRole("button", { name: ar.lan.new_code }));
+    await vi.waitFor(() => expect(screen.getByText("KMNP3456").className).toBe("ltr pair-code"));
   });
 
   it("shows the not-running notice when the switch is on but the listener did not start", async () => {
@@ -83,7 +115,7 @@ describe("devices tab", () => {
     const device = { id: 3, name: "Till 2", created_at: "2025-03-01T08:00:00.000Z", last_seen: null };
     const lan = controls({ listDevices: vi.fn(async () => [device]) });
     show(lan);
-    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: ar.lan.revoke })));
+    fireEvent.click(await vi.waitFor(() => screen.getByRole("button", { name: `${ar.lan.revoke} · Till 2` })));
     expect(screen.getByText(ar.lan.revoke_confirm.replace("{{name}}", "Till 2"))).toBeTruthy();
     expect(lan.revokeDevice).not.toHaveBeenCalled();
     fireEvent.click(screen.getAllByRole("button", { name: ar.lan.revoke }).at(-1)!);

@@ -1,13 +1,18 @@
 // The devices tab of the main station: the LAN switch, the listener's
 // addresses and certificate code, pairing codes, and the paired devices.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { LanInfo, PairCode, PairedDevice } from "../../api";
 import { formatDateTime } from "../../core/units";
-import { Dialog, Ltr, Table, useApp, useTexts, useToast, type Column } from "../../shell";
+import { Dialog, Ltr, RowActions, Table, useApp, useTexts, useToast, type Column } from "../../shell";
 import "./settings.css";
 
 /** The paired-devices list is read again this often while the tab is open (new pairings, sign-ins). */
 const DEVICES_REFRESH_MS = 10_000;
+/** While a code is shown, the main station is asked this often whether it can still pair. */
+const CODE_CHECK_MS = 1000;
+
+/** A shown code that can no longer pair a device: used by one, or run out. */
+type Spent = "used" | "expired";
 
 /** "ABCDEFGHJKMNPQRS" as "ABCD EFGH JKMN PQRS". */
 export function fingerprintGroups(fingerprint: string): string {
@@ -21,20 +26,15 @@ export function DevicesTab() {
   const [enabled, setEnabled] = useState<boolean | null>(null);
   const [info, setInfo] = useState<LanInfo | null>(null);
   const [code, setCode] = useState<PairCode | null>(null);
+  const [spent, setSpent] = useState<Spent | null>(null);
   const [devices, setDevices] = useState<PairedDevice[]>([]);
   const [busy, setBusy] = useState(false);
   const [asking, setAsking] = useState<PairedDevice | null>(null);
 
-  const known = useRef<number | null>(null);
   const reloadDevices = useCallback(
     () =>
       lan.listDevices().then(
-        (rows) => {
-          // A code pairs one device: once a new one is listed, the shown code is used up.
-          if (known.current !== null && rows.length > known.current) setCode(null);
-          known.current = rows.length;
-          setDevices(rows);
-        },
+        (rows) => setDevices(rows),
         (err: unknown) => toast(errText(err), "error"),
       ),
     [lan, toast, errText],
@@ -60,12 +60,35 @@ export function DevicesTab() {
     };
   }, [lan, reloadDevices, toast, errText]);
 
-  // A code disappears by itself at its expiry time.
+  // The shown code is marked spent the moment it is: at its expiry, or once
+  // the main station no longer holds it (a device paired with it).
   useEffect(() => {
-    if (!code) return;
-    const timer = setTimeout(() => setCode(null), Math.max(0, code.expires - Date.now()));
-    return () => clearTimeout(timer);
-  }, [code]);
+    if (!code || spent) return;
+    const expiry = setTimeout(() => setSpent("expired"), Math.max(0, code.expires - Date.now()));
+    const check = setInterval(() => {
+      lan.currentPairCode().then(
+        (live) => {
+          if (live?.code === code.code) return;
+          setSpent(Date.now() > code.expires ? "expired" : "used");
+          void reloadDevices();
+        },
+        () => {},
+      );
+    }, CODE_CHECK_MS);
+    return () => {
+      clearTimeout(expiry);
+      clearInterval(check);
+    };
+  }, [code, spent, lan, reloadDevices]);
+
+  const newCode = () =>
+    lan.newPairCode().then(
+      (made) => {
+        setCode(made);
+        setSpent(null);
+      },
+      (err: unknown) => toast(errText(err), "error"),
+    );
 
   const toggle = async (on: boolean) => {
     setBusy(true);
@@ -74,6 +97,7 @@ export function DevicesTab() {
       setEnabled(on);
       setInfo(answer);
       setCode(null);
+      setSpent(null);
     } catch (err) {
       toast(errText(err), "error");
     } finally {
@@ -92,7 +116,7 @@ export function DevicesTab() {
   };
 
   const columns: Column<PairedDevice>[] = [
-    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name },
+    { key: "name", header: t("lan.device_name"), cell: (d) => d.name, sort: (d) => d.name, grow: 30 },
     { key: "paired", header: t("lan.paired_at"), cell: (d) => <Ltr>{formatDateTime(d.created_at)}</Ltr>, sort: (d) => d.created_at },
     {
       key: "seen",
@@ -103,11 +127,8 @@ export function DevicesTab() {
     {
       key: "revoke",
       header: "",
-      cell: (d) => (
-        <button type="button" className="btn-ghost btn-danger-text" onClick={() => setAsking(d)}>
-          {t("lan.revoke")}
-        </button>
-      ),
+      controls: true,
+      cell: (d) => <RowActions name={d.name} actions={[{ key: "revoke", label: t("lan.revoke"), danger: true, onPress: () => setAsking(d) }]} />,
     },
   ];
 
@@ -142,15 +163,14 @@ export function DevicesTab() {
             <div className="lan-box">
               {code ? (
                 <>
-                  <h3>{t("lan.code_valid")}</h3>
-                  <Ltr className="pair-code">{code.code}</Ltr>
+                  <h3 role="status">{t(spent === "used" ? "lan.code_used" : spent === "expired" ? "lan.code_expired" : "lan.code_valid")}</h3>
+                  <Ltr className={spent ? "pair-code-spent" : "pair-code"}>{code.code}</Ltr>
+                  <button type="button" className={spent ? "btn-gold" : "btn-ghost"} onClick={() => void newCode()}>
+                    {t("lan.new_code")}
+                  </button>
                 </>
               ) : (
-                <button
-                  type="button"
-                  className="btn-gold"
-                  onClick={() => lan.newPairCode().then(setCode, (err: unknown) => toast(errText(err), "error"))}
-                >
+                <button type="button" className="btn-gold" onClick={() => void newCode()}>
                   {"+ "}
                   {t("lan.add_device")}
                 </button>

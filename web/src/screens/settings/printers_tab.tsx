@@ -1,11 +1,29 @@
 // The printers of this device per print kind, and the shop's paper settings.
 import { useState, type FormEvent } from "react";
-import { listPrinters, printerChoice, storePrinterChoice } from "../../print";
+import {
+  applyDisplayChoice,
+  displayChoice,
+  drawerPin,
+  inHostWindow,
+  listDisplays,
+  listPrinters,
+  printerChoice,
+  storeDisplayChoice,
+  storeDrawerPin,
+  storePrinterChoice,
+  type DisplayMonitor,
+} from "../../print";
 import { CheckBox, Choice, HelpHint, useAction, useApp, useData, useTexts } from "../../shell";
 
 /** The host's printers, plus the chosen one when the host no longer lists it. */
 export function printerOptions(reported: readonly string[], chosen: string): string[] {
   return chosen !== "" && !reported.includes(chosen) ? [...reported, chosen] : [...reported];
+}
+
+/** The host's monitors, plus the chosen one when it is not plugged in now. */
+export function monitorOptions(reported: readonly DisplayMonitor[], chosen: string): DisplayMonitor[] {
+  if (chosen === "" || reported.some((m) => String(m.index) === chosen)) return [...reported];
+  return [...reported, { index: Number(chosen), name: "", width: 0, height: 0 }];
 }
 
 export function PrintersTab() {
@@ -18,6 +36,11 @@ export function PrintersTab() {
   const [autoPrint, setAutoPrint] = useState(settings.auto_print === true);
   const [warrantyPrinting, setWarrantyPrinting] = useState(settings.warranty_printing === true);
   const [paper, setPaper] = useState(settings.warranty_paper === "A4" ? "A4" : "A5");
+  const [drawer, setDrawer] = useState(() => String(drawerPin() ?? ""));
+  const { data: monitors } = useData<DisplayMonitor[]>(() => listDisplays(), [], []);
+  const [monitor, setMonitor] = useState(() => String(displayChoice().monitor ?? ""));
+  const [displayBoth, setDisplayBoth] = useState(() => (displayChoice().both ? "both" : "ui"));
+  const station = inHostWindow();
   const { busy, act } = useAction();
 
   const choices = (chosen: string) => [
@@ -30,6 +53,11 @@ export function PrintersTab() {
     void act(async () => {
       storePrinterChoice("receipt", receiptPrinter);
       storePrinterChoice("warranty", warrantyPrinter);
+      if (station) {
+        storeDrawerPin(drawer === "2" ? 2 : drawer === "5" ? 5 : null);
+        storeDisplayChoice({ monitor: monitor === "" ? null : Number(monitor), both: displayBoth === "both" });
+        void applyDisplayChoice();
+      }
       await run(
         (api) =>
           api.saveSettings({
@@ -74,6 +102,51 @@ export function PrintersTab() {
           </>
         )}
       </fieldset>
+      {station && (
+        <fieldset className="settings-group">
+          <legend>{t("settings.drawer")}</legend>
+          <Choice
+            label={t("settings.drawer_connection")}
+            value={drawer}
+            options={[
+              { value: "", label: t("settings.drawer_none") },
+              { value: "2", label: t("settings.drawer_pin", { pin: 2 }) },
+              { value: "5", label: t("settings.drawer_pin", { pin: 5 }) },
+            ]}
+            onChange={setDrawer}
+          />
+          <HelpHint text={t("settings.drawer_hint")} />
+        </fieldset>
+      )}
+      {station && (
+        <fieldset className="settings-group">
+          <legend>{t("settings.display")}</legend>
+          <Choice
+            label={t("settings.display_screen")}
+            value={monitor}
+            options={[
+              { value: "", label: t("settings.display_off") },
+              ...monitorOptions(monitors, monitor).map((m) => ({
+                value: String(m.index),
+                label: t("settings.display_monitor", { n: m.index + 1, name: m.name || "—", size: m.width ? `\u200e${m.width} × ${m.height}\u200e` : "?" }),
+              })),
+            ]}
+            onChange={setMonitor}
+          />
+          {monitor !== "" && (
+            <Choice
+              label={t("settings.display_langs")}
+              value={displayBoth}
+              options={[
+                { value: "ui", label: t("settings.display_lang_ui") },
+                { value: "both", label: t("settings.display_lang_both") },
+              ]}
+              onChange={setDisplayBoth}
+            />
+          )}
+          <HelpHint text={t("settings.display_hint")} />
+        </fieldset>
+      )}
       <HelpHint text={t("settings.printers_hint")} />
       <div className="settings-actions">
         <button type="submit" className="btn-gold" disabled={busy} aria-busy={busy}>

@@ -1,6 +1,6 @@
 // The shop's configuration in tabs, each shown by permission and station.
 import { useState } from "react";
-import { decideMode, Tabs, useApp, useTexts, type ScreenProps } from "../../shell";
+import { decideMode, PageHead, Tabs, useApp, useTexts, type ScreenProps } from "../../shell";
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
 import { DevicesTab } from "./devices_tab";
@@ -19,16 +19,15 @@ export function SettingsPage({ open }: ScreenProps) {
 
   return (
     <div className="settings">
-      <h1 className="screen-title">{t("nav.settings")}</h1>
-      <Tabs tabs={tabs.map((key) => ({ key, label: t(`settings.${key}`) }))} current={tab} onChange={setTab} label={t("nav.settings")} />
-      <div role="tabpanel" aria-label={t(`settings.${tab}`)}>
+      <PageHead title={t("nav.settings")} />
+      <Tabs tabs={tabs.map((key) => ({ key, label: t(`settings.${key}`) }))} current={tab} onChange={setTab} label={t("nav.settings")}>
         {tab === "shop" && <ShopTab />}
         {tab === "printers" && <PrintersTab />}
         {tab === "users" && <UsersTab />}
         {tab === "devices" && <DevicesTab />}
         {tab === "backup" && <BackupTab />}
         {tab === "audit" && <AuditTab />}
-      </div>
+      </Tabs>
     </div>
   );
 }

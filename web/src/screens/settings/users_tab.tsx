@@ -1,7 +1,7 @@
 // The shop's user accounts: who may sign in, with which role.
 import { useState, type FormEvent } from "react";
 import { mayAssign, type Actor, type Role } from "../../api";
-import { Choice, type Column, Dialog, DialogCancel, Field, Ltr, Table, useAction, useApp, useData, useTexts } from "../../shell";
+import { Choice, type Column, Dialog, DialogCancel, Field, Ltr, RowActions, Table, useAction, useApp, useData, useTexts } from "../../shell";
 
 const ROLES: readonly Role[] = ["cashier", "manager"];
 
@@ -19,8 +19,8 @@ export function UsersTab() {
   const others = users.filter((u) => !mine(u) && mayAssign(me.role, u.role));
 
   const columns: Column<Actor>[] = [
-    { key: "name", header: t("auth.display_name"), cell: (u) => u.display_name, sort: (u) => u.display_name },
-    { key: "user", header: t("auth.username"), cell: (u) => <Ltr>{u.username}</Ltr>, sort: (u) => u.username },
+    { key: "name", header: t("auth.display_name"), cell: (u) => u.display_name, sort: (u) => u.display_name, grow: 20 },
+    { key: "user", header: t("auth.username"), cell: (u) => <Ltr className="clip">{u.username}</Ltr>, sort: (u) => u.username, grow: 12 },
     {
       key: "role",
       header: t("auth.role"),
@@ -36,27 +36,26 @@ export function UsersTab() {
     {
       key: "actions",
       header: "",
+      controls: true,
       cell: (u) =>
         manageable(u) && (
-          <div className="row-actions">
-            <button type="button" className="btn-ghost" onClick={() => setEditing({ kind: "edit", user: u })}>
-              {t("common.edit")}
-            </button>
-            {!mine(u) && (
-              <>
-                <button type="button" className="btn-ghost" onClick={() => setEditing({ kind: "password", user: u })}>
-                  {t("settings.reset_password")}
-                </button>
-                <button
-                  type="button"
-                  className="btn-ghost"
-                  onClick={() => act(() => run((a) => a.setUserActive({ id: u.id, active: !u.active }), t("common.saved")))}
-                >
-                  {t(u.active ? "common.disable" : "common.enable")}
-                </button>
-              </>
-            )}
-          </div>
+          <RowActions
+            name={u.display_name}
+            actions={[
+              { key: "edit", label: t("common.edit"), onPress: () => setEditing({ kind: "edit", user: u }) },
+              ...(mine(u)
+                ? []
+                : [
+                    { key: "password", label: t("settings.reset_password"), onPress: () => setEditing({ kind: "password", user: u }) },
+                    {
+                      key: "active",
+                      label: t(u.active ? "common.disable" : "common.enable"),
+                      danger: Boolean(u.active),
+                      onPress: () => void act(() => run((a) => a.setUserActive({ id: u.id, active: !u.active }), t("common.saved"))),
+                    },
+                  ]),
+            ]}
+          />
         ),
     },
   ];

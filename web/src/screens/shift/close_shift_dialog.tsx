@@ -7,20 +7,17 @@ import { Dialog } from "../../shell/dialog";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { HelpHint } from "../../shell/help";
 import { useTexts } from "../../shell/language";
-import { Money } from "../../shell/amount";
-import { Ltr } from "../../shell/ltr";
 import { useAction } from "../../shell/action";
 import { ConfirmDialog } from "../../shell/confirm";
-import { readCountText } from "./money_field";
-import { SummaryTables } from "./summary_tables";
+import { readCountText } from "../../shell/typed_numbers";
+import { DifferenceText, differenceTone, SummaryTables } from "./summary_tables";
 
 export function DifferencePanel({ counted, expected }: { counted: number; expected: number }) {
-  const { t, lang } = useTexts();
+  const { t } = useTexts();
   const diff = counted - expected;
-  const [key, tone] = diff === 0 ? ["shift.balanced", "ok"] : diff > 0 ? ["shift.over", "over"] : ["shift.short", "short"];
   return (
-    <div className={`difference-panel ${tone}`} role="status">
-      {t("shift.difference")}: {t(key)} {diff !== 0 && <Money value={Math.abs(diff)} lang={lang} />}
+    <div className={`difference-panel ${differenceTone(diff).tone}`} role="status">
+      {t("shift.difference")}: <DifferenceText diff={diff} />
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { useApp } from "../../shell/app_context";
 import { FormError, Spinner } from "../../shell/form_parts";
 import { useTexts } from "../../shell/language";
 import { useAction } from "../../shell/action";
-import { readCountText } from "./money_field";
+import { readCountText } from "../../shell/typed_numbers";
 
 export function OpenShiftView({ onOpened }: { onOpened?: (shift: ShiftRow) => void }) {
   const { run } = useApp();

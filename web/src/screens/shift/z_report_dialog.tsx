@@ -1,7 +1,8 @@
 // The shift closing report (Z): the stored summary only, never figures
 // computed again, with printing and the owner's WhatsApp message.
 import { useState } from "react";
-import { formatDateTime, formatMoney } from "../../core/units";
+import { formatDateTime } from "../../core/units";
+import { Money } from "../../shell/amount";
 import { PrintArea, ZReportFrame, documentSettings, print } from "../../print";
 import type { ShiftFigures, ShiftRow } from "../../api";
 import { useApp, useData } from "../../shell/app_context";
@@ -11,7 +12,7 @@ import { Icon } from "../../shell/icons";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
 import { ownerMessage, ownerNumber, whatsappLink } from "./owner_message";
-import { SummaryTables } from "./summary_tables";
+import { DifferenceText, SummaryTables } from "./summary_tables";
 
 function storedSummary(shift: ShiftRow): ShiftFigures | null {
   if (!shift.summary) return null;
@@ -25,7 +26,7 @@ function storedSummary(shift: ShiftRow): ShiftFigures | null {
 /** The Z report document: the frame's header, the shift's times, the stored figures and the count. */
 export function ZReportDocument({ shift }: { shift: ShiftRow }) {
   const { settings } = useApp();
-  const { t } = useTexts();
+  const { t, lang } = useTexts();
   const rule = <hr className="doc-rule" />;
   const summary = storedSummary(shift);
   const diff = shift.counted_cash !== null && shift.expected_cash !== null ? shift.counted_cash - shift.expected_cash : null;
@@ -54,13 +55,13 @@ export function ZReportDocument({ shift }: { shift: ShiftRow }) {
               <tr>
                 <th scope="row">{t("shift.counted")}</th>
                 <td className="num">
-                  <Ltr>{formatMoney(shift.counted_cash!)}</Ltr>
+                  <Money value={shift.counted_cash!} lang={lang} />
                 </td>
               </tr>
               <tr className="sum-total">
                 <th scope="row">{t("shift.difference")}</th>
                 <td className="num">
-                  <Ltr>{(diff > 0 ? "+" : diff < 0 ? "-" : "") + formatMoney(Math.abs(diff))}</Ltr>
+                  <DifferenceText diff={diff} />
                 </td>
               </tr>
             </tbody>

@@ -2,7 +2,7 @@
 // before anything is written.
 import { AppError } from "../../core/base";
 import { argFields } from "../../core/ops";
-import { isUnit } from "../../core/units";
+import { isQtyForUnit, isUnit } from "../../core/units";
 
 export interface ProductFields {
   sku: string;
@@ -132,6 +132,10 @@ export function readProductInput(raw: unknown, mode: "create" | "patch"): Produc
     }
     for (const [key, value] of Object.entries(CREATE_DEFAULTS)) {
       if (fields[key as keyof ProductFields] === undefined) set(key as keyof ProductFields, value as never);
+    }
+    // Opening stock in the product's unit: whole units unless the unit is measured (a service's is never stocked).
+    if (openingQty !== 0 && fields.unit !== "service" && !isQtyForUnit(Math.abs(openingQty), fields.unit)) {
+      throw new AppError("qty_invalid");
     }
   }
   return { fields, openingQty, rawName: input.name };

@@ -235,7 +235,7 @@ describe("categories", () => {
 });
 
 describe("importProducts", () => {
-  it("updates matches without touching stock, creates the rest, and records bad rows", async () => {
+  it("updates matches without touching stock (saying so), creates the rest, and records bad rows by field", async () => {
     await shop.product({ sku: "M1", name: "Milk", opening_qty: 5000 });
     await shop.product({ barcode: "888", name: "Tea" });
     const result = await shop.call("importProducts", [
@@ -244,14 +244,18 @@ describe("importProducts", () => {
       { row: 4, data: { name: "Rice", price_sell: 900, opening_qty: 10000 } },
       { row: 5, data: { name: "Bad", price_sell: -5 } },
       { row: 6, data: { sku: "M1", barcode: "888", name: "Clash", price_sell: 1 } },
+      { row: 7, data: { name: "Eggs", price_sell: 100, stock: 2500 } },
     ]);
     expect(result).toEqual({
       created: 1,
       updated: 2,
       errors: [
         { row: 5, message: "price_invalid" },
-        { row: 6, message: "barcode_taken" },
+        { row: 6, message: "barcode_taken", field: "barcode" },
+        // A fraction of a counted unit is no opening stock.
+        { row: 7, message: "qty_invalid", field: "stock" },
       ],
+      notes: [{ row: 2, field: "stock", problem: "stock_not_applied", params: { sheet: "9", shop: "5" } }],
     });
     const rows = await shop.db.all("SELECT name, stock_qty FROM products ORDER BY id");
     expect(rows).toEqual([

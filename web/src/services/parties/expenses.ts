@@ -1,4 +1,5 @@
-// The shop's expenses: outgoings by category that reduce profit and the day's cash.
+// The shop's expenses: outgoings by category that reduce profit. They are paid
+// outside the shifts' drawers, except a drawer pay-out recorded as an expense.
 import { ensure, writeAudit } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import { timeRangeFilter } from "../../core/db/time_range";
@@ -24,7 +25,10 @@ export interface ExpenseRow {
   amount: number;
   notes: string | null;
   username: string;
+  display_name: string;
   created_at: string;
+  /** 1 when paid out of a shift's drawer (a pay-out recorded as this expense). */
+  from_drawer: number;
 }
 
 interface ExpenseInput {
@@ -94,7 +98,7 @@ export async function deleteExpense(ctx: OpContext, id: unknown): Promise<void> 
 export async function listExpenses(q: Query, range: { from?: unknown; to?: unknown } = {}): Promise<ExpenseRow[]> {
   const { where, params } = timeRangeFilter("e.created_at", range);
   return q.all<ExpenseRow>(
-    "SELECT e.id, e.category, e.amount, e.notes, u.username, e.created_at FROM expenses e" +
+    "SELECT e.id, e.category, e.amount, e.notes, u.username, u.display_name, e.created_at, e.drawer_move_id IS NOT NULL AS from_drawer FROM expenses e" +
       " JOIN users u ON u.id = e.user_id" +
       (where.length ? ` WHERE ${where.join(" AND ")}` : "") +
       ` ORDER BY e.id DESC LIMIT ${LIST_LIMIT}`,

@@ -155,8 +155,8 @@ describe("importCustomers", () => {
     expect(result).toEqual({
       created: 2,
       errors: [
-        { row: 3, message: "phone_invalid" },
-        { row: 4, message: "name_required" },
+        { row: 3, message: "phone_invalid", field: "phone" },
+        { row: 4, message: "name_required", field: "name" },
       ],
     });
     expect(await shop.all("SELECT id, name, phone FROM customers ORDER BY id")).toEqual([

@@ -134,8 +134,12 @@ export interface ImportRow {
 
 export interface ImportResult {
   created: number;
-  errors: { row: unknown; message: string }[];
+  /** By row: the error code, and the field it concerns when one does. */
+  errors: { row: unknown; message: string; field?: string }[];
 }
+
+/** The field of the sheet each refusal concerns, so the screen can name its column. */
+const FIELD_OF_CODE: Record<string, string> = { name_required: "name", phone_invalid: "phone", email_invalid: "email" };
 
 /**
  * Adds every row as a new customer. A failing row is reported and rolled back
@@ -155,7 +159,8 @@ export async function importCustomers(ctx: OpContext, rows: unknown): Promise<Im
     } catch (e) {
       await ctx.q.exec("ROLLBACK TO import_row; RELEASE import_row");
       const message = e instanceof AppError ? e.code : e instanceof Error ? e.message : String(e);
-      result.errors.push({ row: item?.row ?? null, message });
+      const field = FIELD_OF_CODE[message];
+      result.errors.push(field ? { row: item?.row ?? null, message, field } : { row: item?.row ?? null, message });
     }
   }
   return result;

@@ -52,8 +52,12 @@ describe("salesSummary and salesByDay", () => {
     expect(await read((q) => salesByDay(q, { fromDay: "0001-01-01", toDay: "9999-12-31" }))).toHaveLength(4);
   });
 
-  it("works out the cash in the drawer from sales, refunds, payments and expenses", async () => {
+  it("works out the cash through the drawers from sales, refunds, payments and drawer moves, never expenses", async () => {
     const at = "2025-03-01T09:00:00.000Z";
+    shop.now = new Date(at);
+    await shop.call("openShift", 1000, shop.cashier);
+    await shop.call("drawerMove", { direction: "in", amount: 250, reason: "Change" }, shop.cashier);
+    await shop.call("drawerMove", { direction: "out", amount: 120, reason: "Taxi", expenseCategory: "transport" }, shop.cashier);
     const customer = await shop.call("saveParty", { kind: "customer", input: { name: "Ali" } }, shop.manager);
     const supplier = await shop.call("saveParty", { kind: "supplier", input: { name: "Maha" } }, shop.manager);
     const sale = await shop.addInvoice({ user: shop.cashier, at, total: 2000 });
@@ -76,8 +80,10 @@ describe("salesSummary and salesByDay", () => {
       cashCollections: 100,
       supplierPayments: 120,
       cashSupplierPayments: 50,
-      expenses: 300,
-      cashNet: 1700 + 100 - 50 - 300,
+      expenses: 300 + 120,
+      drawerIn: 250,
+      drawerOut: 120,
+      cashNet: 1700 + 100 - 50 + 250 - 120,
     });
     expect(Object.keys(s.byMethod)).toEqual(["cash", "card"]);
   });

@@ -25,7 +25,21 @@ export interface SalesSummary {
   supplierPayments: number;
   cashSupplierPayments: number;
   expenses: number;
+  /** Cash put into and taken out of the shifts' drawers besides sales. */
+  drawerIn: number;
+  drawerOut: number;
+  /** The net cash movement through the drawers (without the opening cash). */
   cashNet: number;
+}
+
+/**
+ * What went into the drawers less what came out: cash sales less cash
+ * refunds, cash collected, cash paid to suppliers, and the drawer moves. An
+ * expense is paid from the drawer only as a pay-out, so expenses as such are
+ * not part of it.
+ */
+export function cashNetOf(s: Pick<SalesSummary, "byMethod" | "cashCollections" | "cashSupplierPayments" | "drawerIn" | "drawerOut">): number {
+  return (s.byMethod.cash ?? 0) + s.cashCollections - s.cashSupplierPayments + s.drawerIn - s.drawerOut;
 }
 
 export interface DailyRow {
@@ -186,7 +200,13 @@ export async function salesSummary(q: Query, range: DayRange, days?: DayDocs[]):
   const supplierPayments = await sumAmount(q, "supplier_payments", bounds, false);
   const cashSupplierPayments = await sumAmount(q, "supplier_payments", bounds, true);
   const expenses = await sumAmount(q, "expenses", bounds, false);
-  return {
+  const moves = (await q.get<{ drawerIn: number; drawerOut: number }>(
+    `SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount END), 0) AS drawerIn,
+       COALESCE(SUM(CASE WHEN direction = 'out' THEN amount END), 0) AS drawerOut
+     FROM drawer_moves WHERE created_at >= ? AND created_at < ?`,
+    bounds,
+  ))!;
+  const summary = {
     invoices: docs.invoices,
     returns: docs.returns,
     grossSales: docs.grossSales,
@@ -200,8 +220,10 @@ export async function salesSummary(q: Query, range: DayRange, days?: DayDocs[]):
     supplierPayments,
     cashSupplierPayments,
     expenses,
-    cashNet: (byMethod.cash ?? 0) + cashCollections - cashSupplierPayments - expenses,
+    drawerIn: moves.drawerIn,
+    drawerOut: moves.drawerOut,
   };
+  return { ...summary, cashNet: cashNetOf(summary) };
 }
 
 /** One row per business day with a completed invoice, from `docsByDay` when given. */

@@ -85,4 +85,17 @@ describe("reports and dashboard operations", () => {
     expect(d.low.map((p: { name: string }) => p.name)).toEqual(["Milk"]);
     expect(d.expiring).toMatchObject([{ product_id: milk, expiry: "2025-03-20", qty: 2000, days_left: 10 }]);
   });
+
+  it("gives the dashboard the cash the open drawers should hold, opening cash included", async () => {
+    const days = { today: range("2025-03-10", "2025-03-10"), week: range("2025-03-04", "2025-03-10"), month: range("2025-03-01", "2025-03-10") };
+    expect((await shop.call("dashboard", days, shop.manager)).drawers).toEqual({ shifts: 0, expectedCash: 0 });
+    await shop.call("openShift", 20000, shop.cashier);
+    await shop.call("openShift", 5000, shop.manager);
+    await shop.addInvoice({ user: shop.cashier, at: "2025-03-10T06:00:00.000Z", total: 3000 });
+    await shop.call("drawerMove", { direction: "out", amount: 1000, reason: "Lunch", expenseCategory: "other" }, shop.cashier);
+    await shop.call("addExpense", { category: "rent", amount: 7000 }, shop.manager);
+    const d = await shop.call("dashboard", days, shop.manager);
+    expect(d.drawers).toEqual({ shifts: 2, expectedCash: 20000 + 3000 - 1000 + 5000 });
+    expect(d.today).toMatchObject({ cashNet: 3000 - 1000, expenses: 8000 });
+  });
 });

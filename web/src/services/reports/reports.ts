@@ -3,6 +3,7 @@ import type { OpContext } from "../../core/ops/types";
 import { businessDay } from "../../core/units";
 import { expiringBatches, lowStockProducts } from "../catalog";
 import { getSettings } from "../settings";
+import { openDrawers } from "../shifts";
 import {
   docsByDay,
   lineGroups,
@@ -75,5 +76,6 @@ export async function dashboard(ctx: OpContext, arg: unknown) {
     month: withProfit ? (fast ? await profitFromTotals(q, month) : await profit(q, month)) : null,
     low: await lowStockProducts(q),
     expiring: await expiringBatches(q, businessDay(ctx.clock()), settings.expiry_alert_days),
+    drawers: await openDrawers(q, ctx.clock()),
   };
 }

@@ -54,6 +54,8 @@ async function makeWorld(shop: Shop): Promise<World> {
   for (let i = 0; i < 12; i++) products.push(await shop.addProduct({ name: `P${i}`, name_ar: i % 3 ? `منتج ${i}` : null }));
   const customer = (await shop.db.run("INSERT INTO customers (name) VALUES ('C')")).lastId;
   const supplier = (await shop.db.run("INSERT INTO suppliers (name) VALUES ('S')")).lastId;
+  // The cashier's shift stays open, so drawer moves can be made all along.
+  await shop.db.run("INSERT INTO shifts (id, opened_by, opened_at, opening_float) VALUES (1, ?, '2025-01-01T00:00:00.000Z', 0)", [shop.cashier.id]);
   return { db: shop.db, cashier: shop.cashier.id, manager: shop.manager.id, products, sales: [], expenses: [], customer, supplier };
 }
 
@@ -108,8 +110,10 @@ async function randomWrite(w: World, r: Random): Promise<void> {
     else await db.run("DELETE FROM expenses WHERE id = ?", [id]);
   } else if (roll < 95) {
     await db.run("INSERT INTO customer_payments (customer_id, amount, method, user_id, created_at) VALUES (?, ?, ?, ?, ?)", [w.customer, r.int(1, 5000), r.pick(["cash", "card", "mobile"]), w.manager, at]);
-  } else {
+  } else if (roll < 98) {
     await db.run("INSERT INTO supplier_payments (supplier_id, amount, method, user_id, created_at) VALUES (?, ?, ?, ?, ?)", [w.supplier, r.int(1, 5000), r.pick(["cash", "card", "mobile"]), w.manager, at]);
+  } else {
+    await db.run("INSERT INTO drawer_moves (shift_id, user_id, direction, amount, reason, created_at) VALUES (1, ?, ?, ?, 'r', ?)", [w.cashier, r.pick(["in", "out"]), r.int(1, 5000), at]);
   }
 }
 

@@ -19,7 +19,7 @@ const SIGN = "(CASE WHEN i.kind = 'sale' THEN 1 ELSE -1 END)";
 const LINE_COST = lineAmountSql("it.qty * it.unit_cost");
 
 /** The tables whose rows the build folds in, each with its progress columns in `rt_state`. */
-const SOURCES = ["invoices", "expenses", "customer_payments", "supplier_payments"] as const;
+const SOURCES = ["invoices", "expenses", "customer_payments", "supplier_payments", "drawer_moves"] as const;
 type Source = (typeof SOURCES)[number];
 
 const TABLES = `
@@ -37,7 +37,8 @@ CREATE TEMP TABLE rt_day (
   revenue INTEGER NOT NULL DEFAULT 0, cogs INTEGER NOT NULL DEFAULT 0,
   collections INTEGER NOT NULL DEFAULT 0, cash_collections INTEGER NOT NULL DEFAULT 0,
   supplier_payments INTEGER NOT NULL DEFAULT 0, cash_supplier_payments INTEGER NOT NULL DEFAULT 0,
-  expenses INTEGER NOT NULL DEFAULT 0
+  expenses INTEGER NOT NULL DEFAULT 0,
+  drawer_in INTEGER NOT NULL DEFAULT 0, drawer_out INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 CREATE TEMP TABLE rt_day_method (
   day TEXT NOT NULL, method TEXT NOT NULL, amount INTEGER NOT NULL, n INTEGER NOT NULL,
@@ -133,22 +134,34 @@ function foldPayments(src: Invoices, where: string, m: number): string {
   );
 }
 
-/** Customer and supplier payments and expenses, each summed into its own day columns. */
-const SIMPLE: Record<Exclude<Source, "invoices">, { all: string; cash?: string }> = {
-  expenses: { all: "expenses" },
-  customer_payments: { all: "collections", cash: "cash_collections" },
-  supplier_payments: { all: "supplier_payments", cash: "cash_supplier_payments" },
+/**
+ * Customer and supplier payments, expenses and drawer moves, each summed into
+ * its own day columns: the whole amount, or only the rows a condition picks.
+ */
+const SIMPLE: Record<Exclude<Source, "invoices">, { column: string; when?: (row: string) => string }[]> = {
+  expenses: [{ column: "expenses" }],
+  customer_payments: [{ column: "collections" }, { column: "cash_collections", when: (r) => `${r}.method = 'cash'` }],
+  supplier_payments: [
+    { column: "supplier_payments" },
+    { column: "cash_supplier_payments", when: (r) => `${r}.method = 'cash'` },
+  ],
+  drawer_moves: [
+    { column: "drawer_in", when: (r) => `${r}.direction = 'in'` },
+    { column: "drawer_out", when: (r) => `${r}.direction = 'out'` },
+  ],
 };
 
+/** The amount of `row` that a part of a simple source takes. */
+const partAmount = (part: { when?: (row: string) => string }, row: string) =>
+  part.when ? `CASE WHEN ${part.when(row)} THEN ${row}.amount ELSE 0 END` : `${row}.amount`;
+
 function foldSimple(source: Exclude<Source, "invoices">, where: string, m: number): string {
-  const { all, cash } = SIMPLE[source];
-  const columns = cash ? [all, cash] : [all];
-  const values = [`${m} * SUM(x.amount)`, ...(cash ? [`${m} * SUM(CASE WHEN x.method = 'cash' THEN x.amount ELSE 0 END)`] : [])];
+  const parts = SIMPLE[source];
   return upsert(
     "rt_day",
     ["day"],
-    columns,
-    `SELECT ${dayOf("x.created_at")} AS d, ${values.join(", ")}
+    parts.map((p) => p.column),
+    `SELECT ${dayOf("x.created_at")} AS d, ${parts.map((p) => `${m} * SUM(${partAmount(p, "x")})`).join(", ")}
      FROM ${source} x WHERE ${where} AND ${canonical("x.created_at")} GROUP BY d`,
   );
 }
@@ -197,14 +210,13 @@ function triggers(): string[] {
 
 /** Takes away a changed or deleted row of a simple source, from the trigger's OLD values. */
 function upsertOld(source: Exclude<Source, "invoices">): string {
-  const { all, cash } = SIMPLE[source];
-  const columns = cash ? [all, cash] : [all];
-  const values = ["-OLD.amount", ...(cash ? ["CASE WHEN OLD.method = 'cash' THEN -OLD.amount ELSE 0 END"] : [])];
+  const parts = SIMPLE[source];
   return upsert(
     "rt_day",
     ["day"],
-    columns,
-    `SELECT ${dayOf("OLD.created_at")}, ${values.join(", ")} WHERE ${canonical("OLD.created_at")} AND ${counted(source, "OLD.id")}`,
+    parts.map((p) => p.column),
+    `SELECT ${dayOf("OLD.created_at")}, ${parts.map((p) => `-(${partAmount(p, "OLD")})`).join(", ")}
+     WHERE ${canonical("OLD.created_at")} AND ${counted(source, "OLD.id")}`,
   );
 }
 

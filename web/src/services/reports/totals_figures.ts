@@ -4,7 +4,7 @@
 // read raw lines, for the part months at a range's edges.
 import type { Query } from "../../core/db";
 import { addDays, addMonths } from "../../core/units";
-import { lineGroups, PAYMENT_METHODS, profitOf, reportBounds } from "./figures";
+import { cashNetOf, lineGroups, PAYMENT_METHODS, profitOf, reportBounds } from "./figures";
 import type { DailyRow, DayRange, LineGroup, Profit, SalesSummary, VatRow } from "./figures";
 
 const IN_RANGE = "day >= ? AND day <= ?";
@@ -19,7 +19,8 @@ export async function summaryFromTotals(q: Query, range: DayRange): Promise<Sale
        COALESCE(SUM(collections), 0) AS collections, COALESCE(SUM(cash_collections), 0) AS cash_collections,
        COALESCE(SUM(supplier_payments), 0) AS supplier_payments,
        COALESCE(SUM(cash_supplier_payments), 0) AS cash_supplier_payments,
-       COALESCE(SUM(expenses), 0) AS expenses
+       COALESCE(SUM(expenses), 0) AS expenses,
+       COALESCE(SUM(drawer_in), 0) AS drawer_in, COALESCE(SUM(drawer_out), 0) AS drawer_out
      FROM rt_day WHERE ${IN_RANGE}`,
     params,
   ))!;
@@ -30,7 +31,7 @@ export async function summaryFromTotals(q: Query, range: DayRange): Promise<Sale
   const found = new Map(methods.map((m) => [m.method, m.amount]));
   const byMethod: Record<string, number> = {};
   for (const m of PAYMENT_METHODS) if (found.has(m)) byMethod[m] = found.get(m)!;
-  return {
+  const summary = {
     invoices: t.invoices,
     returns: t.returns,
     grossSales: t.gross,
@@ -44,8 +45,10 @@ export async function summaryFromTotals(q: Query, range: DayRange): Promise<Sale
     supplierPayments: t.supplier_payments,
     cashSupplierPayments: t.cash_supplier_payments,
     expenses: t.expenses,
-    cashNet: (byMethod.cash ?? 0) + t.cash_collections - t.cash_supplier_payments - t.expenses,
+    drawerIn: t.drawer_in,
+    drawerOut: t.drawer_out,
   };
+  return { ...summary, cashNet: cashNetOf(summary) };
 }
 
 export function dailyFromTotals(q: Query, range: DayRange): Promise<DailyRow[]> {

@@ -22,6 +22,9 @@ export interface InvoiceRow {
   created_at: string;
   customer_name: string | null;
   cashier: string | null;
+  /** A return's sale: its number and when it was made; null on a sale. */
+  original_number: string | null;
+  original_created_at: string | null;
 }
 
 export interface InvoiceItemRow {
@@ -45,8 +48,10 @@ export interface FullInvoice extends InvoiceRow {
 }
 
 const INVOICE_SELECT =
-  "SELECT i.*, c.name AS customer_name, u.display_name AS cashier FROM invoices i " +
-  "LEFT JOIN customers c ON c.id = i.customer_id LEFT JOIN users u ON u.id = i.user_id";
+  "SELECT i.*, c.name AS customer_name, u.display_name AS cashier, o.number AS original_number, " +
+  "o.created_at AS original_created_at FROM invoices i " +
+  "LEFT JOIN customers c ON c.id = i.customer_id LEFT JOIN users u ON u.id = i.user_id " +
+  "LEFT JOIN invoices o ON o.id = i.original_invoice_id";
 
 export type InvoicePayment = FullInvoice["payments"][number];
 

@@ -8,7 +8,7 @@ import { businessDay } from "../../core/units";
 import { cartPaysOnCredit, checkout, type Cart } from "./checkout";
 import { holdCart, listHeld, takeHeld } from "./held_carts";
 import { getInvoice, listInvoices } from "./invoices";
-import { createReturn, returnable } from "./returns";
+import { createReturn, quoteReturn, returnable } from "./returns";
 import { voidInvoice } from "./void_invoice";
 import { warranties } from "./warranties";
 
@@ -24,6 +24,7 @@ export const salesOperations = {
   },
   getInvoice: (ctx, arg) => getInvoice(ctx.q, arg),
   returnable: (ctx, arg) => returnable(ctx.q, arg),
+  quoteReturn: (ctx, arg) => quoteReturn(ctx.q, argFields(arg)),
   createReturn: (ctx, arg) => {
     const request = argFields(arg);
     if (request.refundMethod === "credit") throw new AppError("credit_disabled");

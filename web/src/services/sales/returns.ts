@@ -122,8 +122,17 @@ export interface ReturnRequest {
   notes?: unknown;
 }
 
-export async function createReturn(ctx: OpContext, request: ReturnRequest): Promise<FullInvoice> {
-  const { q, actor } = ctx;
+/** A return as it would be recorded: its lines and totals, checked against what the sale still holds. */
+interface PricedReturn {
+  sale: FullInvoice;
+  items: Omit<ReturnItemRow, "id" | "invoice_id">[];
+  subtotal: number;
+  discount: number;
+  vat: number;
+  total: number;
+}
+
+async function priceReturn(q: Query, request: ReturnRequest): Promise<PricedReturn> {
   const sale = await getInvoice(q, request.originalId);
   if (!sale || sale.kind !== "sale" || sale.status !== "completed") throw new AppError("return_not_allowed");
   const requested = Array.isArray(request.lines) ? request.lines : [];
@@ -167,7 +176,26 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   const discount = items.reduce((sum, it) => sum + it.discount, 0);
   const subtotal = items.reduce((sum, it) => sum + it.line_total, 0) + discount;
   const vat = items.reduce((sum, it) => sum + it.vat_amount, 0);
-  const total = subtotal - discount + vat;
+  return { sale, items, subtotal, discount, vat, total: subtotal - discount + vat };
+}
+
+export interface ReturnQuote {
+  subtotal: number;
+  discount: number;
+  vat: number;
+  /** What the customer gets back. */
+  total: number;
+}
+
+/** The refund a return would give, by the same rule that records it; nothing is written. */
+export async function quoteReturn(q: Query, request: ReturnRequest): Promise<ReturnQuote> {
+  const { subtotal, discount, vat, total } = await priceReturn(q, request);
+  return { subtotal, discount, vat, total };
+}
+
+export async function createReturn(ctx: OpContext, request: ReturnRequest): Promise<FullInvoice> {
+  const { q, actor } = ctx;
+  const { sale, items, subtotal, discount, vat, total } = await priceReturn(q, request);
 
   const clock = ctx.clock();
   const now = timestamp(clock);

@@ -2,7 +2,7 @@
 import { ensure, requirePermission, writeAudit } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import type { OpContext } from "../../core/ops/types";
-import { timestamp } from "../../core/units";
+import { isValidDay, rangeBounds, timestamp } from "../../core/units";
 
 export interface ShiftRow {
   id: number;
@@ -19,6 +19,16 @@ export interface ShiftRow {
   closed_by_name: string | null;
 }
 
+/** Cash put into or taken out of the drawer besides sales, as the Z report lists it. */
+export interface DrawerMoveLine {
+  direction: "in" | "out";
+  amount: number;
+  reason: string;
+  created_at: string;
+  /** The expense category when the pay-out was recorded as an expense too. */
+  expenseCategory: string | null;
+}
+
 export interface ShiftFigures {
   from: string;
   to: string;
@@ -32,18 +42,48 @@ export interface ShiftFigures {
   creditSales: number;
   cashRefunds: number;
   cashCollections: number;
+  /** Cash paid to suppliers. */
   cashPaidOut: number;
+  /** Cash put into the drawer (pay in), and taken out of it (pay out). */
+  drawerIn: number;
+  drawerOut: number;
+  moves: DrawerMoveLine[];
+  /** VAT and discounts of the completed sales less those of the completed returns. */
+  vat: number;
+  discounts: number;
+  /** Sales of the shift that are void now, and their totals. */
+  voids: number;
+  voidsTotal: number;
+  /** How often the drawer was opened without a sale. */
+  drawerOpens: number;
   openingFloat: number;
   expectedCash: number;
 }
+
+/** The parts of the figures that make up the cash a drawer should hold. */
+export type CashParts = Pick<
+  ShiftFigures,
+  "openingFloat" | "cashSales" | "cashRefunds" | "cashCollections" | "cashPaidOut" | "drawerIn" | "drawerOut"
+>;
+
+/** What the drawer should hold: every cash movement of the shift on top of the opening cash. */
+export function expectedCashOf(f: CashParts): number {
+  return f.openingFloat + f.cashSales - f.cashRefunds + f.cashCollections - f.cashPaidOut + f.drawerIn - f.drawerOut;
+}
+
+/** +1 for a sale, −1 for a return. */
+const SIGN = "(CASE WHEN kind = 'sale' THEN 1 ELSE -1 END)";
+
+/** The audit action of the drawer opened without a sale; the entry names the opener's shift. */
+export const DRAWER_OPEN_ACTION = "drawer_open";
 
 const SHIFT_SELECT =
   "SELECT s.*, uo.display_name AS opened_by_name, uc.display_name AS closed_by_name FROM shifts s" +
   " JOIN users uo ON uo.id = s.opened_by LEFT JOIN users uc ON uc.id = s.closed_by";
 
-type ShiftBase = Pick<ShiftRow, "opened_by" | "opened_at" | "opening_float" | "closed_at">;
+type ShiftBase = Pick<ShiftRow, "id" | "opened_by" | "opened_at" | "opening_float" | "closed_at">;
 
-function isMoneyCount(value: unknown): value is number {
+export function isMoneyCount(value: unknown): value is number {
   return Number.isSafeInteger(value) && (value as number) >= 0;
 }
 
@@ -51,7 +91,7 @@ async function shiftById(q: Query, id: number): Promise<ShiftRow | undefined> {
   return q.get<ShiftRow>(`${SHIFT_SELECT} WHERE s.id = ?`, [id]);
 }
 
-async function openShiftOf(q: Query, userId: number): Promise<ShiftRow | undefined> {
+export async function openShiftOf(q: Query, userId: number): Promise<ShiftRow | undefined> {
   return q.get<ShiftRow>(`${SHIFT_SELECT} WHERE s.opened_by = ? AND s.closed_at IS NULL ORDER BY s.id DESC LIMIT 1`, [
     userId,
   ]);
@@ -71,12 +111,16 @@ export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promi
   const window = [shift.opened_by, from, until];
   const docs = (await q.get<Record<string, number>>(
     `SELECT
-       COALESCE(SUM(kind = 'sale'), 0) AS invoices,
-       COALESCE(SUM(kind = 'return'), 0) AS returns,
-       COALESCE(SUM(CASE WHEN kind = 'sale' THEN total END), 0) AS salesTotal,
-       COALESCE(SUM(CASE WHEN kind = 'return' THEN total END), 0) AS returnsTotal
+       COALESCE(SUM(kind = 'sale' AND status = 'completed'), 0) AS invoices,
+       COALESCE(SUM(kind = 'return' AND status = 'completed'), 0) AS returns,
+       COALESCE(SUM(CASE WHEN kind = 'sale' AND status = 'completed' THEN total END), 0) AS salesTotal,
+       COALESCE(SUM(CASE WHEN kind = 'return' AND status = 'completed' THEN total END), 0) AS returnsTotal,
+       COALESCE(SUM(CASE WHEN status = 'completed' THEN ${SIGN} * vat_total END), 0) AS vat,
+       COALESCE(SUM(CASE WHEN status = 'completed' THEN ${SIGN} * discount END), 0) AS discounts,
+       COALESCE(SUM(kind = 'sale' AND status = 'void'), 0) AS voids,
+       COALESCE(SUM(CASE WHEN kind = 'sale' AND status = 'void' THEN total END), 0) AS voidsTotal
      FROM invoices
-     WHERE status = 'completed' AND user_id = ? AND created_at >= ? AND created_at < ?`,
+     WHERE user_id = ? AND created_at >= ? AND created_at < ?`,
     window,
   ))!;
   const pay = (await q.get<Record<string, number>>(
@@ -96,9 +140,27 @@ export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promi
        WHERE method = 'cash' AND user_id = ? AND created_at >= ? AND created_at < ?`,
       window,
     ))!.v;
-  const cashCollections = await cashIn("customer_payments");
-  const cashPaidOut = await cashIn("supplier_payments");
-  const openingFloat = shift.opening_float;
+  const moves = await q.all<DrawerMoveLine>(
+    `SELECT m.direction, m.amount, m.reason, m.created_at, e.category AS expenseCategory
+     FROM drawer_moves m LEFT JOIN expenses e ON e.drawer_move_id = m.id
+     WHERE m.shift_id = ? ORDER BY m.id`,
+    [shift.id],
+  );
+  const moved = (direction: DrawerMoveLine["direction"]) =>
+    moves.reduce((sum, m) => sum + (m.direction === direction ? m.amount : 0), 0);
+  const opens = (await q.get<{ n: number }>(
+    "SELECT COUNT(*) AS n FROM audit_log WHERE entity = 'shift' AND entity_id = ? AND action = ?",
+    [shift.id, DRAWER_OPEN_ACTION],
+  ))!.n;
+  const parts: CashParts = {
+    openingFloat: shift.opening_float,
+    cashSales: pay.cashSales,
+    cashRefunds: pay.cashRefunds,
+    cashCollections: await cashIn("customer_payments"),
+    cashPaidOut: await cashIn("supplier_payments"),
+    drawerIn: moved("in"),
+    drawerOut: moved("out"),
+  };
   return {
     from,
     to,
@@ -111,10 +173,18 @@ export async function shiftFigures(q: Query, shift: ShiftBase, now: Date): Promi
     mobileSales: pay.mobileSales,
     creditSales: pay.creditSales,
     cashRefunds: pay.cashRefunds,
-    cashCollections,
-    cashPaidOut,
-    openingFloat,
-    expectedCash: openingFloat + pay.cashSales - pay.cashRefunds + cashCollections - cashPaidOut,
+    cashCollections: parts.cashCollections,
+    cashPaidOut: parts.cashPaidOut,
+    drawerIn: parts.drawerIn,
+    drawerOut: parts.drawerOut,
+    moves,
+    vat: docs.vat,
+    discounts: docs.discounts,
+    voids: docs.voids,
+    voidsTotal: docs.voidsTotal,
+    drawerOpens: opens,
+    openingFloat: parts.openingFloat,
+    expectedCash: expectedCashOf(parts),
   };
 }
 
@@ -163,7 +233,29 @@ export async function shiftSummary(ctx: OpContext, shiftId: unknown): Promise<Sh
   return shiftFigures(ctx.q, shift, ctx.clock());
 }
 
-export async function listShifts(ctx: OpContext): Promise<ShiftRow[]> {
-  return ctx.q.all<ShiftRow>(`${SHIFT_SELECT} ORDER BY s.id DESC LIMIT 60`);
+const RANGE_LIMIT = 1000;
+
+/**
+ * The 60 newest shifts, or with a range of business days the shifts opened in
+ * it (the report workbook's sheet), newest first.
+ */
+export async function listShifts(ctx: OpContext, range?: unknown): Promise<ShiftRow[]> {
+  if (range === undefined || range === null) return ctx.q.all<ShiftRow>(`${SHIFT_SELECT} ORDER BY s.id DESC LIMIT 60`);
+  const r = range as Record<string, unknown>;
+  ensure(typeof r.fromDay === "string" && isValidDay(r.fromDay), "date_invalid");
+  ensure(typeof r.toDay === "string" && isValidDay(r.toDay), "date_invalid");
+  const [start, end] = rangeBounds({ fromDay: r.fromDay, toDay: r.toDay });
+  return ctx.q.all<ShiftRow>(
+    `${SHIFT_SELECT} WHERE s.opened_at >= ? AND s.opened_at < ? ORDER BY s.id DESC LIMIT ${RANGE_LIMIT}`,
+    [start, end],
+  );
 }
 
+
+/** The drawers in use now: how many shifts are open and the cash they should hold together. */
+export async function openDrawers(q: Query, now: Date): Promise<{ shifts: number; expectedCash: number }> {
+  const open = await q.all<ShiftRow>(`${SHIFT_SELECT} WHERE s.closed_at IS NULL ORDER BY s.id`);
+  let expectedCash = 0;
+  for (const shift of open) expectedCash += (await shiftFigures(q, shift, now)).expectedCash;
+  return { shifts: open.length, expectedCash };
+}

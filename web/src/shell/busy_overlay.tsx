@@ -3,7 +3,7 @@
 // state lives in a store of its own, so progress redraws only the overlay,
 // never the screen's table beneath it.
 import { useSyncExternalStore } from "react";
-import { Spinner } from "../../shell";
+import { Spinner } from "./form_parts";
 
 export interface Busy {
   text: string;

@@ -1,7 +1,8 @@
 // One spreadsheet job at a time (a second press while one runs is ignored),
 // its progress in a busy store, and its failure as an error toast.
 import { useCallback, useRef, useState } from "react";
-import { useApp, useToast } from "../../shell";
+import { useApp } from "./app_context";
+import { useToast } from "./toast_host";
 import { BusyStore, type Busy } from "./busy_overlay";
 
 export function useFileJob() {

@@ -1,0 +1,78 @@
+// What a checkout costs the page's journal, in a 10 MB and a 100 MB shop:
+// the bytes of its change record (byte ranges of the file, not whole pages)
+// for 1, 3 and 10 lines, beside the pages it touched, and the time the
+// capture adds to the commit (the checkout with the journal beside the same
+// checkout without). Prints figures; never fails on time.
+import { openDatabase, runMigrations } from "../web/src/core/db";
+import type { ChangeRecord, Database } from "../web/src/core/db/types";
+import { dispatch } from "../web/src/core/ops";
+import "../web/src/api";
+import { encodeBatch } from "../web/src/core/persist/change_record";
+import { median } from "./lib/timing";
+
+const SIZES_MB = (process.env.BENCH_JOURNAL_MB ?? "10,100").split(",").map(Number);
+const PRODUCTS = 5000;
+const RUNS = 30;
+
+async function seeded(mb: number): Promise<{ image: Uint8Array; userId: number }> {
+  const db = await openDatabase();
+  await runMigrations(db);
+  const { lastId: userId } = await db.run(
+    "INSERT INTO users (username, display_name, password_hash, role) VALUES ('bench', 'Bench', '!', 'manager')",
+  );
+  await db.exec(`
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
+    INSERT INTO products (sku, barcode, name, price_sell, stock_qty) SELECT printf('P%06d', i), printf('629%010d', i), 'Item ' || i, 100 + i, 1000000000 FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${mb * 1000})
+    INSERT INTO audit_log (user_id, action, entity, entity_id, diff) SELECT ${userId}, 'update', 'product', i, hex(randomblob(480)) FROM n;
+  `);
+  const image = await db.snapshot();
+  await db.close();
+  return { image, userId };
+}
+
+async function checkouts(db: Database, userId: number, lines: number): Promise<number[]> {
+  const actor = { id: userId, username: "bench", display_name: "Bench", role: "manager" as const, active: 1 };
+  const times: number[] = [];
+  for (let i = 0; i < RUNS + 5; i++) {
+    const cart = {
+      lines: Array.from({ length: lines }, (_, k) => ({ productId: 1 + ((i * 10 + k) * 37) % PRODUCTS, qty: 1000, discount: 0 })),
+      invoiceDiscount: 0,
+      customerId: null,
+      payments: [{ method: "cash", amount: 100_000_000 }],
+    };
+    const start = performance.now();
+    await dispatch(db, { actor, clock: () => new Date() }, "checkout", cart);
+    if (i >= 5) times.push(performance.now() - start);
+  }
+  return times;
+}
+
+async function main(): Promise<void> {
+  for (const mb of SIZES_MB) {
+    const { image, userId } = await seeded(mb);
+    console.log(`${(image.length / 1e6).toFixed(0)} MB shop`);
+    for (const lines of [1, 3, 10]) {
+      const records: ChangeRecord[] = [];
+      const journaled = await openDatabase({ data: image, journal: { append: async (r) => void records.push(r) } });
+      const withJournal = await checkouts(journaled, userId, lines);
+      await journaled.close();
+      const plain = await openDatabase({ data: image });
+      const without = await checkouts(plain, userId, lines);
+      await plain.close();
+      const mine = records.slice(-RUNS);
+      const bytes = mine.map((r) => encodeBatch([r]).length);
+      const pages = mine.map((r) => new Set(r.ranges.map((x) => Math.floor(x.offset / 4096))).size);
+      console.log(
+        `  ${String(lines).padStart(2)}-line checkout: record median ${String(median(bytes)).padStart(5)} B, max ${String(Math.max(...bytes)).padStart(5)} B` +
+          ` (byte ranges of ${median(pages)} pages = ${median(pages) * 4} KiB as whole pages; aim for 3 lines <= 64 KiB)` +
+          `   checkout ${median(withJournal).toFixed(2)} ms with the capture, ${median(without).toFixed(2)} ms without`,
+      );
+    }
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -1,0 +1,56 @@
+// The one import flow for every spreadsheet a screen takes in (products,
+// customers): choose a file, parse it off the page's thread, send its rows
+// in batches with progress, then say what was done with every row: the
+// totals as a toast, and the rows refused or taken only in part in a dialog.
+// Its long work and the dialog come with the screen's other file jobs.
+import { useState, type ReactNode } from "react";
+import { useApp } from "./app_context";
+import { BusyOverlay } from "./busy_overlay";
+import { useFileJob } from "./file_job";
+import { chooseFile } from "./files";
+import { ImportResultDialog, type ImportOutcome } from "./import_result_dialog";
+import { useTexts } from "./language";
+import { useToast } from "./toast_host";
+import { importInBatches, runSpreadsheetTask, type OperationResult, type ParsedImport } from "../spreadsheet";
+
+export type SheetKind = "products" | "customers";
+
+export function useSheetFiles() {
+  const { errText } = useApp();
+  const { t } = useTexts();
+  const toast = useToast();
+  const job = useFileJob();
+  const [outcome, setOutcome] = useState<ImportOutcome | null>(null);
+
+  /** Imports a chosen sheet of `kind` through `run`, one batch per call; `after` runs once it is done. */
+  const importSheet = async <R,>(kind: SheetKind, run: (batch: R[]) => Promise<OperationResult>, after: () => unknown) => {
+    if (job.running.current) return;
+    const file = await chooseFile([".xlsx"]).catch((error: unknown) => {
+      toast(errText(error), "error");
+      return null;
+    });
+    if (!file) return;
+    await job.exclusive({ text: t("products.import_reading") }, async () => {
+      const parsed = await runSpreadsheetTask<ParsedImport<R>>({ kind, bytes: file.bytes });
+      const totals = await importInBatches(parsed.rows, parsed.errors, run, (done, total) =>
+        job.busy.set({ text: t("products.import_progress", { done, total }), done, total }),
+      );
+      await Promise.resolve(after()).catch(() => undefined);
+      const counts = t("products.import_result", { created: totals.created, updated: totals.updated, errors: totals.errors.length });
+      const summary = totals.notes.length > 0 ? `${counts} · ${t("imports.not_applied", { n: totals.notes.length })}` : counts;
+      toast(summary, totals.errors.length + totals.notes.length > 0 ? "info" : "ok");
+      if (totals.failure !== undefined) toast(t("products.import_stopped", { reason: errText(totals.failure) }), "error");
+      if (totals.errors.length + totals.notes.length > 0) {
+        setOutcome({ summary, errors: totals.errors, notes: totals.notes, headers: parsed.headers });
+      }
+    });
+  };
+
+  const result: ReactNode = (
+    <>
+      <BusyOverlay store={job.busy} />
+      {outcome && <ImportResultDialog outcome={outcome} onClose={() => setOutcome(null)} />}
+    </>
+  );
+  return { ...job, importSheet, result };
+}

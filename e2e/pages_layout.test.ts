@@ -80,14 +80,6 @@ describe("the open-shift view", () => {
 /** The list screens, by their entry in the side bar; the audit log is a tab of the settings. */
 const LISTS = ["invoices", "warranties", "products", "customers", "suppliers", "purchases", "expenses", "audit"] as const;
 type List = (typeof LISTS)[number];
-/**
- * Lists whose fit at 1024 px is being mended with the words, numbers and
- * lists work: their cases there are expected to fail until it lands, and
- * then must lose this mark.
- */
-const AWAITING_FIX: Partial<Record<List, number[]>> = {};
-const awaiting = (list: List, width: number) => AWAITING_FIX[list]?.includes(width) ?? false;
-
 async function listFindings(page: Page, lang: "ar" | "en", size: { width: number; height: number }, lists: readonly List[]) {
   const t = texts[lang];
   const problems: string[] = [];
@@ -108,14 +100,7 @@ const openLists = (lang: "ar" | "en", size: { width: number; height: number }, w
 describe("the list screens", () => {
   it.each(cases)("fit at %s", async (_name, size, lang) => {
     await openLists(lang, size, async (page) => {
-      expect(await listFindings(page, lang, size, LISTS.filter((l) => !awaiting(l, size.width)))).toBe("");
-    });
-  });
-
-  const marked = cases.flatMap(([name, size, lang]) => LISTS.filter((l) => awaiting(l, size.width)).map((list) => [`${list} at ${name}`, size, lang, list] as const));
-  it.fails.each(marked)("%s (awaiting its fix)", async (_name, size, lang, list) => {
-    await openLists(lang, size, async (page) => {
-      expect(await listFindings(page, lang, size, [list])).toBe("");
+      expect(await listFindings(page, lang, size, LISTS)).toBe("");
     });
   });
 });

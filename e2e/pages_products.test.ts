@@ -9,6 +9,7 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
+import { businessDay } from "../web/src/core/units";
 import { pressRowAction } from "./lib/row_actions";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 import { tillImage } from "./lib/till_fixture";
@@ -221,7 +222,7 @@ describe("the products screen", () => {
       const download = page.waitForEvent("download");
       await page.getByRole("button", { name: en.common.export }).click();
       const file = await download;
-      expect(file.suggestedFilename()).toBe(`products-${new Date().toISOString().slice(0, 10)}.xlsx`);
+      expect(file.suggestedFilename()).toBe(`products-${businessDay(new Date())}.xlsx`); // the shop's day, not UTC's
       const exported = XLSX.read(readFileSync((await file.path())!), { type: "buffer", cellNF: true });
       expect(exported.SheetNames).toEqual([en.nav.products]);
       const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(exported.Sheets[en.nav.products]);

@@ -9,7 +9,7 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
-import { businessDay } from "../web/src/core/units";
+import { businessDay } from "../web/src/core/units/days";
 import { pressRowAction } from "./lib/row_actions";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
 import { tillImage } from "./lib/till_fixture";
@@ -167,6 +167,8 @@ describe("the products screen", () => {
       expect(await movements.nth(0).innerText()).toContain(ar.products.reasons.adjustment);
       expect(await movements.nth(0).locator(".qty-plus").innerText()).toBe("+5");
       expect(await movements.nth(1).innerText()).toContain(ar.products.reasons.opening);
+      // Who moved it, by the name the shop knows them by.
+      expect(await movements.nth(0).innerText()).toContain(MANAGER.display_name);
       await page.screenshot({ path: screenshotPath("movements-ar") });
       await page.keyboard.press("Escape");
 
@@ -222,7 +224,8 @@ describe("the products screen", () => {
       const download = page.waitForEvent("download");
       await page.getByRole("button", { name: en.common.export }).click();
       const file = await download;
-      expect(file.suggestedFilename()).toBe(`products-${businessDay(new Date())}.xlsx`); // the shop's day, not UTC's
+      // Named by the shop's day (UTC+4), which starts at 20:00 UTC.
+      expect(file.suggestedFilename()).toBe(`products-${businessDay(new Date())}.xlsx`);
       const exported = XLSX.read(readFileSync((await file.path())!), { type: "buffer", cellNF: true });
       expect(exported.SheetNames).toEqual([en.nav.products]);
       const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(exported.Sheets[en.nav.products]);

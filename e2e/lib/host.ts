@@ -12,6 +12,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { PATIENCE, patient } from "./patience";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const hostBuild = resolve(repoRoot, process.env.QANTEL_HOST_BUILD ?? "build/host");
@@ -169,12 +170,12 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
           waiters.add(check);
           check();
         }),
-        timeoutMs,
+        patient(timeoutMs),
         "a report line from the host",
       );
     },
     waitForExit(timeoutMs = 30000) {
-      return withTimeout(exited, timeoutMs, "the host to exit");
+      return withTimeout(exited, patient(timeoutMs), "the host to exit");
     },
     async stop() {
       const signalGroup = (signal: NodeJS.Signals) => {
@@ -275,7 +276,7 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
       return run("xdotool", args, env).split("\n").filter(Boolean);
     },
     async waitForWindow(timeoutMs = 30000) {
-      const deadline = Date.now() + timeoutMs;
+      const deadline = Date.now() + patient(timeoutMs);
       for (;;) {
         const found = session.windows();
         if (found.length > 0) return found[0];
@@ -367,7 +368,7 @@ export function hostOnlyScript(body: string): string {
  */
 export const PAGE_HELPERS = `
   const until = async (what, test, ms = 30000) => {
-    const end = Date.now() + ms;
+    const end = Date.now() + ms * ${PATIENCE};
     for (;;) {
       const value = await test();
       if (value) return value;

@@ -2,8 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { EXPENSE_CATEGORIES, type Api } from "../../api";
 import { formatDateTime, formatMoney, formatMoneyPlain, parseMoney } from "../../core/units";
-import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
-import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
+import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps, DayRangePicker, useDayRange } from "../../shell";
 import { periodOf } from "./period";
 import "./documents.css";
 

@@ -181,6 +181,26 @@ describe("reports", () => {
     });
   });
 
+  it("the month calendar reads right to left in Arabic, its arrows too", async () => {
+    await signedIn("ar", async (page) => {
+      await page.locator(".nav-item", { hasText: ar.nav.reports }).click();
+      await page.getByRole("button", { name: ar.common.custom, exact: true }).click();
+      await page.getByLabel(ar.common.from, { exact: true }).fill("05/03/2020");
+      await page.getByRole("button", { name: `${ar.common.pick_date} · ${ar.common.from}` }).click();
+      const calendar = page.getByRole("dialog", { name: `${ar.common.pick_date} · ${ar.common.from}` });
+      await calendar.waitFor();
+      // Sunday, the week's first day, stands at the right.
+      const weekdays = calendar.locator(".calendar-weekday");
+      const sunday = (await weekdays.first().boundingBox())!;
+      const saturday = (await weekdays.last().boundingBox())!;
+      expect(sunday.x).toBeGreaterThan(saturday.x);
+      await page.screenshot({ path: screenshotPath("date-calendar-ar") });
+      await page.keyboard.press("ArrowLeft");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.getByLabel(ar.common.from, { exact: true }).inputValue()).toBe("06/03/2020");
+    });
+  });
+
   it("print / PDF opens the print dialog with A4 pages", async () => {
     await signedIn("en", async (page) => {
       await page.evaluate(() => {

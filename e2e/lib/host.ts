@@ -324,7 +324,8 @@ export function reportingScript(body: string): string {
   const report = (value) => hostBridge.invoke("test_report", value);
   const start = () => run().then(
     (result) => report({ ok: true, result: result ?? null }),
-    (error) => report({ ok: false, error: typeof error === "string" ? error : String(error && error.stack || error) }),
+    // (WebKit's stacks leave the message out.)
+    (error) => report({ ok: false, error: typeof error === "string" ? error : error && error.stack && !String(error.stack).includes(error.message) ? error.message + "\\n" + error.stack : String(error && error.stack || error) }),
   );
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
   else start();
@@ -383,6 +384,18 @@ export const PAGE_HELPERS = `
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };
 `;
+
+/** Page-script steps (after `PAGE_HELPERS`): sign in as `user` and open the sales screen. */
+export function openSalesScreenSteps(user: { username: string; password: string }): string {
+  return `
+  await until("sign-in", () => field("username"), 120000);
+  fill("username", ${JSON.stringify(user.username)});
+  fill("password", ${JSON.stringify(user.password)});
+  field("username").form.requestSubmit();
+  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"), 120000)).click();
+  await until("the search box", () => document.querySelector("input[role=combobox]"), 120000);
+`;
+}
 
 /** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
 export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {

@@ -38,7 +38,7 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(11);
+    expect(CURRENT_SCHEMA_VERSION).toBe(12);
     expect(await versions(db)).toEqual(ALL_VERSIONS);
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "drawer_moves", "expenses",
@@ -48,7 +48,7 @@ describe("migrations", () => {
     ]);
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_drawer_moves_created", "idx_drawer_moves_shift", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
-      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
+      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_low", "idx_products_name",
       "idx_products_name_ar", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
@@ -237,5 +237,17 @@ describe("schema rules", () => {
     const db = await withSale();
     const row = await db.get<{ created_at: string }>("SELECT created_at FROM invoices");
     expect(row?.created_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it("keep a sale line stored before English names were kept without one", async () => {
+    const db = await openDatabase({ data: await imageAt(10) });
+    await db.exec(`
+      INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'm', 'M', 'x', 'manager');
+      INSERT INTO products (id, sku, name, name_ar, price_sell) VALUES (1, 'T', 'Tea', 'شاي', 100);
+      INSERT INTO invoices (id, number, user_id, subtotal, vat_total, total, paid) VALUES (1, 'INV-1', 1, 100, 0, 100, 100);
+      INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (1, 1, 'شاي', 1000, 100, 100);
+    `);
+    await runMigrations(db);
+    expect(await db.all("SELECT name, name_en FROM invoice_items")).toEqual([{ name: "شاي", name_en: null }]);
   });
 });

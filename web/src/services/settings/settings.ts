@@ -24,6 +24,10 @@ export interface Settings {
   scanner_min_length: number;
   /** …each at most this many ms after the last, ending in Enter. */
   scanner_max_gap_ms: number;
+  /** Screens show product and shop names in the interface's language where both exist (else Arabic first). */
+  names_in_ui_language: boolean;
+  /** The item names a receipt prints: "ar" (the stored name), "en", or "both" on two lines. */
+  receipt_item_names: string;
 }
 
 export type SettingKey = keyof Settings;
@@ -47,6 +51,8 @@ export const SETTING_DEFAULTS: Readonly<Settings> = Object.freeze({
   warranty_paper: "A5",
   scanner_min_length: 6,
   scanner_max_gap_ms: 35,
+  names_in_ui_language: false,
+  receipt_item_names: "ar",
 });
 
 const MAX_TEXT = 500;
@@ -71,6 +77,7 @@ const RULES: Partial<Record<SettingKey, (value: never) => string | undefined>> =
   warranty_paper: (v: string) => (v === "A5" || v === "A4" ? undefined : "invalid"),
   scanner_min_length: (v: number) => (isSafeBetween(v, 4, 32) ? undefined : "invalid"),
   scanner_max_gap_ms: (v: number) => (isSafeBetween(v, 10, 500) ? undefined : "invalid"),
+  receipt_item_names: (v: string) => (v === "ar" || v === "en" || v === "both" ? undefined : "invalid"),
 };
 
 /** Every setting: the stored value where one is stored, else its default. */

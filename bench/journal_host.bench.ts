@@ -29,6 +29,9 @@ const CLIENT = new URL("../e2e/lib/lan_client.mjs", import.meta.url).pathname;
 /** The main window: times every db_append and watches a 4 ms timer; reports on Ctrl+Shift+F10. */
 const pageScript = `(() => { ${pageHelpers}
   const appends = [];
+  const errors = [];
+  const consoleError = console.error.bind(console);
+  console.error = (...args) => { errors.push(args.map((a) => String(a) + " " + (a && a.stack)).join(" ")); consoleError(...args); };
   // What ran between two ticks of the timer below.
   const fresh = () => ({ sql: 0, write: 0, maxWrite: 0, writes: 0, send: 0 });
   let spent = fresh();
@@ -42,10 +45,12 @@ const pageScript = `(() => { ${pageHelpers}
   };
   const realInstantiate = WebAssembly.instantiate;
   WebAssembly.instantiate = async (source, imports) => {
+    // Only the engine's module (others, such as the password hash's, pass untouched).
     const table = imports && imports.a;
+    if (!table || typeof table.q !== "function" || source instanceof WebAssembly.Module) return realInstantiate(source, imports);
     // The file's write and truncate calls (sql.js's import names).
     for (const name of ["q", "J"]) {
-      if (!table || typeof table[name] !== "function") continue;
+      if (typeof table[name] !== "function") continue;
       table[name] = timed(table[name], (ms) => {
         spent.write += ms;
         spent.writes++;
@@ -110,7 +115,7 @@ const pageScript = `(() => { ${pageHelpers}
     watching = false;
     await report({ step: "figures", idle, one, many: { appends, longest, stalls } });
   } catch (error) {
-    await report({ step: "failed", error: String(error) + " " + error.stack }); // WebKit's stack leaves the message out
+    await report({ step: "failed", error: String(error) + " " + error.stack + " | " + errors.join(" | ").slice(0, 2000) }); // WebKit's stack leaves the message out
   } });
 })();`;
 

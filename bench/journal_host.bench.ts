@@ -107,7 +107,7 @@ const pageScript = `(() => { ${pageHelpers}
     appends.length = 0;
     stalls = [];
     longest = 0;
-    last = performance.now();
+    await report({ step: "idle" });
     await split;
     const one = { appends: appends.splice(0), longest, stalls: stalls.splice(0) };
     longest = 0;
@@ -187,7 +187,8 @@ async function measure(mb: number): Promise<void> {
     const { token } = client({ mode: "pair", code: made.code, name: "Bench devices" });
     const { sessions } = client({ mode: "login", token, count: DEVICES, username: CASHIER.username, password: CASHIER.password });
     station.press("F8");
-    await new Promise((r) => setTimeout(r, 2000));
+    const quiet = await main.waitForReport((r) => r.step === "idle" || r.step === "failed", 60_000);
+    if (quiet.step !== "idle") throw new Error(quiet.error);
     const { times } = client({ mode: "sequential", token, session: sessions[0], runs: RUNS, productId });
     station.press("F9");
     const localAddresses = sessions.map((_: string, i: number) => `10.77.0.${31 + i}`);

@@ -26,7 +26,12 @@ export function withRoom(
   // array longer than asked, of which the copy fills the start.
   function Roomy(...args: unknown[]): Uint8Array {
     if (args.length === 1 && typeof args[0] === "number") {
-      const array = new Uint8Array(args[0] + room);
+      let array: Uint8Array;
+      try {
+        array = new Uint8Array(args[0] + room);
+      } catch {
+        array = new Uint8Array(args[0]); // no memory for the room: the file as it is
+      }
       made?.(array);
       return array;
     }

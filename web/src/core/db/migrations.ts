@@ -330,6 +330,13 @@ BEGIN SELECT RAISE(ABORT, 'drawer moves cannot be deleted'); END;
 ALTER TABLE expenses ADD COLUMN drawer_move_id INTEGER REFERENCES drawer_moves(id);
 `;
 
+// The item code a label scale prints for a product (a weighed product's
+// number on the scale), unique among products.
+const SCALE_CODE = `
+ALTER TABLE products ADD COLUMN scale_code TEXT;
+CREATE UNIQUE INDEX idx_products_scale_code ON products(scale_code);
+`;
+
 export interface Migration {
   version: number;
   sql: string;
@@ -347,6 +354,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 9, sql: RETURN_SOURCE_LINE },
   { version: 10, sql: REQUEST_KEYS },
   { version: 11, sql: DRAWER_MOVES },
+  { version: 13, sql: SCALE_CODE },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

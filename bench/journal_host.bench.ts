@@ -19,7 +19,7 @@ import { median } from "./lib/timing";
 const SIZES_MB = (process.env.BENCH_JOURNAL_MB ?? "10,100").split(",").map(Number);
 const RUNS = 150;
 const DEVICES = 4;
-const CLIENT = new URL("./lib/lan_client.mjs", import.meta.url).pathname;
+const CLIENT = new URL("../e2e/lib/lan_client.mjs", import.meta.url).pathname;
 
 /** The main window: times every db_append and watches a 4 ms timer; reports on Ctrl+Shift+F10. */
 const pageScript = `(() => { ${pageHelpers}

@@ -14,7 +14,7 @@ import { median } from "./lib/timing";
 const RUNS = 200;
 const DEVICES = 8;
 const FLOOD_SECONDS = 15;
-const CLIENT = new URL("./lib/lan_client.mjs", import.meta.url).pathname;
+const CLIENT = new URL("../e2e/lib/lan_client.mjs", import.meta.url).pathname;
 
 /**
  * The main window's page: makes a pairing code for the bench's devices, then

@@ -16,7 +16,7 @@ import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers,
 import { CASHIER } from "./lib/shop_fixture";
 
 const runs = process.getuid?.() === 0;
-const CLIENT = new URL("../bench/lib/lan_client.mjs", import.meta.url).pathname;
+const CLIENT = new URL("./lib/lan_client.mjs", import.meta.url).pathname;
 const DEVICES = 4;
 
 /** The main window: a pairing code for the devices; after a restart, what the page said. */

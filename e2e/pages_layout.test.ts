@@ -56,7 +56,7 @@ describe("the sales screen with a 30-line cart", () => {
   it.each(cases)("fits at %s", async (name, size, lang) => {
     const t = texts[lang];
     await withSignedInPage({ browser: browser!, url: preview!.url, image: shop, user: MANAGER, lang, viewport: size }, async (page) => {
-      await page.getByRole("button", { name: t.nav.pos }).click();
+      await page.locator(".nav-item[data-screen=pos]").click();
       await page.getByRole("combobox").waitFor();
       await page.keyboard.press("F8");
       await page.getByRole("button", { name: new RegExp(HELD_LONG) }).click();

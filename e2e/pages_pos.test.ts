@@ -58,7 +58,7 @@ async function withTill(
     await page.locator("button[type=submit]").click();
     await page.locator(".sidebar").waitFor({ timeout: 20_000 });
     const t = (lang === "ar" ? ar : en) as unknown as Texts;
-    if (user === MANAGER) await page.getByRole("button", { name: t.nav.pos }).click();
+    if (user === MANAGER) await page.locator(".nav-item[data-screen=pos]").click(); // the side bar's entry, not the dashboard's own button
     if (options.shift !== false && options.image !== noShiftShop) {
       await page.getByLabel(t.shift.float).fill("20");
       await page.getByRole("button", { name: t.shift.open, exact: true }).click();

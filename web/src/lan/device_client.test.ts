@@ -22,7 +22,7 @@ interface Sent {
 function network(st: Station) {
   const sent: Sent[] = [];
   let down = false;
-  let answerWith: ((sent: Sent) => Response) | undefined;
+  let answerWith: ((sent: Sent) => Response | Promise<Response>) | undefined;
   let held: Promise<void> | undefined;
   const fetch = vi.fn(async (url: RequestInfo | URL, init?: RequestInit) => {
     const headers = init!.headers as Record<string, string>;
@@ -41,7 +41,12 @@ function network(st: Station) {
     sent,
     last: () => sent[sent.length - 1],
     setDown: (value: boolean) => void (down = value),
-    answer: (fn: ((sent: Sent) => Response) | undefined) => void (answerWith = fn),
+    answer: (fn: ((sent: Sent) => Response | Promise<Response>) | undefined) => void (answerWith = fn),
+    /** Hands a request to the main station as the host would. */
+    deliver: async ({ headers, init }: Sent) => {
+      const [status, answer] = await st.host.handle(headers["x-device"], headers["x-session"], String(init.body));
+      return new Response(JSON.stringify(answer), { status, headers: { "content-type": "application/json" } });
+    },
     /** Holds the next request's answer until the returned function is called. */
     holdNext: () => {
       let release!: () => void;
@@ -57,12 +62,14 @@ let storage: ReturnType<typeof memoryStorage>;
 let client: DeviceClient;
 let signedOut: ReturnType<typeof vi.fn<() => void>>;
 
+let waits: number[];
 beforeEach(async () => {
   st = await openStation();
   st.now = Date.now();
   net = network(st);
   storage = memoryStorage();
-  client = new DeviceClient({ fetch: net.fetch, storage });
+  waits = [];
+  client = new DeviceClient({ fetch: net.fetch, storage, sleep: async (ms) => void waits.push(ms) });
   signedOut = vi.fn<() => void>();
   client.onSignedOut(signedOut);
 });
@@ -200,5 +207,51 @@ describe("device client", () => {
     await expect(stale).rejects.toMatchObject({ code: "session_expired" });
     expect(signedOut).not.toHaveBeenCalled();
     expect(await client.remoteApi.boot()).toHaveProperty("settings");
+  });
+
+  describe("a sale whose answer is lost", () => {
+    const sale = { lines: [{ productId: 0, qty: 1000 }], payments: [{ method: "cash", amount: 1000 }] };
+    const keys = () => net.sent.filter((r) => JSON.parse(String(r.init.body)).op === "checkout").map((r) => JSON.parse(String(r.init.body)).arg.requestKey);
+    const lost = () => new Response('{"error":"lan_busy"}', { status: 503 });
+
+    it.each([
+      ["recorded, the device told lan_busy", async (sent: Sent) => (await net.deliver(sent), lost())],
+      ["never delivered: the main station unreachable", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ])("is sent again with its key until answered, and recorded once: %s", async (_, first) => {
+      await pairAndSignIn();
+      let failures = 2;
+      net.answer((sent) => (failures-- > 0 ? first(sent) : net.deliver(sent)));
+      const invoice = await client.remoteApi.checkout({ ...sale, lines: [{ productId: st.productId, qty: 1000 }] });
+      expect(invoice).toMatchObject({ total: 1000 });
+      expect(await st.count("invoices")).toBe(1);
+      expect(keys()).toHaveLength(3);
+      expect(new Set(keys()).size).toBe(1);
+      expect(keys()[0]).toMatch(/^[0-9a-f]{32}$/);
+      expect(waits).toEqual([250, 500]);
+    });
+
+    it("gives the error up after the last try, and the caller's same key then learns of the sale", async () => {
+      await pairAndSignIn();
+      const requestKey = "0123456789abcdef0123456789abcdef";
+      const arg = { ...sale, lines: [{ productId: st.productId, qty: 1000 }], requestKey };
+      net.answer(async (sent) => (await net.deliver(sent), lost()));
+      await expect(client.remoteApi.checkout(arg)).rejects.toMatchObject({ code: "lan_busy" });
+      expect(waits).toEqual([250, 500, 1000, 2000, 4000]);
+      expect(keys()).toEqual(Array(6).fill(requestKey));
+      net.answer(undefined);
+      const invoice = await client.remoteApi.checkout(arg);
+      expect(await st.count("invoices")).toBe(1);
+      expect(invoice.number).toBe((await st.db.get<{ number: string }>("SELECT number FROM invoices"))!.number);
+    });
+
+    it("is not sent again after a refusal, nor is an operation that creates nothing", async () => {
+      await pairAndSignIn();
+      const before = net.sent.length;
+      await expect(client.remoteApi.checkout({ ...sale, lines: [{ productId: st.productId, qty: 1000 }], payments: [] })).rejects.toMatchObject({ code: "underpaid" });
+      net.answer(lost);
+      await expect(client.remoteApi.boot()).rejects.toMatchObject({ code: "lan_busy" });
+      expect(net.sent.length - before).toBe(2);
+      expect(waits).toEqual([]);
+    });
   });
 });

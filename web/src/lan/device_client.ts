@@ -2,8 +2,9 @@
 // station's "/api", and every answer becomes the operation's result or its
 // application error. The device token survives reloads in local storage; the
 // session token lives in this page's memory only.
-import { AppError } from "../core/base";
+import { AppError, isAppError } from "../core/base";
 import type { Api } from "../api";
+import { newRequestKey, takesRequestKey } from "../api/request_key";
 import { hostBridge } from "../core/persist/host_bridge";
 import type { SignInResult } from "../services/users";
 
@@ -14,7 +15,18 @@ export function isLanClient(protocol: string = globalThis.location?.protocol ?? 
   return hostBridge() === undefined && protocol === "https:";
 }
 
+/**
+ * The waits before each new try of a creating operation whose answer was lost
+ * ("network", "lan_busy"); it goes again with the same request key, so the
+ * main station answers the first result if it was recorded after all.
+ */
+export const RETRY_DELAYS_MS = [250, 500, 1000, 2000, 4000] as const;
+
+const ANSWER_LOST = new Set(["network", "lan_busy"]);
+
 export interface DeviceClientOptions {
+  /** Waits between the tries of a creating operation. */
+  sleep?: (ms: number) => Promise<void>;
   fetch?: typeof fetch;
   storage?: Pick<Storage, "getItem" | "setItem" | "removeItem">;
   /** The main station's "/api" address; the page's own origin by default. */
@@ -34,6 +46,7 @@ export class DeviceClient {
   private readonly fetch: typeof fetch;
   private readonly storage: Pick<Storage, "getItem" | "setItem" | "removeItem">;
   private readonly url: string;
+  private readonly sleep: (ms: number) => Promise<void>;
 
   /** The remote operation set: api.<name>(arg) runs on the main station. */
   readonly remoteApi: Api;
@@ -42,6 +55,7 @@ export class DeviceClient {
     this.fetch = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
     this.storage = options.storage ?? globalThis.localStorage;
     this.url = options.url ?? "/api";
+    this.sleep = options.sleep ?? ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
     this.remoteApi = new Proxy({} as Api, {
       get: (_target, name) =>
         typeof name === "string" && !NOT_OPERATIONS.has(name)
@@ -61,7 +75,24 @@ export class DeviceClient {
   }
 
   callMainStation(op: string, arg?: unknown): Promise<any> {
-    return this.send(op, arg, this.session);
+    return takesRequestKey(op) && isRecord(arg) ? this.sendUntilAnswered(op, arg) : this.send(op, arg, this.session);
+  }
+
+  /**
+   * A creating operation, with the caller's request key or a new one, sent
+   * again with that key while its answer is lost, a few times; then the error
+   * reaches the caller, who may send it again with the same key.
+   */
+  private async sendUntilAnswered(op: string, arg: Record<string, unknown>): Promise<unknown> {
+    const keyed = typeof arg.requestKey === "string" ? arg : { ...arg, requestKey: newRequestKey() };
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await this.send(op, keyed, this.session);
+      } catch (error) {
+        if (!(isAppError(error) && ANSWER_LOST.has(error.code)) || attempt >= RETRY_DELAYS_MS.length) throw error;
+        await this.sleep(RETRY_DELAYS_MS[attempt]);
+      }
+    }
   }
 
   async pairDevice(code: string, name: string): Promise<void> {

@@ -140,6 +140,26 @@ describe("the receipt", () => {
     expect(full.container.querySelector(".doc-lines")!.textContent).toBe("Thank you\nSee you soon");
   });
 
+  it.each([
+    // printed names, on a line sold with its English name, and on one stored before that
+    ["ar", "Fast charger", ["شاحن سريع"], ["شاحن سريع"]],
+    ["en", "Fast charger", ["Fast charger"], ["شاحن سريع"]],
+    ["both", "Fast charger", ["شاحن سريع", "Fast charger"], ["شاحن سريع"]],
+    ["both", "شاحن سريع", ["شاحن سريع"], ["شاحن سريع"]],
+  ] as const)("prints item names by the shop's choice %s; a line stored before prints its stored name", (choice, english, printed, printedOld) => {
+    const settings = documentSettings({ ...baseSettings, receipt_item_names: choice });
+    const lines = (nameEn: string | null) => {
+      const { container } = inEnglish(<ReceiptDocument invoice={testInvoice({ items: [testItem({ name_en: nameEn })] })} settings={settings} />);
+      const names = [...container.querySelector(".receipt-items td")!.querySelectorAll(":scope > div")]
+        .map((d) => d.textContent ?? "")
+        .filter((text) => text !== "" && !/\d/.test(text));
+      cleanup();
+      return names;
+    };
+    expect(lines(english)).toEqual(printed);
+    expect(lines(null)).toEqual(printedOld);
+  });
+
   it("is as wide as the roll", () => {
     const { container } = receiptRows(testInvoice(), { ...baseSettings, receipt_width_mm: 58 });
     expect((container.querySelector(".receipt-doc") as HTMLElement).style.width).toBe("58mm");

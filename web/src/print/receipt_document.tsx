@@ -5,7 +5,7 @@ import { useTexts } from "../shell/language";
 import type { FullInvoice } from "../services/sales";
 import { addMonths, businessDay, formatDate, formatDateTime, formatMoney, formatPercent, formatQty } from "../core/units";
 import { ShopHeader } from "./shop_header";
-import type { DocumentSettings } from "./shop_settings";
+import type { DocumentSettings, ReceiptItemNames } from "./shop_settings";
 
 /** The last day an item sold at `createdAt` is covered. */
 export function warrantyEnd(createdAt: string, months: number): string {
@@ -24,6 +24,18 @@ export function shownPayments(invoice: FullInvoice): { method: string; amount: n
     else rows.push({ method: "cash", amount: invoice.change_given });
   }
   return rows;
+}
+
+/**
+ * The lines of an item's name as the receipt prints it. A line sold before
+ * its English name was kept prints its stored name under every choice, so an
+ * old receipt reprints as it was.
+ */
+export function itemNameLines(item: { name: string; name_en: string | null }, choice: ReceiptItemNames): string[] {
+  const english = item.name_en && item.name_en.trim() !== "" ? item.name_en : null;
+  if (!english || choice === "ar") return [item.name];
+  if (choice === "en") return [english];
+  return english === item.name ? [item.name] : [item.name, english];
 }
 
 function Rule() {
@@ -102,9 +114,11 @@ export function ReceiptDocument({ invoice, settings }: { invoice: FullInvoice; s
           {invoice.items.map((item) => (
             <tr key={item.id}>
               <td>
-                <div>
-                  <bdi>{item.name}</bdi>
-                </div>
+                {itemNameLines(item, settings.receipt_item_names).map((line, i) => (
+                  <div key={i} className={i > 0 ? "doc-small" : undefined}>
+                    <bdi>{line}</bdi>
+                  </div>
+                ))}
                 <div className="doc-small">
                   <Ltr>
                     {formatQty(item.qty)} × {formatMoney(item.unit_price)}

@@ -11,7 +11,11 @@ export interface DocumentSettings {
   receipt_width_mm: number;
   warranty_printing: boolean;
   warranty_paper: string;
+  receipt_item_names: ReceiptItemNames;
 }
+
+/** The item names a receipt prints: the stored (Arabic first) name, the English one, or both. */
+export type ReceiptItemNames = "ar" | "en" | "both";
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
@@ -26,6 +30,7 @@ export function documentSettings(settings: Partial<Settings>): DocumentSettings 
     receipt_width_mm: settings.receipt_width_mm === 58 ? 58 : 80,
     warranty_printing: settings.warranty_printing === true,
     warranty_paper: settings.warranty_paper === "A4" ? "A4" : "A5",
+    receipt_item_names: settings.receipt_item_names === "en" || settings.receipt_item_names === "both" ? settings.receipt_item_names : "ar",
   };
 }
 

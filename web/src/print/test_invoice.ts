@@ -7,6 +7,7 @@ export function testItem(over: Partial<InvoiceItemRow> = {}): InvoiceItemRow {
     invoice_id: 1,
     product_id: 10,
     name: "شاحن سريع",
+    name_en: "Fast charger",
     qty: 1000,
     unit_price: 2500,
     unit_cost: 1500,

@@ -16,6 +16,7 @@ export { CheckBox, Choice, Field, FormError, Spinner, TextArea } from "./form_pa
 export { AuthFrame } from "./auth_frame";
 export { chooseFile, downloadFile, type ChosenFile } from "./files";
 export { useSaveFile } from "./saved_file";
+export { useNames, type Names } from "./names";
 export { decideMode, type ShellMode } from "./mode";
 export { SCREEN_KEYS, screenEntry, permittedScreens, type ScreenKey, type ScreenEntry, type ScreenTable } from "./screen_table";
 export type { ScreenProps } from "./screen_props";

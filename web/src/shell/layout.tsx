@@ -2,12 +2,13 @@
 // the current screen with its help panel.
 import { Suspense, useEffect, useMemo, useState } from "react";
 import { AboutDialog, ChangePasswordDialog } from "./account_dialogs";
-import { useApp, type Settings } from "./app_context";
+import { useApp } from "./app_context";
 import { isDialogOpen } from "./dialog";
 import { ErrorGuard } from "./error_guard";
 import { HelpPanel, useHelp } from "./help";
 import { Icon } from "./icons";
 import { useTexts } from "./language";
+import { useNames } from "./names";
 import { Logo } from "./logo";
 import { Ltr } from "./ltr";
 import { permittedScreens, useScreenTable, type ScreenKey } from "./screen_table";
@@ -23,17 +24,12 @@ function whenIdle(fn: () => void): () => void {
   return () => clearTimeout(id);
 }
 
-function shopName(settings: Settings): string {
-  for (const key of ["shop_name_ar", "shop_name"] as const) {
-    const value = settings[key];
-    if (typeof value === "string" && value.trim() !== "") return value;
-  }
-  return "POS";
-}
 
 export function MainLayout() {
   const { user, settings, logout } = useApp();
   const { t, lang, setLang } = useTexts();
+  const names = useNames();
+  const shopName = names.of({ name: String(settings.shop_name ?? ""), name_ar: String(settings.shop_name_ar ?? "") }) || "POS";
   const help = useHelp();
   const table = useScreenTable();
   const entries = useMemo(() => permittedScreens(table, user.role), [table, user.role]);
@@ -79,8 +75,8 @@ export function MainLayout() {
             <Logo size={48} />
             <div>
               <div className="brand-name">{t("app.name")}</div>
-              <div className="brand-shop" dir="auto" title={shopName(settings)}>
-                {shopName(settings)}
+              <div className="brand-shop" dir="auto" title={shopName}>
+                {shopName}
               </div>
             </div>
           </div>

@@ -238,4 +238,16 @@ describe("schema rules", () => {
     const row = await db.get<{ created_at: string }>("SELECT created_at FROM invoices");
     expect(row?.created_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });
+
+  it("keep a sale line stored before English names were kept without one", async () => {
+    const db = await openDatabase({ data: await imageAt(10) });
+    await db.exec(`
+      INSERT INTO users (id, username, display_name, password_hash, role) VALUES (1, 'm', 'M', 'x', 'manager');
+      INSERT INTO products (id, sku, name, name_ar, price_sell) VALUES (1, 'T', 'Tea', 'شاي', 100);
+      INSERT INTO invoices (id, number, user_id, subtotal, vat_total, total, paid) VALUES (1, 'INV-1', 1, 100, 0, 100, 100);
+      INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, line_total) VALUES (1, 1, 'شاي', 1000, 100, 100);
+    `);
+    await runMigrations(db);
+    expect(await db.all("SELECT name, name_en FROM invoice_items")).toEqual([{ name: "شاي", name_en: null }]);
+  });
 });

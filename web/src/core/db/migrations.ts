@@ -330,6 +330,12 @@ BEGIN SELECT RAISE(ABORT, 'drawer moves cannot be deleted'); END;
 ALTER TABLE expenses ADD COLUMN drawer_move_id INTEGER REFERENCES drawer_moves(id);
 `;
 
+// A sale line keeps the product's English name beside the one it prints by
+// default (Arabic first); lines written before have none.
+const LINE_ENGLISH_NAME = `
+ALTER TABLE invoice_items ADD COLUMN name_en TEXT;
+`;
+
 // The item code a label scale prints for a product (a weighed product's
 // number on the scale), unique among products.
 const SCALE_CODE = `
@@ -354,6 +360,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 9, sql: RETURN_SOURCE_LINE },
   { version: 10, sql: REQUEST_KEYS },
   { version: 11, sql: DRAWER_MOVES },
+  { version: 12, sql: LINE_ENGLISH_NAME },
   { version: 13, sql: SCALE_CODE },
 ];
 

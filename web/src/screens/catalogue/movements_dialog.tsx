@@ -1,14 +1,15 @@
 // A product's newest stock movements.
 import { formatDateTime, formatQty } from "../../core/units";
-import { Dialog, Ltr, Table, useApp, useData, useTexts } from "../../shell";
-import { displayName, type Movement, type Product } from "./product_types";
+import { Dialog, Ltr, Table, useApp, useData, useNames, useTexts } from "../../shell";
+import { type Movement, type Product } from "./product_types";
 
 export function MovementsDialog({ product, onClose }: { product: Product; onClose: () => void }) {
   const { api, version } = useApp();
   const { t } = useTexts();
+  const names = useNames();
   const { data } = useData<Movement[]>(() => api.stockHistory(product.id), [product.id, version], []);
   return (
-    <Dialog title={`${t("products.history")} · ${displayName(product)}`} size="lg" onClose={onClose}>
+    <Dialog title={`${t("products.history")} · ${names.of(product)}`} size="lg" onClose={onClose}>
       <Table
         columns={[
           { key: "date", header: t("common.date"), cell: (m: Movement) => <Ltr>{formatDateTime(m.created_at)}</Ltr> },

@@ -3,12 +3,12 @@
 import "./catalogue.css";
 import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useTexts, type Column, type RowAction, type ScreenProps } from "../../shell";
+import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useNames, useTexts, type Column, type RowAction, type ScreenProps } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
 import { CategoriesDialog } from "./categories_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
-import { categoryName, displayName, type Category, type Product } from "./product_types";
+import { type Category, type Product } from "./product_types";
 import { StockDialog } from "./stock_dialog";
 import { useProductFiles } from "./use_product_files";
 import { useRowsInSteps } from "./use_rows_in_steps";
@@ -28,6 +28,7 @@ export function isLow(p: Product): boolean {
 export function ProductsPage({ open: hint }: ScreenProps) {
   const { api, version, can, run, lang } = useApp();
   const { t } = useTexts();
+  const names = useNames();
   const [search, setSearch] = useState("");
   const [categoryId, setCategoryId] = useState("");
   const [lowOnly, setLowOnly] = useState(hint === "low");
@@ -50,19 +51,22 @@ export function ProductsPage({ open: hint }: ScreenProps) {
   const byId = useMemo(() => new Map(categories.data.map((c) => [c.id, c])), [categories.data]);
   const files = useProductFiles(filter, byId, reload);
   const rows = useMemo(
-    () => [...products.data].sort((a, b) => collator.compare(displayName(a), displayName(b))),
+    () => [...products.data].sort((a, b) => collator.compare(names.of(a), names.of(b))),
     [products.data, collator],
   );
   const shownRows = useRowsInSteps(rows);
   const catName = (p: Product) => {
     const c = p.category_id === null ? undefined : byId.get(p.category_id);
-    return c ? categoryName(c, lang) : "";
+    return c ? names.category(c) : "";
   };
 
   const setActive = async (p: Product, active: boolean) => {
     setOpen(null);
     await run((a) => a.setProductActive({ id: p.id, active }).then(() => true), t(active ? "common.saved" : "products.deleted"));
   };
+
+  /** The name not shown first, when the product has two. */
+  const otherName = (p: Product) => [p.name_ar, p.name].find((n) => n && n.trim() !== "" && n !== names.of(p)) ?? "";
 
   const rowActions = (p: Product): RowAction[] => {
     const service = p.unit === "service";
@@ -84,7 +88,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     {
       key: "name",
       header: t("common.name"),
-      sort: displayName,
+      sort: names.of,
       grow: 30,
       cell: (p) => (
         // Each line is the box that cuts its own text; the barcode is isolated
@@ -92,13 +96,13 @@ export function ProductsPage({ open: hint }: ScreenProps) {
         <div className="product-name">
           <div className="product-name-line">
             <span className="clip" dir="auto">
-              {displayName(p)}
+              {names.of(p)}
             </span>
             {!p.active && <span className="badge-muted">{t("common.inactive")}</span>}
           </div>
-          {(p.name_ar || p.barcode) && (
+          {(otherName(p) || p.barcode) && (
             <small className="clip" dir="auto">
-              {[p.name_ar ? p.name : "", p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
+              {[otherName(p), p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
             </small>
           )}
         </div>
@@ -128,7 +132,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       header: t("products.actions"),
       controls: true,
       // One "⋯" keeps every column in view at 1024 px; a press on the row edits.
-      cell: (p) => <RowActions name={displayName(p)} actions={rowActions(p)} room={1} />,
+      cell: (p) => <RowActions name={names.of(p)} actions={rowActions(p)} room={1} />,
     },
   ];
 
@@ -168,10 +172,10 @@ export function ProductsPage({ open: hint }: ScreenProps) {
         <select aria-label={t("products.category")} value={categoryId} onChange={(e) => setCategoryId(e.target.value)}>
           <option value="">{t("common.all")}</option>
           {[...categories.data]
-            .sort((a, b) => collator.compare(categoryName(a, lang), categoryName(b, lang)))
+            .sort((a, b) => collator.compare(names.category(a), names.category(b)))
             .map((c) => (
               <option key={c.id} value={String(c.id)}>
-                {categoryName(c, lang)}
+                {names.category(c)}
               </option>
             ))}
         </select>
@@ -202,7 +206,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
         <ConfirmDialog
           danger
           yes={t("common.delete")}
-          message={t("products.delete_confirm", { name: displayName(open.product) })}
+          message={t("products.delete_confirm", { name: names.of(open.product) })}
           onYes={() => setActive(open.product, false)}
           onNo={() => setOpen(null)}
         />

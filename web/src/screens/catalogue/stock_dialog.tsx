@@ -2,9 +2,9 @@
 import { useState, type FormEvent } from "react";
 import { AppError } from "../../api";
 import { formatQty, parseSignedQty } from "../../core/units";
-import { Dialog, FormError, Ltr, useApp, useTexts, useToast } from "../../shell";
+import { Dialog, FormError, Ltr, useApp, useNames, useTexts, useToast } from "../../shell";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";
-import { displayName, type Product } from "./product_types";
+import { type Product } from "./product_types";
 import { CancelSave } from "./cancel_save";
 import { useDialogAction } from "./use_dialog_action";
 
@@ -33,6 +33,7 @@ export function stockChange(mode: Mode, text: string, note: string, productId: n
 export function StockDialog({ product, onClose, onSaved }: { product: Product; onClose: () => void; onSaved: () => void }) {
   const { api } = useApp();
   const { t } = useTexts();
+  const names = useNames();
   const toast = useToast();
   const [mode, setMode] = useState<Mode>("stocktake");
   const [qty, setQty] = useState("");
@@ -55,7 +56,7 @@ export function StockDialog({ product, onClose, onSaved }: { product: Product; o
 
   return (
     <Dialog
-      title={`${t("products.adjust")} · ${displayName(product)}`}
+      title={`${t("products.adjust")} · ${names.of(product)}`}
       size="sm"
       onClose={onClose}
       dirty={qty.trim() !== "" || note.trim() !== ""}

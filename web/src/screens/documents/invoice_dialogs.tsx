@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
 import { formatQty, parseQty } from "../../core/units";
-import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, Money, useAction, useApp, useData, useTexts } from "../../shell";
+import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, Money, useAction, useApp, useData, useNames, useTexts } from "../../shell";
 import { useDrawerPulse } from "../../print";
 import { useRefundQuote } from "./refund_quote";
 
@@ -11,10 +11,10 @@ type FullInvoice = NonNullable<Awaited<ReturnType<Api["getInvoice"]>>>;
 const REFUND_METHODS = ["cash", "card", "mobile"] as const;
 const VOID_REASON_MAX = 200;
 
-/** One row per distinct product of the sale, in the sale's order. */
-function saleProducts(sale: FullInvoice): { productId: number; name: string }[] {
+/** One row per distinct product of the sale, in the sale's order, named as `nameOf` shows a sale line. */
+function saleProducts(sale: FullInvoice, nameOf: (item: FullInvoice["items"][number]) => string): { productId: number; name: string }[] {
   const seen = new Map<number, string>();
-  for (const item of sale.items) if (item.product_id != null && !seen.has(item.product_id)) seen.set(item.product_id, item.name);
+  for (const item of sale.items) if (item.product_id != null && !seen.has(item.product_id)) seen.set(item.product_id, nameOf(item));
   return [...seen].map(([productId, name]) => ({ productId, name }));
 }
 
@@ -27,6 +27,7 @@ export function returnLines(entries: Record<number, string>): { productId: numbe
 
 export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onClose: () => void; onDone: (ret: FullInvoice) => void }) {
   const { t, errText, lang } = useTexts();
+  const names = useNames();
   const { api, run } = useApp();
   const { data: left } = useData<[number, number][] | null>(() => api.returnable(sale.id), [api, sale.id], null);
   const [entries, setEntries] = useState<Record<number, string>>({});
@@ -89,7 +90,7 @@ export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onC
             </tr>
           </thead>
           <tbody>
-            {saleProducts(sale).map(({ productId, name }) => {
+            {saleProducts(sale, names.stored).map(({ productId, name }) => {
               const max = remaining.get(productId) ?? 0;
               return (
                 <tr key={productId}>

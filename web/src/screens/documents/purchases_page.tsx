@@ -13,6 +13,7 @@ import {
   Ltr,
   Money,
   PageHead,
+  useNames,
   RowActions,
   Table,
   useAction,
@@ -96,6 +97,7 @@ export function PurchasesPage(_props: ScreenProps) {
 
 function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose: () => void }) {
   const { t, lang, errText } = useTexts();
+  const names = useNames();
   const { api, run, clock } = useApp();
   const { data: suppliers } = useData(() => api.listParties({ kind: "supplier" }), [api], []);
   const [supplierId, setSupplierId] = useState("");
@@ -221,7 +223,7 @@ function PurchaseDialog({ purchase, onClose }: { purchase?: PurchaseRow; onClose
               </tr>
             ) : (
               lines.map((l, i) => {
-                const name = l.product.name_ar || l.product.name;
+                const name = names.of(l.product);
                 return (
                   <tr key={l.product.id}>
                     <td>{name}</td>

@@ -2,7 +2,7 @@
 import { useState, type ReactNode } from "react";
 import type { Api } from "../../api";
 import { formatDate, formatQty } from "../../core/units";
-import { Choice, Ltr, PageHead, Table, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
+import { Choice, Ltr, PageHead, Table, useApp, useData, useNames, useTexts, type Column, type ScreenProps } from "../../shell";
 import { StatCard } from "../figures/stat_card";
 import "../figures/figures.css";
 import "./documents.css";
@@ -23,6 +23,7 @@ const ENDING_SOON_DAYS = 30;
 
 export function WarrantiesPage(_props: ScreenProps) {
   const { t, lang } = useTexts();
+  const names = useNames();
   const { api, version } = useApp();
   const [search, setSearch] = useState("");
   const [status, setStatus] = useState<string>("active");
@@ -40,7 +41,7 @@ export function WarrantiesPage(_props: ScreenProps) {
       header: <TwoLines first={t("warranty.invoice")} second={t("warranty.sold")} />,
       cell: (r) => <TwoLines first={<Ltr>{r.number}</Ltr>} second={formatDate(r.sold, lang)} />,
     },
-    { key: "item", header: t("warranty.item"), cell: (r) => r.name, grow: 25 },
+    { key: "item", header: t("warranty.item"), cell: names.stored, grow: 25 },
     { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => formatQty(r.qty) },
     {
       key: "customer",

@@ -1,6 +1,6 @@
 // The morning view: today's takings, the last week, what runs low and what expires.
 import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
-import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
 import { presetRange } from "./day_range";
 import { signTone, StatCard } from "./stat_card";
@@ -11,6 +11,7 @@ const LIST_LENGTH = 10;
 
 export function Dashboard({ go }: ScreenProps) {
   const { t, lang } = useTexts();
+  const names = useNames();
   const { api, user, can, version, clock } = useApp();
   const { data } = useData<DashboardData | null>(
     () => {
@@ -96,7 +97,7 @@ export function Dashboard({ go }: ScreenProps) {
                 <ul className="figure-list">
                   {data.low.slice(0, LIST_LENGTH).map((p) => (
                     <li key={p.id}>
-                      <span>{p.name_ar || p.name}</span>
+                      <span>{names.of(p)}</span>
                       <Ltr className="neg strong">{formatQty(p.stock_qty)}</Ltr>
                     </li>
                   ))}
@@ -116,7 +117,7 @@ export function Dashboard({ go }: ScreenProps) {
                   {data.expiring.slice(0, LIST_LENGTH).map((b, i) => (
                     <li key={`${b.product_id}-${b.expiry}-${i}`}>
                       <span>
-                        {b.name} × <Ltr>{formatQty(b.qty)}</Ltr>
+                        {names.stored(b)} × <Ltr>{formatQty(b.qty)}</Ltr>
                       </span>
                       <ExpiryBadge daysLeft={b.days_left} />
                     </li>

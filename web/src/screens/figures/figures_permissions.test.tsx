@@ -26,7 +26,7 @@ function answers(withProfit: boolean) {
     summary,
     daily: [{ day: "2025-03-15", invoices: 2, netSales: 3000, vat: 0 }],
     prof: withProfit ? profit : null,
-    top: [{ product_id: 1, name: "Tea", qty: 2000, revenue: 3000, profit: 1000 }],
+    top: [{ product_id: 1, name: "Tea", name_en: "Tea", qty: 2000, revenue: 3000, profit: 1000 }],
     stock: [],
     vat: [],
   };

@@ -1,6 +1,6 @@
 // The contents of the reports screen's tabs, each from the one `reports` answer.
 import { formatMoney, formatPercent, formatQty, formatDate } from "../../core/units";
-import { Ltr, Money, Table, useTexts, type Column } from "../../shell";
+import { Ltr, Money, Table, useNames, useTexts, type Column } from "../../shell";
 import { signTone, StatCard } from "./stat_card";
 import type { DailyRow, Profit, ReportData, StockValueRow, TopProduct, VatRow } from "./figures_types";
 
@@ -91,8 +91,9 @@ export function ProfitTab({ p }: { p: Profit }) {
 
 export function TopTab({ rows, withProfit }: { rows: TopProduct[]; withProfit: boolean }) {
   const { t } = useTexts();
+  const names = useNames();
   const columns: Column<TopProduct>[] = [
-    { key: "name", header: t("common.name"), cell: (r) => r.name, sort: (r) => r.name },
+    { key: "name", header: t("common.name"), cell: names.stored, sort: names.stored, grow: 40 },
     { key: "qty", header: t("common.qty"), numeric: true, cell: (r) => <Ltr>{formatQty(r.qty)}</Ltr>, sort: (r) => r.qty },
     { key: "rev", header: t("reports.revenue"), numeric: true, cell: (r) => money(r.revenue), sort: (r) => r.revenue },
   ];
@@ -104,10 +105,11 @@ export function TopTab({ rows, withProfit }: { rows: TopProduct[]; withProfit: b
 
 export function StockTab({ rows }: { rows: StockValueRow[] }) {
   const { t } = useTexts();
+  const names = useNames();
   const total = rows.reduce((sum, r) => sum + r.value, 0);
   const columns: Column<StockValueRow>[] = [
     { key: "sku", header: t("products.sku"), cell: (r) => <Ltr>{r.sku}</Ltr>, sort: (r) => r.sku },
-    { key: "name", header: t("common.name"), cell: (r) => r.name, sort: (r) => r.name },
+    { key: "name", header: t("common.name"), cell: names.stored, sort: names.stored, grow: 40 },
     {
       key: "qty",
       header: t("products.stock"),

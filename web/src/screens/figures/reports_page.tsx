@@ -1,7 +1,7 @@
 // The reports screen: a period, seven tabs of figures, export and A4 print.
 import { useState } from "react";
 import { formatDate } from "../../core/units";
-import { Icon, PageHead, Tabs, useApp, useData, useTexts, type ScreenProps } from "../../shell";
+import { Icon, PageHead, Tabs, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
 import { ZReportDialog } from "../shift/z_report_dialog";
 import { DayRangePicker, useDayRange } from "./day_range_picker";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
@@ -32,7 +32,7 @@ export function ReportsPage(_props: ScreenProps) {
   const exporting = useReportExport(range, report.data, withProfit);
   const printing = useReportPrint();
 
-  const shopName = String(settings.shop_name_ar || settings.shop_name || "");
+  const shopName = useNames().of({ name: String(settings.shop_name ?? ""), name_ar: String(settings.shop_name_ar ?? "") });
   const busy = report.loading || !report.data;
 
   return (

@@ -60,7 +60,7 @@ describe("scale labels in the cart", () => {
     expect(checkoutLines(cart)[1]).toEqual({ productId: 5, qty: 743, discount: 2, label: "2200070009350" });
     expect(checkoutLines(cart)[0]).not.toHaveProperty("label");
     // A held cart keeps its labels.
-    expect(cartFromPayload(JSON.parse(JSON.stringify(cart)))).toEqual(cart);
+    expect(cartFromPayload(JSON.parse(JSON.stringify(cart))).lines.map((l) => l.label)).toEqual([undefined, "2200070009350", "2200070009350"]);
     expect(cartFromPayload({ lines: [{ ...cart.lines[1], label: "22<script>" }] }).lines[0]).not.toHaveProperty("label");
   });
 

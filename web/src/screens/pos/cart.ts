@@ -3,10 +3,14 @@
 // functions over plain records; the same record is the payload of a held cart.
 import { isMeasuredUnit, type Money, type Quantity } from "../../core/units";
 import type { ProductRow } from "../../api";
+import { shownName } from "../../i18n/names";
 
 export interface CartLine {
   productId: number;
+  /** The name the sale line stores: Arabic first. */
   name: string;
+  /** The product's (English) name, for screens that show names in the interface's language (absent in older held carts). */
+  nameEn?: string;
   unit: string;
   qty: Quantity;
   /** The sell price when added (display only; the core prices the sale). */
@@ -27,8 +31,9 @@ export const EMPTY_CART: Cart = { lines: [], invoiceDiscount: 0, customer: null 
 
 export type PosProduct = Pick<ProductRow, "id" | "name" | "name_ar" | "unit" | "price_sell" | "vat_rate">;
 
+/** The Arabic name when there is one, else the name: what a sale line stores. */
 export function productName(p: { name: string; name_ar?: string | null }): string {
-  return p.name_ar && p.name_ar.trim() !== "" ? p.name_ar : p.name;
+  return shownName(p, "ar", false);
 }
 
 /**
@@ -50,6 +55,7 @@ function newLine(product: PosProduct, qty: Quantity, discount: Money): CartLine 
   return {
     productId: product.id,
     name: productName(product),
+    nameEn: product.name,
     unit: product.unit,
     qty,
     unitPrice: product.price_sell,

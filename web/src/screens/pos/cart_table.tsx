@@ -7,6 +7,7 @@ import { isAppError } from "../../i18n";
 import { formatMoney, formatMoneyCompact, formatMoneyPlain, formatQty } from "../../core/units";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
+import { useNames } from "../../shell/names";
 import { readTypedMoney, readTypedQty } from "../../shell/typed_numbers";
 import { steppedQty, type CartLine } from "./cart";
 import type { CartFigures } from "./totals";
@@ -115,17 +116,18 @@ const CartRow = memo(function CartRow({
   actions: LineActions;
 }) {
   const { t } = useTexts();
+  const lineName = useNames().stored({ name: line.name, name_en: line.nameEn });
   const fromLabel = line.label !== undefined;
   return (
     <div role="row" className="cart-row cart-line" data-product={line.productId}>
       <span role="cell" className="c-remove">
-        <button type="button" className="icon-btn line-remove" aria-label={`${t("common.delete")} ${line.name}`} onClick={() => actions.remove(index)}>
+        <button type="button" className="icon-btn line-remove" aria-label={`${t("common.delete")} ${lineName}`} onClick={() => actions.remove(index)}>
           ✕
         </button>
       </span>
       <span role="cell" className="c-name">
-        <span className="line-name" title={line.name}>
-          {line.name}
+        <span className="line-name" title={lineName}>
+          {lineName}
         </span>
         {fromLabel && <span className="line-label">{t("labels.price_label")}</span>}
       </span>
@@ -135,19 +137,19 @@ const CartRow = memo(function CartRow({
           <Ltr className="qty-fixed">{formatQty(line.qty)}</Ltr>
         ) : (
           <span className="qty-editor">
-            <button type="button" className="qty-step" aria-label={`− ${line.name}`} onClick={() => actions.setQty(index, steppedQty(line, -1))}>
+            <button type="button" className="qty-step" aria-label={`− ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, -1))}>
               −
             </button>
             <CommitField
               className="qty-field"
-              label={`${t("common.qty")} ${line.name}`}
+              label={`${t("common.qty")} ${lineName}`}
               shown={formatQty(line.qty)}
               read={(text) => readTypedQty(text, line.unit)}
               onCommit={(qty) => actions.setQty(index, qty, true)}
               onEnter={actions.done}
               onRefused={actions.refused}
             />
-            <button type="button" className="qty-step" aria-label={`+ ${line.name}`} onClick={() => actions.setQty(index, steppedQty(line, 1))}>
+            <button type="button" className="qty-step" aria-label={`+ ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, 1))}>
               +
             </button>
           </span>
@@ -163,7 +165,7 @@ const CartRow = memo(function CartRow({
           ) : (
             <CommitField
               className="discount-field"
-              label={`${t("pos.line_discount")} ${line.name}`}
+              label={`${t("pos.line_discount")} ${lineName}`}
               placeholder="0.000"
               shown={line.discount === 0 ? "" : formatMoneyPlain(line.discount)}
               read={(text) => {

@@ -38,41 +38,51 @@ const cash = [{ method: "cash" as const, amount: 5000 }];
 
 describe("sending a sale", () => {
   it.each(["network", "lan_busy"])("shows the recorded sale when the answer was lost (%s), and sells once", async (code) => {
-    const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    const invoice = await sender.send(lossyApi({ after: ["checkout"] }, code), cart, cash, 2500);
+    const sender = new SaleSender();
+    const invoice = await sender.send(lossyApi({ after: ["checkout"] }, code), cart, cash);
     expect(invoice).toMatchObject({ total: 2500, change_given: 2500, kind: "sale" });
     expect(await shop.count("invoices")).toBe(1);
   });
 
   it("keeps the failure when nothing was recorded, and a later try sells once", async () => {
-    const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    expect(await codeOf(sender.send(lossyApi({ before: ["checkout"] }), cart, cash, 2500))).toBe("network");
+    const sender = new SaleSender();
+    expect(await codeOf(sender.send(lossyApi({ before: ["checkout"] }), cart, cash))).toBe("network");
     expect(await shop.count("invoices")).toBe(0);
-    await sender.send(lossyApi({}), cart, cash, 2500);
+    await sender.send(lossyApi({}), cart, cash);
     expect(await shop.count("invoices")).toBe(1);
   });
 
-  it("looks again before sending when the look-up itself was unreachable", async () => {
-    const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    const lossy = lossyApi({ after: ["checkout"], before: ["listInvoices"] });
-    expect(await codeOf(sender.send(lossy, cart, cash, 2500))).toBe("network");
-    const again = await sender.send(lossyApi({}), cart, cash, 2500);
-    expect(again.total).toBe(2500);
+  it("sends the same request with its key on the next press when every answer was lost, and shows the one sale", async () => {
+    const sender = new SaleSender();
+    // Recorded, then the answer lost, and the try at once lost too.
+    const first = lossyApi({ after: ["checkout"] });
+    let calls = 0;
+    const lossy = new Proxy(first, {
+      get: (target, name: string) => {
+        const op = (target as unknown as Record<string, (arg?: unknown) => Promise<unknown>>)[name];
+        return (arg?: unknown) => (name === "checkout" && calls++ > 0 ? Promise.reject(new AppError("network")) : op(arg));
+      },
+    });
+    expect(await codeOf(sender.send(lossy, cart, cash))).toBe("network");
+    const again = await sender.send(lossyApi({}), cart, cash);
+    expect(again).toMatchObject({ total: 2500, kind: "sale" });
     expect(await shop.count("invoices")).toBe(1);
   });
 
-  it("never takes a sale already shown, another cashier's or another total for the lost one", async () => {
-    const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    await sender.send(lossyApi({}), cart, cash, 2500); // shown by this till
-    const manager = makeApi(shop.db, shop.manager, () => shop.now);
-    await manager.checkout({ lines: [{ productId: cart.lines[0].productId, qty: 1000, discount: 0 }], payments: cash });
-    expect(await codeOf(sender.send(lossyApi({ before: ["checkout"] }), cart, cash, 2500))).toBe("network");
-    expect(await shop.count("invoices")).toBe(2);
+  it("sells two equal sales of one cashier twice, and a cart changed after a lost answer as a sale of its own", async () => {
+    const sender = new SaleSender();
+    const a = await sender.send(lossyApi({}), cart, cash);
+    const b = await sender.send(lossyApi({}), cart, cash);
+    expect(a.number).not.toBe(b.number);
+    expect(await codeOf(sender.send(lossyApi({ before: ["checkout"] }), cart, cash))).toBe("network");
+    const changed = { ...cart, lines: cart.lines.map((l) => ({ ...l, qty: 2000 })) };
+    expect((await sender.send(lossyApi({}), changed, cash)).total).toBe(5000);
+    expect(await shop.count("invoices")).toBe(3);
   });
 
   it("passes any other refusal through and records nothing", async () => {
-    const sender = new SaleSender(shop.cashier.id, () => shop.now);
-    expect(await codeOf(sender.send(lossyApi({}), cart, [{ method: "cash", amount: 1000 }], 2500))).toBe("underpaid");
+    const sender = new SaleSender();
+    expect(await codeOf(sender.send(lossyApi({}), cart, [{ method: "cash", amount: 1000 }]))).toBe("underpaid");
     expect(await shop.count("invoices")).toBe(0);
   });
 });

@@ -77,7 +77,7 @@ export function PosScreen(_props: ScreenProps) {
   const [receipt, setReceipt] = useState<FullInvoice | null>(null);
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
   const { busy, act: once } = useAction();
-  const sender = useMemo(() => new SaleSender(user.id, clock), [user.id, clock]);
+  const sender = useMemo(() => new SaleSender(), []);
   const [bodyEl, setBodyEl] = useState<HTMLDivElement | null>(null);
   const narrow = useNarrow(bodyEl);
   const display = useCustomerDisplay(user.id, lang, settings);
@@ -209,7 +209,7 @@ export function PosScreen(_props: ScreenProps) {
       if (total === undefined) return;
       paying.current = true;
       try {
-        const invoice = await run((a) => sender.send(a, current, payments, total));
+        const invoice = await run((a) => sender.send(a, current, payments));
         if (invoice) saleCompleted(invoice);
       } finally {
         paying.current = false;

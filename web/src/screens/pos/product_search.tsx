@@ -9,7 +9,7 @@ import { isDialogOpen } from "../../shell/dialog";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
-import { productName } from "./cart";
+import { useNames } from "../../shell/names";
 import { itemForCode, type ScannedItem } from "./scanned_item";
 
 export const SEARCH_DEBOUNCE_MS = 120;
@@ -46,6 +46,7 @@ const NONE: Suggestions = { text: "", items: [] };
 export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, autoFocus, ref }: ProductSearchProps) {
   const { api, errText } = useApp();
   const { t, lang } = useTexts();
+  const names = useNames();
   const listId = useId();
   const input = useRef<HTMLInputElement>(null);
   const [text, setText] = useState("");
@@ -189,7 +190,7 @@ export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, auto
                 pick(product);
               }}
             >
-              <span className="suggestion-name">{productName(product)}</span>
+              <span className="suggestion-name">{names.of(product)}</span>
               <Ltr className="suggestion-code">{product.barcode || product.sku}</Ltr>
               <span className="suggestion-price">
                 <Money value={product.price_sell} lang={lang} />

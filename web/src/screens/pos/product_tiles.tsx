@@ -6,7 +6,7 @@ import { useApp, useData } from "../../shell/app_context";
 import { useTexts } from "../../shell/language";
 import { Ltr } from "../../shell/ltr";
 import { makeCollator } from "../../shell/sorting";
-import { productName } from "./cart";
+import { useNames } from "../../shell/names";
 import { ChipStrip } from "./chip_strip";
 
 export const TILE_LIMIT = 300;
@@ -71,7 +71,7 @@ function useLongPress(onAdd: () => void) {
 }
 
 const Tile = memo(function Tile({ product, onAdd }: { product: ProductRow; onAdd: (p: ProductRow) => void }) {
-  const name = productName(product);
+  const name = useNames().of(product);
   const price = formatMoney(product.price_sell);
   const { peek, handlers } = useLongPress(() => onAdd(product));
   if (product.image) {
@@ -99,6 +99,7 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
   const { api, version } = useApp();
   const { t, lang } = useTexts();
   const collator = useMemo(() => makeCollator(lang), [lang]);
+  const names = useNames();
   const [chip, setChip] = useState<Chip>({ kind: "all" });
 
   const { data: categories } = useData<Category[]>(() => api.listCategories(), [api, version], []);
@@ -110,22 +111,22 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
   // Sorted once per answer, so drawing a chip again never sorts.
   const load = async (filter: object) =>
     ((await api.listProducts({ ...filter, limit: TILE_LIMIT })) as ProductRow[]).sort((a, b) =>
-      collator.compare(productName(a), productName(b)),
+      collator.compare(names.of(a), names.of(b)),
     );
   // "All" stays drawn (hidden while another chip is chosen), so going back to it only shows it.
-  const { data: all } = useData<ProductRow[] | null>(() => load({}), [api, version, collator], null);
+  const { data: all } = useData<ProductRow[] | null>(() => load({}), [api, version, collator, names], null);
   const filter = chip.kind === "services" ? { unit: "service" } : chip.kind === "category" ? { categoryId: chip.id } : null;
   const filterKey = JSON.stringify(filter);
   const { data: chosen, loading } = useData<{ key: string; rows: ProductRow[] } | null>(
     async () => (filter ? { key: filterKey, rows: await load(filter) } : null),
-    [api, version, filterKey, collator],
+    [api, version, filterKey, collator, names],
     null,
   );
   const shown = filter ? (chosen?.key === filterKey ? chosen.rows : null) : all;
 
   const sortedCategories = useMemo(
-    () => [...categories].sort((a, b) => collator.compare(productName(a), productName(b))),
-    [categories, collator],
+    () => [...categories].sort((a, b) => collator.compare(names.category(a), names.category(b))),
+    [categories, collator, names],
   );
 
   const isOn = (c: Chip) => c.kind === chip.kind && (c.kind !== "category" || (chip.kind === "category" && chip.id === c.id));
@@ -147,7 +148,7 @@ export const ProductTiles = memo(function ProductTiles({ onAdd }: { onAdd: (p: P
       <ChipStrip>
         {chipButton({ kind: "all" }, t("common.all"))}
         {hasServices && chipButton({ kind: "services" }, t("pos.services"))}
-        {sortedCategories.map((c) => chipButton({ kind: "category", id: c.id }, productName(c), categoryColour(c.id)))}
+        {sortedCategories.map((c) => chipButton({ kind: "category", id: c.id }, names.category(c), categoryColour(c.id)))}
       </ChipStrip>
       <div className="tiles" hidden={filter !== null} aria-busy={(!filter && all === null) || undefined}>
         {all?.map((p) => <Tile key={p.id} product={p} onAdd={onAdd} />)}

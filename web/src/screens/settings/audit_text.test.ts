@@ -13,7 +13,7 @@ const plain = (line: string) => line.replace(/[\u2068\u2069]/g, "");
 
 // Every action and entity written by the services, the LAN handler, the
 // persistence layer and the migrations (grep writeAudit).
-const ACTIONS = ["create", "update", "delete", "adjust", "void", "return", "login", "logout", "lockout", "login_failed", "support_login", "support_failed", "shift_open", "shift_close", "revoke", "backup", "restore", "reset"];
+const ACTIONS = ["create", "update", "delete", "adjust", "void", "return", "login", "logout", "lockout", "login_failed", "support_login", "support_failed", "shift_open", "shift_close", "revoke", "backup", "restore", "reset", "drawer_in", "drawer_out", "drawer_open"];
 const ENTITIES = ["product", "category", "stock", "invoice", "purchase", "expense", "customer", "supplier", "user", "shift", "settings", "device", "lan", "database", "balances"];
 
 describe("audit actions and entities", () => {
@@ -27,7 +27,7 @@ describe("audit actions and entities", () => {
 
   it("shows a code no catalogue knows as it is stored", () => {
     const t = texts("ar");
-    expect(auditActionText(t, "drawer_open")).toBe("drawer_open");
+    expect(auditActionText(t, "till_rebooted")).toBe("till_rebooted");
     expect(auditEntityText(t, "drawer")).toBe("drawer");
   });
 

@@ -72,7 +72,9 @@ describe("devices tab", () => {
     await act(async () => {
       vi.advanceTimersByTime(600_001);
     });
-    expect(screen.getByText(ar.lan.code_expired).tagName).toBe("H3");
+    // On a loaded machine the effect that times the code may only run after
+    // the clock moved on; waitFor moves the fake clock while it polls.
+    await vi.waitFor(() => expect(screen.getByText(ar.lan.code_expired).tagName).toBe("H3"));
     expect(screen.getByText("ABCD2345").className).toContain("pair-code-spent");
     expect(screen.getByRole("button", { name: ar.lan.new_code })).toBeTruthy();
   });

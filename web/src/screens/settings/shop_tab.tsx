@@ -1,6 +1,6 @@
 // The shop's profile and selling rules.
 import { useState, type FormEvent } from "react";
-import { CheckBox, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
+import { CheckBox, Choice, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
 import { vatTextToBp } from "./settings_tabs";
 
 /** A typed whole number, or -1 (which the settings refuse as invalid). */
@@ -23,6 +23,8 @@ export function ShopTab() {
     expiry: String(s.expiry_alert_days ?? ""),
     require_shift: Boolean(s.require_shift),
     low_stock_alert: Boolean(s.low_stock_alert),
+    names_in_ui_language: Boolean(s.names_in_ui_language),
+    receipt_item_names: String(s.receipt_item_names ?? "ar"),
     scanner_min_length: String(s.scanner_min_length ?? ""),
     scanner_max_gap_ms: String(s.scanner_max_gap_ms ?? ""),
   }));
@@ -47,6 +49,8 @@ export function ShopTab() {
             receipt_footer: form.receipt_footer,
             require_shift: form.require_shift,
             low_stock_alert: form.low_stock_alert,
+            names_in_ui_language: form.names_in_ui_language,
+            receipt_item_names: form.receipt_item_names,
             owner_whatsapp: form.owner_whatsapp,
             manager_email: form.manager_email,
             default_vat_bp: vatTextToBp(form.vat),
@@ -88,6 +92,13 @@ export function ShopTab() {
       <Field label={t("settings.expiry_days")} ltr inputMode="numeric" {...text("expiry")} />
       <CheckBox label={t("settings.require_shift")} checked={form.require_shift} onChange={set("require_shift")} />
       <CheckBox label={t("settings.low_stock_alert")} checked={form.low_stock_alert} onChange={set("low_stock_alert")} />
+      <CheckBox label={t("settings.names_in_ui_language")} checked={form.names_in_ui_language} onChange={set("names_in_ui_language")} />
+      <Choice
+        label={t("settings.receipt_item_names")}
+        value={form.receipt_item_names}
+        options={(["ar", "en", "both"] as const).map((value) => ({ value, label: t(`settings.receipt_names.${value}`) }))}
+        onChange={set("receipt_item_names")}
+      />
       <Field label={t("settings.scanner_min_length")} hint={t("settings.scanner_hint")} ltr inputMode="numeric" {...text("scanner_min_length")} />
       <Field label={t("settings.scanner_max_gap_ms")} ltr inputMode="numeric" {...text("scanner_max_gap_ms")} />
       <div className="settings-actions">

@@ -5,7 +5,9 @@ import { addDays, daysBetween } from "../../core/units";
 
 export interface ExpiringBatch {
   product_id: number;
+  /** Arabic first; `name_en` is the product's name. */
   name: string;
+  name_en: string;
   expiry: string;
   qty: number;
   days_left: number;
@@ -14,6 +16,7 @@ export interface ExpiringBatch {
 interface BatchLine {
   product_id: number;
   name: string;
+  name_en: string;
   stock_qty: number;
   qty: number;
   expiry: string | null;
@@ -24,7 +27,7 @@ const arabicOrder = new Intl.Collator("ar");
 export async function expiringBatches(q: Query, today: string, days: number): Promise<ExpiringBatch[]> {
   const lines = await q.all<BatchLine>(
     "SELECT p.id AS product_id, " +
-      "CASE WHEN p.name_ar IS NOT NULL AND p.name_ar <> '' THEN p.name_ar ELSE p.name END AS name, " +
+      "CASE WHEN p.name_ar IS NOT NULL AND p.name_ar <> '' THEN p.name_ar ELSE p.name END AS name, p.name AS name_en, " +
       "p.stock_qty, pi.qty, pi.expiry " +
       "FROM purchase_items pi JOIN purchases pu ON pu.id = pi.purchase_id JOIN products p ON p.id = pi.product_id " +
       "WHERE p.active = 1 AND p.stock_qty > 0 " +
@@ -47,6 +50,7 @@ export async function expiringBatches(q: Query, today: string, days: number): Pr
       found.push({
         product_id: line.product_id,
         name: line.name,
+        name_en: line.name_en,
         expiry: line.expiry,
         qty,
         days_left: daysBetween(line.expiry, today),

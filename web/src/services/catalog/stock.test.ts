@@ -121,7 +121,7 @@ describe("expiringBatches", () => {
     await receive(yogurt.id, 4000, "2025-04-10", "2025-02-01T08:00:00.000Z");
     await receive(yogurt.id, 3000, "2025-03-11", "2025-02-20T08:00:00.000Z");
     expect(await shop.db.tx((q) => expiringBatches(q, "2025-03-01", 30))).toEqual([
-      { product_id: yogurt.id, name: "Yogurt", expiry: "2025-03-11", qty: 3000, days_left: 10 },
+      { product_id: yogurt.id, name: "Yogurt", name_en: "Yogurt", expiry: "2025-03-11", qty: 3000, days_left: 10 },
     ]);
     // A wider window shows what is left of the older batch.
     expect((await shop.db.tx((q) => expiringBatches(q, "2025-03-01", 40))).map((b) => b.qty)).toEqual([3000, 2000]);
@@ -141,8 +141,8 @@ describe("expiringBatches", () => {
     const batches = await shop.db.tx((q) => expiringBatches(q, "2025-03-01", 30));
     // Same date: Arabic collation puts جبن before حليب.
     expect(batches).toEqual([
-      { product_id: cheese.id, name: "جبن", expiry: "2025-02-20", qty: 1000, days_left: -9 },
-      { product_id: milk.id, name: "حليب", expiry: "2025-02-20", qty: 1000, days_left: -9 },
+      { product_id: cheese.id, name: "جبن", name_en: "Cheese", expiry: "2025-02-20", qty: 1000, days_left: -9 },
+      { product_id: milk.id, name: "حليب", name_en: "Milk", expiry: "2025-02-20", qty: 1000, days_left: -9 },
     ]);
   });
 

@@ -177,9 +177,9 @@ describe("topProducts, stockValue and vatByRate", () => {
     );
     // Revenue first, then quantity: rice and tea tie on revenue.
     expect(await read((q) => topProducts(q, day("2025-03-01"), 50))).toEqual([
-      { product_id: oil, name: "Oil", qty: 500, revenue: 2500, profit: 500 },
-      { product_id: rice, name: "Rice", qty: 2000, revenue: 2000, profit: 1400 },
-      { product_id: tea, name: "شاي", qty: 1000, revenue: 2000, profit: 500 },
+      { product_id: oil, name: "Oil", name_en: "Oil", qty: 500, revenue: 2500, profit: 500 },
+      { product_id: rice, name: "Rice", name_en: "Rice", qty: 2000, revenue: 2000, profit: 1400 },
+      { product_id: tea, name: "شاي", name_en: "Tea", qty: 1000, revenue: 2000, profit: 500 },
     ]);
     expect(await read((q) => topProducts(q, day("2025-03-01"), 1))).toHaveLength(1);
   });

@@ -60,7 +60,9 @@ export interface Profit {
 
 export interface TopProduct {
   product_id: number;
+  /** Arabic first; `name_en` is the product's name, for screens that show the interface's language. */
   name: string;
+  name_en: string;
   qty: number;
   revenue: number;
   profit: number;
@@ -70,6 +72,7 @@ export interface StockValueRow {
   id: number;
   sku: string;
   name: string;
+  name_en: string;
   unit: string;
   stock_qty: number;
   price_cost: number;
@@ -360,15 +363,15 @@ export async function topOfGroups(q: Query, groups: LineGroup[], limit: number):
   const candidates = ranked.filter(([, p]) => p.revenue > last.revenue || (p.revenue === last.revenue && p.qty >= last.qty));
   const names = new Map(
     (
-      await q.all<{ id: number; name: string }>(
-        "SELECT id, COALESCE(NULLIF(name_ar, ''), name) AS name FROM products WHERE id IN (SELECT value FROM json_each(?))",
+      await q.all<{ id: number; name: string; name_en: string }>(
+        "SELECT id, COALESCE(NULLIF(name_ar, ''), name) AS name, name AS name_en FROM products WHERE id IN (SELECT value FROM json_each(?))",
         [JSON.stringify(candidates.map(([id]) => id))],
       )
-    ).map((r) => [r.id, r.name]),
+    ).map((r) => [r.id, r]),
   );
   return candidates
     .filter(([id]) => names.has(id))
-    .map(([id, p]) => ({ product_id: id, name: names.get(id)!, qty: p.qty, revenue: p.revenue, profit: p.profit }))
+    .map(([id, p]) => ({ product_id: id, name: names.get(id)!.name, name_en: names.get(id)!.name_en, qty: p.qty, revenue: p.revenue, profit: p.profit }))
     .sort((a, b) => b.revenue - a.revenue || b.qty - a.qty || byCodePoint(a.name, b.name))
     .slice(0, limit);
 }
@@ -399,7 +402,7 @@ export async function vatByRate(q: Query, range: DayRange): Promise<VatRow[]> {
  */
 export async function stockValue(q: Query): Promise<StockValueRow[]> {
   const row = await q.get<{ rows: string }>(
-    `SELECT json_group_array(json_object('id', id, 'sku', sku, 'name', COALESCE(NULLIF(name_ar, ''), name),
+    `SELECT json_group_array(json_object('id', id, 'sku', sku, 'name', COALESCE(NULLIF(name_ar, ''), name), 'name_en', name,
        'unit', unit, 'stock_qty', stock_qty, 'price_cost', price_cost, 'price_sell', price_sell,
        'value', ${lineAmountSql("MAX(stock_qty, 0) * price_cost")})) AS rows
      FROM products

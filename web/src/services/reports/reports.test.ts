@@ -60,7 +60,7 @@ describe("reports and dashboard operations", () => {
     expect(result.summary).toMatchObject({ invoices: 1, netSales: 1050, cashNet: 1050 });
     expect(result.daily).toEqual([{ day: "2025-03-09", invoices: 1, netSales: 1050, vat: 50 }]);
     expect(result.prof).toMatchObject({ revenue: 1000, cogs: 250, grossProfit: 750, marginBp: 7500 });
-    expect(result.top).toEqual([{ product_id: tea, name: "Tea", qty: 1000, revenue: 1000, profit: 750 }]);
+    expect(result.top).toEqual([{ product_id: tea, name: "Tea", name_en: "Tea", qty: 1000, revenue: 1000, profit: 750 }]);
     expect(result.stock).toMatchObject([{ id: tea, value: 1000 }]);
     expect(result.vat).toEqual([{ vat_rate: 500, taxable: 1000, vat: 50 }]);
   });

@@ -205,7 +205,7 @@ describe("running totals", () => {
     const month = { fromDay: "2025-03-01", toDay: "2025-03-31" };
     const fast = await shop.call("reports", month);
     expect(fast.summary.grossSales).toBe(1050);
-    expect(fast.top).toEqual([{ product_id: product, name: "Product 1", qty: 1000, revenue: 1000, profit: 1000 }]);
+    expect(fast.top).toEqual([{ product_id: product, name: "Product 1", name_en: "Product 1", qty: 1000, revenue: 1000, profit: 1000 }]);
     // A change the guards refuse takes back what the totals' triggers did before it.
     await expect(shop.db.run("UPDATE invoices SET total = 5, status = 'void'")).rejects.toThrow(/immutable/);
     expect((await shop.call("reports", month)).summary).toEqual(fast.summary);

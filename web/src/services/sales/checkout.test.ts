@@ -64,7 +64,8 @@ describe("checkout", () => {
       lines: [{ productId: p.id, qty: 1000, unitPrice: 1, price: 1 }],
       payments: cash(450),
     });
-    expect(inv.items[0]).toMatchObject({ unit_price: 450, name: "حليب" });
+    // The English name is kept beside it, for receipts that print it.
+    expect(inv.items[0]).toMatchObject({ unit_price: 450, name: "حليب", name_en: "Milk" });
     expect(inv.total).toBe(450);
   });
 

@@ -126,12 +126,13 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
   for (const line of totals.lines) {
     const { product } = line;
     await q.run(
-      "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, " +
-        "vat_amount, line_total, warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "INSERT INTO invoice_items (invoice_id, product_id, name, name_en, qty, unit_price, unit_cost, discount, vat_rate, " +
+        "vat_amount, line_total, warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       [
         invoiceId,
         product.id,
         product.name_ar !== null && product.name_ar !== "" ? product.name_ar : product.name,
+        product.name,
         line.qty,
         line.unitPrice,
         product.price_cost,

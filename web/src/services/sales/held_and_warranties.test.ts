@@ -61,6 +61,7 @@ describe("warranties", () => {
       invoice_id: sale.id,
       number: sale.number,
       name: "Phone",
+      name_en: "Phone",
       months: 12,
       customer: "Salim",
       phone: "+968 9123 4567",

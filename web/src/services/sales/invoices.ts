@@ -31,7 +31,10 @@ export interface InvoiceItemRow {
   id: number;
   invoice_id: number;
   product_id: number;
+  /** The name printed by default: the Arabic name, else the name, as sold. */
   name: string;
+  /** The product's (English) name as sold; null on lines sold before it was kept. */
+  name_en: string | null;
   qty: number;
   unit_price: number;
   unit_cost: number;

@@ -162,6 +162,7 @@ async function priceReturn(q: Query, request: ReturnRequest): Promise<PricedRetu
       items.push({
         product_id: item.product_id,
         name: item.name,
+        name_en: item.name_en,
         qty: take,
         unit_price: item.unit_price,
         unit_cost: item.unit_cost,
@@ -208,12 +209,13 @@ export async function createReturn(ctx: OpContext, request: ReturnRequest): Prom
   await openNewInvoice(q, returnId);
   for (const it of items) {
     await q.run(
-      "INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, " +
-        "vat_amount, line_total, warranty_months, sale_item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      "INSERT INTO invoice_items (invoice_id, product_id, name, name_en, qty, unit_price, unit_cost, discount, vat_rate, " +
+        "vat_amount, line_total, warranty_months, sale_item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
       [
         returnId,
         it.product_id,
         it.name,
+        it.name_en ?? null,
         it.qty,
         it.unit_price,
         it.unit_cost,

@@ -9,7 +9,9 @@ export interface WarrantyRow {
   id: number;
   invoice_id: number;
   number: string;
+  /** As the sale line stores it: Arabic first; `name_en` beside it (null on older lines). */
   name: string;
+  name_en: string | null;
   months: number;
   customer: string | null;
   phone: string | null;
@@ -29,7 +31,7 @@ export async function warranties(
   const text = (typeof filter.search === "string" ? filter.search.trim() : "").slice(0, 60);
   const found = text === "" ? { sql: "1", params: [] } : containsSql(["i.number", "it.name", "c.name", "c.phone"], text);
   const lines = await q.all<WarrantyLine & { has_returns: number }>(
-    "SELECT it.id, i.id AS invoice_id, i.number, i.created_at, it.name, it.warranty_months AS months, " +
+    "SELECT it.id, i.id AS invoice_id, i.number, i.created_at, it.name, it.name_en, it.warranty_months AS months, " +
       "c.name AS customer, c.phone, it.qty, EXISTS (SELECT 1 FROM invoices r WHERE r.original_invoice_id = i.id " +
       "AND r.kind = 'return' AND r.status = 'completed') AS has_returns " +
       "FROM invoice_items it JOIN invoices i ON i.id = it.invoice_id LEFT JOIN customers c ON c.id = i.customer_id " +

@@ -29,6 +29,10 @@ export interface Settings {
   scale_formats: ScaleFormat[];
   /** The leading digits of the barcodes the shop makes itself. */
   instore_prefix: string;
+  /** Screens show product and shop names in the interface's language where both exist (else Arabic first). */
+  names_in_ui_language: boolean;
+  /** The item names a receipt prints: "ar" (the stored name), "en", or "both" on two lines. */
+  receipt_item_names: string;
 }
 
 export type SettingKey = keyof Settings;
@@ -54,6 +58,8 @@ export const SETTING_DEFAULTS: Readonly<Settings> = Object.freeze({
   scanner_max_gap_ms: 35,
   scale_formats: DEFAULT_SCALE_FORMATS as ScaleFormat[],
   instore_prefix: DEFAULT_INSTORE_PREFIX,
+  names_in_ui_language: false,
+  receipt_item_names: "ar",
 });
 
 const MAX_TEXT = 500;
@@ -80,6 +86,7 @@ const RULES: Partial<Record<SettingKey, (value: never) => string | undefined>> =
   scanner_max_gap_ms: (v: number) => (isSafeBetween(v, 10, 500) ? undefined : "invalid"),
   scale_formats: (v: unknown) => scaleFormatsProblem(v),
   instore_prefix: (v: string) => instorePrefixProblem(v, []),
+  receipt_item_names: (v: string) => (v === "ar" || v === "en" || v === "both" ? undefined : "invalid"),
 };
 
 /** Every setting: the stored value where one is stored, else its default. */

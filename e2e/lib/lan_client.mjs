@@ -1,5 +1,6 @@
-// A LAN device as a plain HTTPS client, run inside the bench's network
-// namespace: node lan_client.mjs '<json task>'. Prints one JSON line.
+// A LAN device as a plain HTTPS client, run inside a test's or the bench's
+// network namespace: node lan_client.mjs '<json task>'. Prints one JSON line.
+import { randomBytes } from "node:crypto";
 import { request } from "node:https";
 import { readFileSync } from "node:fs";
 
@@ -76,6 +77,36 @@ async function main() {
         }),
       );
       return { sales, failures, start, end: Date.now() };
+    }
+    case "retrying": {
+      // Sells for a while from every session, each sale with a request key of
+      // its own, sent again with that key after any lost answer (no
+      // connection, a reset, lan_busy) until the main station answers it.
+      const [, found] = await post(task.token, task.sessions[0], "findByCode", task.sku);
+      const productId = found.ok.id;
+      const end = Date.now() + task.seconds * 1000;
+      const answered = [];
+      let retries = 0;
+      await Promise.all(
+        task.sessions.map(async (session, i) => {
+          while (Date.now() < end) {
+            const arg = { ...sale(productId), requestKey: randomBytes(16).toString("hex") };
+            for (;;) {
+              const [status, answer] = await post(task.token, session, "checkout", arg, task.localAddresses?.[i]).catch((e) => [0, { error: e.code ?? String(e) }]);
+              if (status === 200 && answer.ok) {
+                answered.push({ key: arg.requestKey, number: answer.ok.number });
+                await new Promise((r) => setTimeout(r, task.pauseMs ?? 0));
+                break;
+              }
+              if (status === 200 || status === 401) throw new Error(`checkout refused: ${status} ${JSON.stringify(answer)}`);
+              retries++;
+              await new Promise((r) => setTimeout(r, 100));
+            }
+          }
+        }),
+      );
+      const [, listed] = await post(task.token, task.sessions[0], "listInvoices", { limit: 2000 });
+      return { answered, retries, recorded: listed.ok.map((i) => i.number) };
     }
     case "sell": {
       // Every device sells until the time is up, whatever fails meanwhile:

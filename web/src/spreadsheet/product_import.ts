@@ -12,6 +12,8 @@ import { readWorkbook } from "./workbook_reader";
 export interface ProductImportRow {
   row: number;
   data: Record<string, unknown>;
+  /** Asked for at import: the product gets an in-store barcode when it ends up without one. */
+  makeBarcode?: boolean;
 }
 
 export interface ParsedImport<T> {

@@ -1,5 +1,7 @@
 // Bridge round trips through the real host window: raw bodies of 1 KiB,
-// 1 MiB and 50 MiB echoed back, and a small JSON call. Prints figures only.
+// 1 MiB and 50 MiB echoed back, and a small JSON call; then large answers
+// alone (what db_load costs beyond the store), as parcels and through the
+// scheme. Prints figures only.
 import { openHostSession, reportingScript } from "../e2e/lib/host";
 import { runUnderPrivateDisplay } from "./lib/display";
 
@@ -30,6 +32,21 @@ const script = reportingScript(`
   await raw("raw 1 KiB", 1024, 200);
   await raw("raw 1 MiB", 1 << 20, 30);
   await raw("raw 50 MiB", 50 << 20, 5);
+  const answer = async (label, size, runs) => {
+    const t0 = performance.now();
+    for (let i = 0; i < runs; i++) {
+      const back = await hostBridge.invoke("test_bytes", { size });
+      if (back.byteLength !== size) throw new Error("short answer");
+    }
+    rows.push({ label, runs, size, oneWay: true, meanMs: (performance.now() - t0) / runs });
+  };
+  await answer("answer 1 MiB", 1 << 20, 30);
+  await answer("answer 100 MiB", 100 << 20, 5);
+  // The same without the web extension's parcels: WebKit's scheme path.
+  const flag = Object.getOwnPropertyDescriptor(window, "__qantelParcels");
+  if (flag) delete window.__qantelParcels;
+  await answer("answer 100 MiB, no parcel", 100 << 20, 3);
+  if (flag) Object.defineProperty(window, "__qantelParcels", flag);
   return rows;
 `);
 
@@ -41,8 +58,10 @@ async function measure(): Promise<void> {
     if (!report.ok) throw new Error(report.error);
     console.log("bridge round trip (page → host → page)");
     for (const row of report.result) {
-      const rate = row.size ? `   ${((2 * row.size) / (row.meanMs / 1000) / (1 << 20)).toFixed(0)} MiB/s both ways` : "";
-      console.log(`  ${row.label.padEnd(12)} ${row.meanMs.toFixed(2).padStart(9)} ms mean (${row.runs} runs)${rate}`);
+      const rate = row.size
+        ? `   ${(((row.oneWay ? 1 : 2) * row.size) / (row.meanMs / 1000) / (1 << 20)).toFixed(0)} MiB/s ${row.oneWay ? "to the page" : "both ways"}`
+        : "";
+      console.log(`  ${row.label.padEnd(26)} ${row.meanMs.toFixed(2).padStart(9)} ms mean (${row.runs} runs)${rate}`);
     }
   } finally {
     await host.close();

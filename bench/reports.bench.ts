@@ -6,20 +6,18 @@
 // how long it holds the database at once. Prints median times; never fails.
 // BENCH_INVOICES_PER_MONTH changes the load; BENCH_EXTRA_SQL runs on the
 // seeded database first, to try an index or a pragma.
-import { openDatabase, seedDocuments } from "../web/src/core/db";
+import { openDatabase } from "../web/src/core/db";
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { docsByDay, lineGroups, profit, salesByDay, salesSummary, stockValue, topOfGroups, vatOfGroups } from "../web/src/services/reports/figures";
 import { buildRunningTotals, totalsReady } from "../web/src/services/reports/running_totals";
-import { openBenchShop } from "./lib/bench_shop";
+import { openBenchShop, seedSalesHistory } from "./lib/bench_shop";
 import { median, sliceTimer } from "./lib/timing";
 
 const PER_MONTH = Number(process.env.BENCH_INVOICES_PER_MONTH ?? 30_000);
 const MONTHS = 12;
-const INVOICES = PER_MONTH * MONTHS;
-const PRODUCTS = 3_000;
+const PRODUCTS = Number(process.env.BENCH_PRODUCTS ?? 3_000);
 const START = "2024-03-31T20:00:00.000Z"; // business day 2024-04-01
-const SECONDS_PER_INVOICE = (365 * 86400) / INVOICES;
 
 async function time(label: string, runs: number, aimMs: number | undefined, run: () => Promise<unknown>): Promise<void> {
   await run(); // warm-up
@@ -39,40 +37,7 @@ async function main(): Promise<void> {
   const userId = actor.id;
 
   const seedStart = performance.now();
-  // Bulk documents: the seeding path past the guard that keeps completed invoices whole.
-  await seedDocuments(db, async (q) => {
-    await q.exec(`
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${PRODUCTS})
-      INSERT INTO products (sku, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold)
-      SELECT printf('P%06d', i), 'Product ' || i, CASE WHEN i % 2 = 0 THEN 'منتج ' || i END,
-             CASE WHEN i % 50 = 0 THEN 'service' WHEN i % 7 = 0 THEN 'kg' ELSE 'pcs' END,
-             500 + (i % 4000), 300 + (i % 2500), CASE WHEN i % 10 = 0 THEN 0 ELSE 500 END,
-             (i % 40 - 5) * 1000, CASE WHEN i % 9 = 0 THEN 10000 ELSE 0 END
-      FROM n;
-
-      -- One document in 25 is a return, one in 100 is void; 3 or 4 lines each.
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${INVOICES})
-      INSERT INTO invoices (number, kind, user_id, subtotal, discount, vat_total, total, paid, status, created_at)
-      SELECT printf('DOC-%07d', i), CASE WHEN i % 25 = 0 THEN 'return' ELSE 'sale' END, ${userId},
-             4000, 100, 195, 4095, 4095, CASE WHEN i % 100 = 1 THEN 'void' ELSE 'completed' END,
-             strftime('%Y-%m-%dT%H:%M:%fZ', '${START}', '+' || CAST(i * ${SECONDS_PER_INVOICE} AS INTEGER) || ' seconds')
-      FROM n;
-
-      WITH k(line) AS (VALUES (1), (2), (3), (4))
-      INSERT INTO invoice_items (invoice_id, product_id, name, qty, unit_price, unit_cost, discount, vat_rate, vat_amount, line_total)
-      SELECT i.id, 1 + (i.id * 7 + k.line * 13) % ${PRODUCTS}, 'Item', 1000 + (k.line - 1) * 250, 1000, 600 + k.line,
-             25, CASE WHEN k.line = 4 THEN 0 ELSE 500 END, CASE WHEN k.line = 4 THEN 0 ELSE 49 END, 975
-      FROM invoices i JOIN k ON k.line <= 3 + (i.id % 3 = 0);
-
-      INSERT INTO invoice_payments (invoice_id, method, amount)
-      SELECT id, CASE id % 20 WHEN 0 THEN 'mobile' WHEN 1 THEN 'card' WHEN 2 THEN 'card' WHEN 3 THEN 'card' WHEN 4 THEN 'card'
-                 WHEN 5 THEN 'card' ELSE 'cash' END, total FROM invoices;
-
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${MONTHS * 40})
-      INSERT INTO expenses (category, amount, user_id, created_at)
-      SELECT 'rent', 1000 + i, ${userId}, strftime('%Y-%m-%dT%H:%M:%fZ', '${START}', '+' || (i * 18 * 3600) || ' seconds') FROM n;
-    `);
-  });
+  await seedSalesHistory(db, userId, { products: PRODUCTS, invoicesPerMonth: PER_MONTH, months: MONTHS, start: START });
   const counts = (await db.get<{ invoices: number; lines: number }>(
     "SELECT (SELECT COUNT(*) FROM invoices) AS invoices, (SELECT COUNT(*) FROM invoice_items) AS lines",
   ))!;

@@ -48,6 +48,29 @@ const pageChecks = reportingScript(`
   out.rawView = { sent: Array.from(view), back: Array.from(new Uint8Array(await hostBridge.invoke("test_echo", view))) };
   out.rawEmpty = (await hostBridge.invoke("test_echo", new Uint8Array(0))).byteLength;
 
+  // A large answer comes as a parcel (the web extension reads it in): the
+  // scheme response is only the note naming it. Without the extension's
+  // flag the same answer takes the scheme, byte for byte too.
+  const big = new Uint8Array(24 << 20);
+  for (let i = 0; i < big.length; i += 997) big[i] = (i / 997) & 255;
+  big[big.length - 1] = 7;
+  const sameAsBig = (buffer) => {
+    const b = new Uint8Array(buffer);
+    if (b.length !== big.length) return false;
+    for (let i = 0; i < b.length; i += 997) if (b[i] !== big[i]) return false;
+    return b[b.length - 1] === 7;
+  };
+  const sent = () => hostBridge.invoke("test_parcels");
+  out.parcel = { flag: window.__qantelParcels === true, before: await sent() };
+  out.parcel.same = sameAsBig(await hostBridge.invoke("test_echo", big));
+  out.parcel.small = (await hostBridge.invoke("test_echo", new Uint8Array(1000))).byteLength;
+  out.parcel.after = await sent();
+  const flag = Object.getOwnPropertyDescriptor(window, "__qantelParcels");
+  delete window.__qantelParcels;
+  out.parcel.sameWithout = sameAsBig(await hostBridge.invoke("test_echo", big));
+  out.parcel.afterWithout = await sent();
+  Object.defineProperty(window, "__qantelParcels", flag);
+
   // JSON: named arguments and headers in, JSON value out.
   out.json = await hostBridge.invoke(
     "test_echo",
@@ -145,6 +168,9 @@ describe("host window and command bridge", () => {
     expect(r.rawView.back).toHaveLength(10);
     expect(r.rawView.back).toEqual(r.rawView.sent);
     expect(r.rawEmpty).toBe(0);
+    // The 24 MiB answer went as one parcel; the 1000 bytes and the answer without the flag did not.
+    const { before } = r.parcel;
+    expect(r.parcel).toEqual({ flag: true, before, same: true, small: 1000, after: before + 1, sameWithout: true, afterWithout: before + 1 });
   });
 
   it("carries named JSON arguments and headers", () => {

@@ -7,6 +7,7 @@ import { buildPages, launchChromium, screenshotPath, startPreview, type Preview 
 import { storeBrowserDatabase } from "./lib/shop_fixture";
 import { CASHIER, CODES, HELD_STALE, MANAGER, tillImage } from "./lib/till_fixture";
 import { savedDatabase } from "./lib/signed_in_page";
+import { scannerBurst } from "./lib/scanner_keys";
 
 let preview: Preview | undefined;
 let browser: Browser | undefined;
@@ -334,8 +335,7 @@ const cases: Case[] = [
       await scan(page, CODES.bag);
       await payByCard(page, t);
       await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
-      await page.keyboard.type(CODES.tea, { delay: 2 });
-      await page.keyboard.press("Enter");
+      await scannerBurst(page, CODES.tea);
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
       expect(await page.getByRole("dialog").count()).toBe(0);
       expect(await page.locator(".cart-line").count()).toBe(1);
@@ -428,10 +428,6 @@ async function savedDatabaseWhen(page: Page, sql: string, n: number) {
 }
 
 /** A scanner: the code's keys back to back, then Enter, wherever the focus is. */
-async function burst(page: Page, code: string) {
-  await page.keyboard.type(code);
-  await page.keyboard.press("Enter");
-}
 
 const focusedRole = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute("role") ?? document.activeElement?.tagName);
 
@@ -524,7 +520,7 @@ describe("a scanner burst on the sales screen", () => {
       async (till) => {
         const { page, t } = till;
         const field = await focus(till);
-        await burst(page, CODES.soap);
+        await scannerBurst(page, CODES.soap);
         await expect.poll(() => soapQty(page, t)).toBe("1");
         const expected = await after(till);
         if (expected !== null) expect(await field.inputValue()).toBe(expected);
@@ -548,7 +544,7 @@ describe("a scanner burst on the sales screen", () => {
       await page.keyboard.type("3");
       await page.keyboard.press("Tab");
       await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("3");
-      await burst(page, CODES.soap);
+      await scannerBurst(page, CODES.soap);
       await expect.poll(() => soapQty(page, t)).toBe("1");
       expect(await qtyOf(page, t, "شاي").inputValue()).toBe("3");
       expect(await page.getByRole("dialog").count()).toBe(0);
@@ -560,7 +556,7 @@ describe("a scanner burst on the sales screen", () => {
       async ({ page, t }) => {
         const float = page.getByLabel(t.shift.float);
         await float.click();
-        await burst(page, CODES.tea);
+        await scannerBurst(page, CODES.tea);
         await page.getByText(t.pos.open_shift_first).waitFor();
         expect(await float.inputValue()).toBe("");
         expect(await page.getByRole("heading", { name: t.shift.open_title }).count()).toBe(1);

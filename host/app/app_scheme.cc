@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/page_parcel.h"
 #include "app/web_view_channel.h"
 #include "assets/asset_table.h"
 #include "bridge/dispatcher.h"
@@ -81,6 +82,7 @@ struct Call {
   const bridge::CommandTable* table;
   std::shared_ptr<GWeakRef> view;  // the calling web view, for Channel arguments
   bool body_over_limit = false;  // the rest of the body is left unread
+  bool takes_parcels = false;  // the page can take a large answer as a parcel
 
   ~Call() {
     if (body_stream) g_object_unref(body_stream);
@@ -138,9 +140,19 @@ void Dispatch(std::unique_ptr<Call> call) {
   // request is finished and given back on the main thread all the same.
   auto pending = platform::MainThreadRef<WebKitURISchemeRequest>::Adopt(
       WEBKIT_URI_SCHEME_REQUEST(g_object_ref(call->request)));
-  bridge::Respond respond = [pending](bridge::Reply reply) {
+  bridge::Respond respond = [pending, parcels = call->takes_parcels](bridge::Reply reply) {
     auto wire = std::make_shared<bridge::WireReply>(bridge::EncodeReply(std::move(reply)));
-    platform::RunOnMainThread([pending, wire] { Finish(pending.get(), std::move(*wire)); });
+    platform::RunOnMainThread([pending, wire, parcels] {
+      WebKitURISchemeRequest* request = pending.get();
+      if (parcels) {
+        if (auto note = SendAsParcel(webkit_uri_scheme_request_get_web_view(request), *wire)) {
+          wire->body = {};  // the parcel holds its own copy
+          Finish(request, std::move(*note));
+          return;
+        }
+      }
+      Finish(request, std::move(*wire));
+    });
   };
   bridge::Dispatch(*call->table, std::move(*request), std::move(respond));
 }
@@ -211,6 +223,10 @@ void AppScheme::StartCall(WebKitURISchemeRequest* request, std::string command) 
     } else {
       call->body.reserve(announced + 1);
     }
+  }
+  if (auto parcels = headers.find(kParcelsHeader); parcels != headers.end()) {
+    call->takes_parcels = parcels->second == "1";
+    headers.erase(parcels);
   }
   call->headers = std::move(headers);
   if (call->body_over_limit) {

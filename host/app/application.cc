@@ -105,7 +105,13 @@ void OnStartup(GApplication* application, gpointer data) {
   }
   app->services = std::move(*services);
   app->scheme = std::make_unique<AppScheme>(app->services->modules.commands());
-  app->scheme->Register(webkit_web_context_get_default());
+  WebKitWebContext* context = webkit_web_context_get_default();
+  // The web extension (large bridge answers by memory file); without it the
+  // page takes every answer through the scheme, only slower.
+  if (auto folder = platform::ProgramFolder()) {
+    webkit_web_context_set_web_process_extensions_directory(context, (*folder / "web-extension").c_str());
+  }
+  app->scheme->Register(context);
 }
 
 // The first launch opens the window; a later launch in the same session

@@ -42,8 +42,41 @@ std::string_view BridgeScript() {
 
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
 
+  // A large raw answer comes as a parcel: the answer names it, and the
+  // host's web extension hands the bytes over on their own (in either order).
+  const parcels = new Map();
+  const PARCEL_WAIT_MS = 60000;
+  const parcelEntry = (id) => {
+    let entry = parcels.get(id);
+    if (!entry) {
+      let resolve;
+      const arrived = new Promise((r) => { resolve = r; });
+      parcels.set(id, (entry = { arrived, resolve }));
+    }
+    return entry;
+  };
+  function deliverParcel(id, buffer) {
+    parcelEntry(String(id)).resolve(buffer);
+  }
+  async function takeParcel(note) {
+    const id = String(note && note.parcel);
+    let timer;
+    const lost = new Promise((_, reject) => {
+      timer = setTimeout(() => reject("bridge: parcel " + id + " lost"), PARCEL_WAIT_MS);
+    });
+    try {
+      const buffer = await Promise.race([parcelEntry(id).arrived, lost]);
+      if (!(buffer instanceof ArrayBuffer) || buffer.byteLength !== note.size) throw "bridge: parcel " + id + " unreadable";
+      return buffer;
+    } finally {
+      clearTimeout(timer);
+      parcels.delete(id);
+    }
+  }
+
   async function invoke(command, payload, options) {
     const headers = new Headers(options && options.headers ? options.headers : {});
+    if (window.__qantelParcels === true) headers.set("x-qantel-parcels", "1");
     let body;
     if (payload === undefined || payload === null) {
       headers.delete("Content-Type");
@@ -84,11 +117,12 @@ std::string_view BridgeScript() {
       throw value;
     }
     if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+    if (type.startsWith("application/x-qantel-parcel")) return takeParcel(await response.json());
     return response.json();
   }
 
   Object.defineProperty(window, "hostBridge", {
-    value: Object.freeze({ invoke, Channel, __deliver: deliver }),
+    value: Object.freeze({ invoke, Channel, __deliver: deliver, __parcel: deliverParcel }),
     enumerable: false,
     writable: false,
     configurable: false,

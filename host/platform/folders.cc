@@ -30,6 +30,13 @@ Error IoError(int errnum) { return Error{"io: " + OsErrorText(errnum)}; }
 
 }  // namespace
 
+Result<fs::path> ProgramFolder() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return IoError(error.value());
+  return program.parent_path();
+}
+
 Result<fs::path> DataFolder(const EnvLookup& env) {
   const char* xdg = env("XDG_DATA_HOME");
   if (IsAbsolute(xdg)) return fs::path(xdg) / kAppId;

@@ -21,6 +21,9 @@ using EnvLookup = std::function<const char*(const char* name)>;
 Result<std::filesystem::path> DataFolder();
 Result<std::filesystem::path> DataFolder(const EnvLookup& env);
 
+// The folder of the running executable (its own files sit beside it).
+Result<std::filesystem::path> ProgramFolder();
+
 // Creates folder owner-only (0700) with any missing parents, and makes an
 // existing folder owner-only again. Errors read "io: " + the system's text.
 Status MakePrivateFolder(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <openssl/crypto.h>
 
@@ -79,19 +80,29 @@ Status SealInto(const platform::AesGcm& cipher, std::string_view label,
 Result<std::vector<std::uint8_t>> OpenSealed(
     const platform::AesGcm& cipher, std::string_view label,
     std::span<const std::uint8_t> sealed) {
+  return OpenSealed(cipher, label, std::vector<std::uint8_t>(sealed.begin(), sealed.end()));
+}
+
+Result<std::vector<std::uint8_t>> OpenSealed(
+    const platform::AesGcm& cipher, std::string_view label,
+    std::vector<std::uint8_t>&& sealed) {
   if (sealed.size() < kSealedOverhead ||
       !std::equal(kSealedMagic.begin(), kSealedMagic.end(), sealed.begin())) {
     return Error{kDamaged};
   }
-  auto nonce = sealed.subspan<kNonceAt, platform::kGcmNonceSize>();
-  auto body = sealed.subspan(kBodyAt, sealed.size() - kSealedOverhead);
-  auto tag = sealed.last<platform::kGcmTagSize>();
-  std::vector<std::uint8_t> image(body.size());
-  if (!cipher.Decrypt(nonce, LabelBytes(label), body, image.data(), tag)) {
-    OPENSSL_cleanse(image.data(), image.size());
+  std::array<std::uint8_t, platform::kGcmNonceSize> nonce;
+  std::array<std::uint8_t, platform::kGcmTagSize> tag;
+  std::copy_n(sealed.begin() + kNonceAt, nonce.size(), nonce.begin());
+  std::copy_n(sealed.end() - tag.size(), tag.size(), tag.begin());
+  std::uint8_t* body = sealed.data() + kBodyAt;
+  std::size_t size = sealed.size() - kSealedOverhead;
+  if (!cipher.Decrypt(nonce, LabelBytes(label), {body, size}, body, tag)) {
+    OPENSSL_cleanse(body, size);
     return Error{kDamaged};
   }
-  return image;
+  std::memmove(sealed.data(), body, size);
+  sealed.resize(size);
+  return std::move(sealed);
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> ReadSealed(
@@ -100,7 +111,7 @@ Result<std::optional<std::vector<std::uint8_t>>> ReadSealed(
   auto content = ReadWholeFile(path);
   if (!content) return Error{content.error()};
   if (!content->has_value()) return std::optional<std::vector<std::uint8_t>>();
-  auto image = OpenSealed(cipher, label, **content);
+  auto image = OpenSealed(cipher, label, std::move(**content));
   if (!image) return Error{image.error()};
   return std::optional(std::move(*image));
 }

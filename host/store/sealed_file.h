@@ -47,6 +47,11 @@ Status SealInto(const platform::AesGcm& cipher, std::string_view label,
 Result<std::vector<std::uint8_t>> OpenSealed(
     const platform::AesGcm& cipher, std::string_view label,
     std::span<const std::uint8_t> sealed);
+// The same, decrypting in the sealed bytes' own buffer, which becomes the
+// image: a large file is then held once, not twice.
+Result<std::vector<std::uint8_t>> OpenSealed(
+    const platform::AesGcm& cipher, std::string_view label,
+    std::vector<std::uint8_t>&& sealed);
 
 // nullopt when the file does not exist; "io: " on a read failure.
 Result<std::optional<std::vector<std::uint8_t>>> ReadSealed(

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/page_parcel.h"
 #include "app/customer_display.h"
 #include "bridge/args.h"
+#include "bridge/wire.h"
 #include "platform/main_thread.h"
 #include "store/store.h"
 
@@ -112,6 +114,17 @@ Status StartTestModule(bridge::ModuleHost& host) {
                          {"offMain", released_off_main.load()}}));
   });
 
+  // `size` bytes (a pattern), one way: what a large answer costs alone.
+  table.Add("test_bytes", {{"size", Param::Type::kInteger}}, [](Request& request, Respond respond) {
+    auto size = request.args["size"].get<std::int64_t>();
+    if (size < 0 || size > static_cast<std::int64_t>(bridge::kMaxBodySize)) return respond(Reply::Fail("invalid"));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<std::uint8_t>(i >> 12);
+    respond(Reply::Bytes(std::move(bytes)));
+  });
+
+  // How many large answers went to the page as parcels.
+  table.Add("test_parcels", [](Request&, Respond respond) { respond(Reply::Json(ParcelsSent())); });
   // The customer display's state and text as it shows now: {"open", "loaded", "text"}.
   if (auto* display = host.Find<CustomerDisplay>()) {
     table.Add("test_display_text", [display](Request&, Respond respond) {

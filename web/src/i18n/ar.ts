@@ -566,6 +566,7 @@ export const ar: Catalogue = {
     display_hint: "تعرض للعميل كل صنف وقت مسحه، والإجمالي والباقي، بملء الشاشة المختارة على هذا الجهاز.",
   },
   dashboard: {
+    open_details: "عرض التفاصيل",
     today_sales: "مبيعات اليوم",
     today_invoices: "فواتير اليوم",
     cash_in_drawer: "النقد المتوقع في الأدراج المفتوحة",

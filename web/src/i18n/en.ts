@@ -564,6 +564,7 @@ export const en = {
     display_hint: "Shows the customer each item as it is scanned, the total and the change, full screen on the chosen screen of this PC.",
   },
   dashboard: {
+    open_details: "open details",
     today_sales: "Today's sales",
     today_invoices: "Today's invoices",
     cash_in_drawer: "Expected cash in the open drawers",

@@ -18,17 +18,31 @@ export interface Engine {
 }
 
 let engine: Promise<Engine> | undefined;
+let binary: Promise<ArrayBuffer> | undefined;
 
 export function loadEngine(): Promise<Engine> {
   engine ??= start().catch((error: unknown) => {
     engine = undefined; // a failed load may be retried
+    binary = undefined;
     throw error;
   });
   return engine;
 }
 
+/**
+ * Resolves once the engine's WebAssembly is in the page (its compiling may
+ * still run). In the host's window the host answers one request at a time,
+ * so a start asks for the engine before the database image: it then
+ * compiles while the host reads and decrypts the image.
+ */
+export async function engineFetched(): Promise<void> {
+  loadEngine().catch(() => undefined);
+  await binary;
+}
+
 async function start(): Promise<Engine> {
-  const wasm = await wasmBytes();
+  binary ??= wasmBytes();
+  const wasm = await binary;
   const capture = new PageCapture();
   let memory: WebAssembly.Memory | undefined;
   let failed: (error: unknown) => void = () => undefined;
@@ -37,8 +51,7 @@ async function start(): Promise<Engine> {
     useOldExtensionFunctions: false,
     instantiateWasm(imports, done) {
       const wrapped = capture.wrap(imports as Record<string, Record<string, unknown>>);
-      const instantiated = wasm instanceof ArrayBuffer ? WebAssembly.instantiate(wasm, imports) : instantiateFrom(wasm, imports);
-      instantiated
+      WebAssembly.instantiate(wasm, imports)
         .then(({ instance }) => {
           if (wrapped) memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory);
           done(instance);
@@ -91,23 +104,12 @@ async function selfTest(SQL: SqlJsStatic, capture: PageCapture): Promise<boolean
   }
 }
 
-async function instantiateFrom(url: string, imports: WebAssembly.Imports): Promise<WebAssembly.WebAssemblyInstantiatedSource> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`SQLite engine: ${response.status} for ${url}`);
-  try {
-    return await WebAssembly.instantiateStreaming(response.clone(), imports);
-  } catch {
-    // A server that gives the wasm another media type: compile from the bytes.
-    return WebAssembly.instantiate(await response.arrayBuffer(), imports);
-  }
-}
-
 function runsInNode(): boolean {
   return typeof process !== "undefined" && typeof process.versions?.node === "string";
 }
 
-/** The module's bytes (Node) or its address (browser). */
-async function wasmBytes(): Promise<ArrayBuffer | string> {
+/** The module's bytes, from node_modules (Node) or from the app's own asset (browser). */
+async function wasmBytes(): Promise<ArrayBuffer> {
   if (runsInNode()) {
     // Module names in variables keep the bundler from pulling Node built-ins
     // into the browser build.
@@ -120,5 +122,8 @@ async function wasmBytes(): Promise<ArrayBuffer | string> {
     return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
   }
   const { default: url } = await import("sql.js/dist/sql-wasm-browser.wasm?url");
-  return url;
+  // The whole file before compiling: the host's window then serves the image next.
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`SQLite engine: ${response.status} for ${url}`);
+  return response.arrayBuffer();
 }

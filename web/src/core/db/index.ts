@@ -9,5 +9,7 @@ export type { TimeRange } from "./time_range";
 export { onSessionStart } from "./session_start";
 export type { SessionStart } from "./session_start";
 export { registerDerivedObjects } from "./derived_objects";
+export { nextTurn } from "./next_turn";
+export { LOW_STOCK } from "./lookup_indexes";
 export { checkRestoredImage } from "./restored_image";
 export { guardCompletedInvoices, openNewInvoice, closeNewInvoices, seedDocuments } from "./new_invoices";

@@ -48,7 +48,7 @@ describe("migrations", () => {
     ]);
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_drawer_moves_created", "idx_drawer_moves_shift", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
-      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_name",
+      "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_low", "idx_products_name",
       "idx_products_name_ar", "idx_products_scale_code", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([

@@ -3,7 +3,7 @@
 import { AppError, isAppError, writeAudit } from "../base";
 import type { Actor } from "../base";
 import { openDatabase, runMigrations } from "../db";
-import { loadEngine } from "../db/engine";
+import { engineFetched, loadEngine } from "../db/engine";
 import { checkRestoredImage } from "../db/restored_image";
 import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
@@ -158,7 +158,8 @@ export class ApplicationStore {
   private async start(): Promise<Opened> {
     mark("load");
     // The engine's WebAssembly compiles while the image is on its way.
-    loadEngine().catch(() => undefined);
+    loadEngine().then(() => mark("engine"), () => undefined);
+    await engineFetched().catch(() => undefined);
     const image = await this.backend.load();
     mark("loaded");
     const autosave = new Autosave(this.backend, {

@@ -2,7 +2,7 @@
 import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
 import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
-import { presetRange } from "./day_range";
+import { presetRange, reportsHint } from "./day_range";
 import { signTone, StatCard } from "./stat_card";
 import type { DashboardData } from "./figures_types";
 import "./figures.css";
@@ -33,6 +33,11 @@ export function Dashboard({ go }: ScreenProps) {
     [api, mainStation, mayBackup],
     "unknown",
   );
+  /** A card's way to its details: the screen (and hint) that shows them. */
+  const opens = (labelKey: string, screen: "reports" | "invoices", hint?: string) => ({
+    onOpen: () => go(screen, hint),
+    openLabel: `${t(labelKey)} · ${t("dashboard.open_details")}`,
+  });
   const remind = lastBackup !== "unknown" && needsBackupReminder(mainStation, mayBackup, clock(), lastBackup ?? undefined);
 
   return (
@@ -58,11 +63,17 @@ export function Dashboard({ go }: ScreenProps) {
       {data && (
         <>
           <div className="stat-row">
-            <StatCard label={t("dashboard.today_sales")} tone="green" value={<Money value={data.today.netSales} lang={lang} />} />
-            <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} />
+            <StatCard
+              label={t("dashboard.today_sales")}
+              tone="green"
+              value={<Money value={data.today.netSales} lang={lang} />}
+              {...opens("dashboard.today_sales", "reports", reportsHint("summary", "today"))}
+            />
+            <StatCard label={t("dashboard.today_invoices")} value={data.today.invoices} {...opens("dashboard.today_invoices", "invoices")} />
             <StatCard
               label={t("dashboard.cash_in_drawer")}
               tone="gold"
+              {...opens("dashboard.cash_in_drawer", "reports", reportsHint("shifts", "today"))}
               value={<Money value={data.drawers.expectedCash} lang={lang} />}
               sub={t("dashboard.open_shifts", { n: data.drawers.shifts })}
             />
@@ -71,6 +82,7 @@ export function Dashboard({ go }: ScreenProps) {
                 label={t("dashboard.month_profit")}
                 tone={signTone(data.month.netProfit)}
                 value={<Money value={data.month.netProfit} lang={lang} />}
+                {...opens("dashboard.month_profit", "reports", reportsHint("profit", "this_month"))}
               />
             )}
           </div>
@@ -137,6 +149,14 @@ export function Dashboard({ go }: ScreenProps) {
       <section className="figure-card" aria-labelledby="dash-7">
         <header className="figure-card-head">
           <h2 id="dash-7">{t("dashboard.last7")}</h2>
+          <button
+            type="button"
+            className="icon-btn go-btn"
+            aria-label={`${t("dashboard.last7")} · ${t("dashboard.open_details")}`}
+            onClick={() => go("reports", reportsHint("daily", "this_week"))}
+          >
+            <span className="arrow" aria-hidden="true">→</span>
+          </button>
         </header>
         {rows.length === 0 ? (
           <p className="muted">{t("common.no_data")}</p>

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 // What a user with "reports" but without "reports.profit" sees: no profit tab,
-// no profit column in the top list, no month profit card.
+// no profit column in the top list, no month profit card; and where the
+// dashboard's cards lead.
 import { cleanup, render, screen, fireEvent } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Api, Settings } from "../../api";
 import { en } from "../../i18n/en";
 import { AppContext, type AppContextValue } from "../../shell/app_context";
@@ -74,5 +75,33 @@ describe.each([true, false])("with the profit right: %s", (withProfit) => {
     renderWith(<Dashboard go={() => {}} />, withProfit);
     await screen.findByRole("region", { name: en.dashboard.today_sales });
     expect(screen.queryAllByRole("region", { name: en.dashboard.month_profit })).toHaveLength(withProfit ? 1 : 0);
+  });
+});
+
+describe("the dashboard's cards", () => {
+  it("each open their details, as buttons reached with Tab", async () => {
+    const go = vi.fn();
+    renderWith(<Dashboard go={go} />, true);
+    await screen.findByRole("region", { name: en.dashboard.today_sales });
+    const open = (label: string) => screen.getByRole("button", { name: `${label} · ${en.dashboard.open_details}` });
+    for (const [label, screenKey, hint] of [
+      [en.dashboard.today_sales, "reports", "summary:today"],
+      [en.dashboard.today_invoices, "invoices", undefined],
+      [en.dashboard.cash_in_drawer, "reports", "shifts:today"],
+      [en.dashboard.month_profit, "reports", "profit:this_month"],
+      [en.dashboard.last7, "reports", "daily:this_week"],
+    ] as const) {
+      const button = open(label);
+      expect(button.tabIndex).toBe(0);
+      fireEvent.click(button);
+      expect(go).toHaveBeenLastCalledWith(screenKey, hint);
+    }
+  });
+
+  it("open the reports on the card's tab and period", async () => {
+    renderWith(<ReportsPage go={() => {}} open="profit:this_month" />, true);
+    await screen.findByRole("region", { name: en.reports.revenue });
+    expect(screen.getByRole("tab", { name: en.reports.profit }).getAttribute("aria-selected")).toBe("true");
+    expect(screen.getByRole("button", { name: en.common.this_month }).getAttribute("aria-pressed")).toBe("true");
   });
 });

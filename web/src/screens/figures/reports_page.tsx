@@ -3,6 +3,7 @@ import { useState } from "react";
 import { formatDate } from "../../core/units";
 import { Icon, PageHead, Tabs, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
 import { ZReportDialog } from "../shift/z_report_dialog";
+import { readReportsHint } from "./day_range";
 import { DayRangePicker, useDayRange } from "./day_range_picker";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
 import { ShiftsTab } from "./shifts_tab";
@@ -13,14 +14,16 @@ import "./figures.css";
 const TABS = ["summary", "daily", "profit", "top", "stock", "vat", "shifts"] as const;
 type Tab = (typeof TABS)[number];
 
-export function ReportsPage(_props: ScreenProps) {
+export function ReportsPage({ open }: ScreenProps) {
   const { t, lang } = useTexts();
   const { api, can, version, settings } = useApp();
-  const picker = useDayRange("today");
-  const { range } = picker;
   const withProfit = can("reports.profit");
   const tabs = TABS.filter((tab) => tab !== "profit" || withProfit);
-  const [tab, setTab] = useState<Tab>("summary");
+  // Opened from a dashboard card: its tab over its period.
+  const [start] = useState(() => readReportsHint(open, tabs, "summary"));
+  const picker = useDayRange(start.preset);
+  const { range } = picker;
+  const [tab, setTab] = useState<Tab>(start.tab);
   const [zShift, setZShift] = useState<ShiftRow | null>(null);
 
   const report = useData<ReportData | null>(() => api.reports(range), [api, range.fromDay, range.toDay, version], null);

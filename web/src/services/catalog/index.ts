@@ -1,6 +1,6 @@
 export { recordStockMovement, reverseDocumentMovements, MOVEMENT_REASONS } from "./stock_movements";
 export type { StockMovement, MovementReason, MovementRefType } from "./stock_movements";
-export { lowStockProducts, listProducts, findByCode, lowStockOf, productsByIds, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
+export { indexedStockValue, lowStockProducts, listProducts, findByCode, lowStockOf, productsByIds, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
 export type { ProductFilter, MovementRow } from "./product_queries";
 export { expiringBatches } from "./expiry";
 export type { ExpiringBatch } from "./expiry";
@@ -14,4 +14,5 @@ export { importProducts } from "./import_products";
 export type { ImportResult } from "./import_products";
 export { catalogOperations } from "./operations";
 export { buildProductIndex } from "./product_index";
+export type { StockValueRow } from "./product_index";
 export { containsSql } from "./search_fold";

@@ -1,11 +1,13 @@
 import { describe, expect, it } from "vitest";
+import { openDatabase } from "../../core/db";
 import type { Query } from "../../core/db";
+import { stockValue } from "../reports/figures";
 import { seededRandom as random } from "../../testing/random";
 import type { Random } from "../../testing/random";
 import { openShop } from "../../testing/shop";
 import type { Shop } from "../../testing/shop";
 import { buildProductIndex } from "./product_index";
-import { listProducts, listProductsByQuery, searchText } from "./product_queries";
+import { indexedStockValue, listProducts, listProductsByQuery, searchText } from "./product_queries";
 import type { ProductFilter } from "./product_queries";
 import { compareBinary } from "./search_fold";
 
@@ -23,17 +25,29 @@ async function randomCatalogue(shop: Shop, r: Random, count: number): Promise<vo
 
 async function addRandomProduct(shop: Shop, r: Random, categories: (number | null)[], i: number): Promise<void> {
   await shop.db.run(
-    "INSERT INTO products (sku, barcode, name, name_ar, category_id, unit, price_sell, active) VALUES (?, ?, ?, ?, ?, ?, 100, ?)",
+    `INSERT INTO products (sku, barcode, name, name_ar, category_id, unit, price_sell, active, stock_qty, price_cost)
+     VALUES (?, ?, ?, ?, ?, ?, 100, ?, ?, ?)`,
     [
       `S${i}${r.pick(["", "x", "X"])}`,
       r.next() < 0.5 ? `629${i}` : null,
       r.next() < 0.1 ? "Same" : word(r, r.int(1, 8)),
       r.next() < 0.5 ? word(r, r.int(1, 6)) : null,
       r.pick(categories),
-      r.pick(["pcs", "kg"]),
+      r.pick(["pcs", "kg", "service"]),
       r.next() < 0.85 ? 1 : 0,
+      r.int(-3, 40) * r.pick([1, 250, 1000]),
+      r.int(0, 3) * r.pick([1, 499, 1000]),
     ],
   );
+}
+
+/** A sale, a count, a new cost, a product that stops being stocked. */
+async function randomStockChange(q: Query, r: Random, id: number): Promise<void> {
+  const roll = r.int(0, 3);
+  if (roll === 0) await q.run("UPDATE products SET stock_qty = stock_qty - ? WHERE id = ?", [r.int(1, 5000), id]);
+  else if (roll === 1) await q.run("UPDATE products SET stock_qty = ? WHERE id = ?", [r.int(-2, 30) * 1000, id]);
+  else if (roll === 2) await q.run("UPDATE products SET price_cost = ?, price_sell = ? WHERE id = ?", [r.int(0, 2000), r.int(0, 3000), id]);
+  else await q.run("UPDATE products SET unit = ? WHERE id = ?", [r.pick(["pcs", "service"]), id]);
 }
 
 function randomFilter(r: Random): ProductFilter {
@@ -52,6 +66,7 @@ const byQuery = (q: Query, filter: ProductFilter) => listProductsByQuery(q, filt
 
 async function compareSearches(shop: Shop, r: Random, count: number): Promise<void> {
   await shop.db.tx(async (q) => {
+    expect(await indexedStockValue(q)).toEqual(await stockValue(q));
     for (let i = 0; i < count; i++) {
       const filter = randomFilter(r);
       const expected = await byQuery(q, filter);
@@ -61,18 +76,26 @@ async function compareSearches(shop: Shop, r: Random, count: number): Promise<vo
 }
 
 describe("product search index", () => {
-  it.each([1, 2])("lists what the plain query lists, in its order, on a random catalogue that changes (seed %i)", async (seed) => {
+  it.each([
+    [1, undefined],
+    [2, undefined],
+    [3, 4], // most pieces common: searches walk the list
+  ])("lists what the plain query lists, in its order, and the stock value, on a random catalogue that changes (seed %i)", async (seed, rarePieceLimit) => {
     const r = random(seed);
-    const shop = await openShop();
-    await randomCatalogue(shop, r, 150);
-    await buildProductIndex(shop.db);
+    const stored = await openShop();
+    await randomCatalogue(stored, r, 150);
+    const shop: Shop = { ...stored, db: await openDatabase({ data: await stored.db.snapshot() }) };
+    await buildProductIndex(shop.db, { rarePieceLimit });
+    expect(await indexedStockValue(shop.db)).toBeDefined();
     await compareSearches(shop, r, 300);
     // Renames, (de)activations, new products; some in a transaction that fails after searching.
     for (let round = 0; round < 20; round++) {
       const id = r.int(1, 150);
       const change = async (q: Query) => {
         await q.run("UPDATE products SET name = ?, active = ?, category_id = ? WHERE id = ?", [word(r, r.int(1, 6)), r.int(0, 1), r.pick([null, 1, 2]), id]);
+        for (let k = 0; k < 3; k++) await randomStockChange(q, r, r.int(1, 150));
         await listProducts(q, { search: word(r, 1), includeInactive: true });
+        await indexedStockValue(q);
       };
       if (round % 4 === 0) {
         await expect(shop.db.tx(async (q) => {

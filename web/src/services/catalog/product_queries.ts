@@ -1,9 +1,11 @@
 // Reading the catalogue: lists, code look-up, low-stock checks, stock history.
+import { LOW_STOCK } from "../../core/db";
 import type { Query, SqlValue } from "../../core/db";
 import { AppError } from "../../core/base";
 import type { ProductRow } from "./products";
 import { readyIndex } from "./product_index";
-import { codeEqualsSql, containsSql } from "./search_fold";
+import type { StockValueRow } from "./product_index";
+import { codeEqualsSql, containsSql, foldDigits } from "./search_fold";
 
 export { escapeLike } from "./search_fold";
 
@@ -19,7 +21,6 @@ export interface ProductFilter {
 }
 
 export const DEFAULT_PRODUCT_LIMIT = 200;
-const LOW_STOCK = "low_stock_threshold > 0 AND stock_qty <= low_stock_threshold";
 
 /** The longest search text a list takes; a longer one finds nothing (and never reaches LIKE). */
 export const MAX_SEARCH_CHARS = 200;
@@ -40,6 +41,14 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
     const category = filter.categoryId;
     if (category !== undefined && category !== null && !Number.isSafeInteger(category)) return [];
     await index.sync(q);
+    const code = foldDigits(search);
+    const codeMatches = new Set(
+      search === ""
+        ? []
+        : (
+            await q.all<{ id: number }>("SELECT id FROM products WHERE sku IN (?1, ?2) OR barcode IN (?1, ?2)", [search, code])
+          ).map((r) => r.id),
+    );
     const ids = index.search({
       search,
       categoryId: category === undefined || category === null ? undefined : (category as number),
@@ -47,6 +56,7 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
       includeInactive: Boolean(filter.includeInactive),
       limit: filter.limit ?? DEFAULT_PRODUCT_LIMIT,
       offset: filter.offset ?? 0,
+      codeMatches,
     });
     if (ids.length === 0) return [];
     const rows = await q.all<ProductRow>("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?))", [JSON.stringify(ids)]);
@@ -98,6 +108,14 @@ export async function findByCode(q: Query, code: unknown): Promise<ProductRow | 
     (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? AND active = 1", [text.replace(/[a-z]/g, (c) => c.toUpperCase())])) ??
     (await q.get<ProductRow>("SELECT * FROM products WHERE sku = ? COLLATE NOCASE AND active = 1 ORDER BY id", [text]));
   return bySku ?? null;
+}
+
+/** The stock value report's rows from the catalogue in memory, or undefined until it is built. */
+export async function indexedStockValue(q: Query): Promise<StockValueRow[] | undefined> {
+  const index = readyIndex(q);
+  if (!index) return undefined;
+  await index.sync(q);
+  return index.stockValue();
 }
 
 export function lowStockProducts(q: Query): Promise<ProductRow[]> {

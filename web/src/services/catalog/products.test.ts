@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { LOW_STOCK } from "../../core/db";
 import { codeOf, openShop, type Shop } from "../../testing/shop";
 
 let shop: Shop;
@@ -165,6 +166,13 @@ describe("finding products", () => {
     expect(await ids({ unit: "kg" })).toEqual([rice.id]);
     expect(await ids({ lowOnly: true })).toEqual([rice.id]);
     expect(await ids({})).toEqual([rice.id, tea.id]);
+  });
+
+  it("reads the low-stock list from its own index, in name order, whatever the catalogue's size", async () => {
+    const plan = await shop.db.all<{ detail: string }>(
+      `EXPLAIN QUERY PLAN SELECT * FROM products WHERE active = 1 AND ${LOW_STOCK} ORDER BY name LIMIT 1000`,
+    );
+    expect(plan.map((row) => row.detail)).toEqual(["SCAN products USING INDEX idx_products_low"]);
   });
 
   it("clamps the page size", async () => {

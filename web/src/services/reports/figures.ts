@@ -3,6 +3,9 @@
 import { ensure } from "../../core/base";
 import type { Query } from "../../core/db/types";
 import { addDays, dayBounds, isValidDay, lineAmount, lineAmountSql, rangeBounds } from "../../core/units";
+import type { StockValueRow } from "../catalog";
+
+export type { StockValueRow };
 
 export interface DayRange {
   fromDay: string;
@@ -66,18 +69,6 @@ export interface TopProduct {
   qty: number;
   revenue: number;
   profit: number;
-}
-
-export interface StockValueRow {
-  id: number;
-  sku: string;
-  name: string;
-  name_en: string;
-  unit: string;
-  stock_qty: number;
-  price_cost: number;
-  price_sell: number;
-  value: number;
 }
 
 export interface VatRow {

@@ -1,7 +1,7 @@
 // The reports screen's and the dashboard's figures, each in one call.
 import type { OpContext } from "../../core/ops/types";
 import { businessDay } from "../../core/units";
-import { expiringBatches, lowStockProducts } from "../catalog";
+import { expiringBatches, indexedStockValue, lowStockProducts } from "../catalog";
 import { getSettings } from "../settings";
 import { openDrawers } from "../shifts";
 import {
@@ -20,9 +20,9 @@ import type { DayRange } from "./figures";
 import { totalsReady } from "./running_totals";
 import {
   dailyFromTotals,
-  productGroupsFromTotals,
   profitFromTotals,
   summaryFromTotals,
+  topFromTotals,
   vatFromTotals,
 } from "./totals_figures";
 
@@ -43,8 +43,8 @@ export async function reports(ctx: OpContext, arg: unknown) {
       summary: await summaryFromTotals(q, range),
       daily: await dailyFromTotals(q, range),
       prof: withProfit ? await profitFromTotals(q, range) : null,
-      top: await topOfGroups(q, await productGroupsFromTotals(q, range), TOP_LIMIT),
-      stock: await stockValue(q),
+      top: await topFromTotals(q, range, TOP_LIMIT),
+      stock: (await indexedStockValue(q)) ?? (await stockValue(q)),
       vat: await vatFromTotals(q, range),
     };
   }
@@ -56,7 +56,7 @@ export async function reports(ctx: OpContext, arg: unknown) {
     daily: await salesByDay(q, range, days),
     prof: withProfit ? await profitOfGroups(q, range, lines) : null,
     top: await topOfGroups(q, lines, TOP_LIMIT),
-    stock: await stockValue(q),
+    stock: (await indexedStockValue(q)) ?? (await stockValue(q)),
     vat: vatOfGroups(lines),
   };
 }

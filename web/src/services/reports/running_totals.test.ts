@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { closeNewInvoices, guardCompletedInvoices, openDatabase, openNewInvoice } from "../../core/db";
+import { checkRestoredImage, closeNewInvoices, guardCompletedInvoices, openDatabase, openNewInvoice } from "../../core/db";
 import type { Database, Query } from "../../core/db";
 import { addDays } from "../../core/units";
 import { seededRandom as random } from "../../testing/random";
@@ -8,13 +8,13 @@ import { openShop } from "../../testing/shop";
 import type { Shop } from "../../testing/shop";
 import { profit, salesByDay, salesSummary, topOfGroups, topProducts, vatByRate } from "./figures";
 import type { DayRange } from "./figures";
-import { buildRunningTotals, totalsReady } from "./running_totals";
+import { buildRunningTotals, dropRunningTotals, RT_VERSION, totalsReady } from "./running_totals";
 import {
   dailyFromTotals,
-  productGroupsFromTotals,
   profitFromTotals,
   splitByMonths,
   summaryFromTotals,
+  topFromTotals,
   vatFromTotals,
 } from "./totals_figures";
 
@@ -141,6 +141,8 @@ async function reference(q: Query, range: DayRange) {
     profit: await profit(q, range),
     vat: await vatByRate(q, range),
     top: await topProducts(q, range, 5),
+    topStep: await topProducts(q, range, 5),
+    topWhole: await topProducts(q, range, 5),
   };
 }
 
@@ -150,7 +152,11 @@ async function fromTotals(q: Query, range: DayRange) {
     daily: await dailyFromTotals(q, range),
     profit: await profitFromTotals(q, range),
     vat: await vatFromTotals(q, range),
-    top: await topOfGroups(q, await productGroupsFromTotals(q, range), 5),
+    top: await topFromTotals(q, range, 5),
+    // Prefixes of one row at a time: the threshold's stop is what decides.
+    topStep: await topFromTotals(q, range, 5, 1),
+    // The whole months summed in one pass, as where sales spread evenly.
+    topWhole: await topFromTotals(q, range, 5, 1, 0),
   };
 }
 
@@ -162,11 +168,13 @@ async function compareRanges(db: Database, r: Random, count: number): Promise<vo
 }
 
 describe("running totals", () => {
-  it.each([1, 2, 3])("give every figure of the plain queries on a random shop, built while it trades (seed %i)", async (seed) => {
+  it.each([1, 2, 3])("give every figure of the plain queries on a random shop, built while it trades, and keep them in the image (seed %i)", async (seed) => {
     const r = random(seed);
-    // A stored shop: documents written before this database was opened.
+    // A stored shop from before the totals: documents written before this database was opened.
     const world = await makeWorld(await openShop());
     for (let i = 0; i < 400; i++) await randomWrite(world, r);
+    await buildRunningTotals(world.db);
+    await world.db.tx(dropRunningTotals);
     const db = await openDatabase({ data: await world.db.snapshot() });
     await guardCompletedInvoices(db);
     const live: World = { ...world, db };
@@ -189,11 +197,56 @@ describe("running totals", () => {
     for (let i = 0; i < 150; i++) await randomWrite(live, r);
     await compareRanges(db, r, 120);
 
-    // None of it reaches the stored image.
+    // The image keeps them, triggers included: a copy answers at once, and
+    // stays right through writes of a handle that never built anything.
     const copy = await openDatabase({ data: await db.snapshot() });
-    expect(await copy.all("SELECT name FROM sqlite_master WHERE name LIKE 'rt\\_%' ESCAPE '\\'")).toEqual([]);
-    expect(await copy.all("SELECT name FROM sqlite_temp_master")).toEqual([]);
-    expect((await db.all("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'")).length).toBeGreaterThan(5);
+    await guardCompletedInvoices(copy);
+    expect(await copy.tx(totalsReady)).toBe(true);
+    expect(await copy.all("SELECT name FROM sqlite_temp_master WHERE name LIKE 'rt\\_%' ESCAPE '\\'")).toEqual([]);
+    for (let i = 0; i < 100; i++) await randomWrite({ ...live, db: copy }, r);
+    await compareRanges(copy, r, 40);
+  });
+
+  it("are built again, and right, when the image's marker is of another version", async () => {
+    const r = random(7);
+    const world = await makeWorld(await openShop());
+    for (let i = 0; i < 200; i++) await randomWrite(world, r);
+    await buildRunningTotals(world.db);
+    // Wrong figures under an old marker: none of them may survive.
+    await world.db.run("UPDATE rt_day SET gross = gross + 1000, invoices = invoices + 1");
+    await world.db.run("UPDATE rt_state SET version = ?", [RT_VERSION - 1]);
+    const db = await openDatabase({ data: await world.db.snapshot() });
+    expect(await db.tx(totalsReady)).toBe(true); // ready, but of another version
+    await buildRunningTotals(db);
+    expect(await db.get("SELECT version FROM rt_state")).toEqual({ version: RT_VERSION });
+    await compareRanges(db, r, 40);
+  });
+
+  it("are never taken from a restored image: made again from its documents", async () => {
+    const r = random(11);
+    const world = await makeWorld(await openShop());
+    for (let i = 0; i < 150; i++) await randomWrite(world, r);
+    await buildRunningTotals(world.db);
+    await world.db.run("UPDATE rt_day SET gross = gross + 1000");
+    const restored = await checkRestoredImage(await world.db.snapshot());
+    const db = await openDatabase({ data: restored });
+    expect(await db.all("SELECT name FROM sqlite_master WHERE name LIKE 'rt\\_%' ESCAPE '\\'")).toEqual([]);
+    await buildRunningTotals(db);
+    await compareRanges(db, r, 30);
+  });
+
+  it("rank a best seller tied with one not yet read by its name, as every line would", async () => {
+    const shop = await openShop();
+    const first = await shop.addProduct({ name: "Zaatar" });
+    const second = await shop.addProduct({ name: "Apricots" });
+    for (const productId of [first, second]) {
+      await shop.addInvoice({ user: shop.cashier, at: "2025-03-05T10:00:00.000Z", total: 100, lines: [{ productId, qty: 1000, unitPrice: 100 }] });
+    }
+    await buildRunningTotals(shop.db);
+    const month = { fromDay: "2025-03-01", toDay: "2025-03-31" };
+    const top = await shop.db.tx((q) => topFromTotals(q, month, 1, 1));
+    expect(top.map((p) => p.name)).toEqual(["Apricots"]);
+    expect(top).toEqual(await shop.db.tx((q) => topProducts(q, month, 1)));
   });
 
   it("answer the reports once built, and are left unused by a timestamp in another form", async () => {

@@ -1,10 +1,15 @@
-// Running totals of the report figures, kept in TEMP tables beside the open
-// database (the exported image never holds them): per business day, per day
-// and payment method, per day and VAT rate, per month and product. TEMP
-// triggers on every write path keep them current; rows that were already
-// stored are folded in afterwards, in short background slices, oldest id
-// first. A row counts in a trigger only once the build has passed its id (or
-// when it is newer than the build), so no row is counted twice or missed.
+// Running totals of the report figures, kept in the image beside the
+// documents (tables and triggers named "rt_…", outside the numbered schema):
+// per business day, per day and payment method, per day and VAT rate, per
+// month and product. Triggers on every write path keep them current in the
+// same transaction as the change, whichever handle writes. Built once from
+// the stored rows, in short slices, oldest id first; a start finds them
+// ready. A row counts in a trigger only once the build has passed its id
+// (or when it is newer than the build), so no row is counted twice or
+// missed. `RT_VERSION` marks their definitions: an image whose marker
+// differs has them dropped and built again, and a restored image never
+// brings its own (core/db/restored_image.ts).
+import { nextTurn, registerDerivedObjects } from "../../core/db";
 import type { Database, Query } from "../../core/db";
 import { businessDaySql, lineAmountSql } from "../../core/units";
 
@@ -22,14 +27,17 @@ const LINE_COST = lineAmountSql("it.qty * it.unit_cost");
 const SOURCES = ["invoices", "expenses", "customer_payments", "supplier_payments", "drawer_moves"] as const;
 type Source = (typeof SOURCES)[number];
 
+/** The definitions' version: change it with any change of the tables, triggers or what they count. */
+export const RT_VERSION = 1;
+
 const TABLES = `
-CREATE TEMP TABLE rt_state (
+CREATE TABLE rt_state (
   one INTEGER PRIMARY KEY CHECK (one = 1),
+  version INTEGER NOT NULL,
   ${SOURCES.map((s) => `${s}_done INTEGER NOT NULL, ${s}_top INTEGER NOT NULL`).join(",\n  ")},
   odd INTEGER NOT NULL DEFAULT 0
 );
-CREATE TEMP TABLE rt_batch (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, total INTEGER NOT NULL, vat_total INTEGER NOT NULL, discount INTEGER NOT NULL, day TEXT NOT NULL);
-CREATE TEMP TABLE rt_day (
+CREATE TABLE rt_day (
   day TEXT PRIMARY KEY,
   invoices INTEGER NOT NULL DEFAULT 0, returns INTEGER NOT NULL DEFAULT 0,
   gross INTEGER NOT NULL DEFAULT 0, refunds INTEGER NOT NULL DEFAULT 0,
@@ -40,18 +48,20 @@ CREATE TEMP TABLE rt_day (
   expenses INTEGER NOT NULL DEFAULT 0,
   drawer_in INTEGER NOT NULL DEFAULT 0, drawer_out INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
-CREATE TEMP TABLE rt_day_method (
+CREATE TABLE rt_day_method (
   day TEXT NOT NULL, method TEXT NOT NULL, amount INTEGER NOT NULL, n INTEGER NOT NULL,
   PRIMARY KEY (day, method)
 ) WITHOUT ROWID;
-CREATE TEMP TABLE rt_day_rate (
+CREATE TABLE rt_day_rate (
   day TEXT NOT NULL, vat_rate INTEGER NOT NULL, taxable INTEGER NOT NULL, vat INTEGER NOT NULL, n INTEGER NOT NULL,
   PRIMARY KEY (day, vat_rate)
 ) WITHOUT ROWID;
-CREATE TEMP TABLE rt_month_product (
+CREATE TABLE rt_month_product (
   month TEXT NOT NULL, product_id INTEGER NOT NULL, qty INTEGER NOT NULL, revenue INTEGER NOT NULL, cogs INTEGER NOT NULL,
   PRIMARY KEY (month, product_id)
 ) WITHOUT ROWID;
+-- A month's products by revenue, for its best sellers without reading them all.
+CREATE INDEX rt_month_product_rank ON rt_month_product (month, revenue DESC);
 `;
 
 /** INSERT … SELECT that adds to existing rows of `table` (keyed by `key`). */
@@ -72,7 +82,9 @@ interface Invoices {
   join: string;
 }
 const STORED: Invoices = { from: "invoices i", day: dayOf("i.created_at"), join: "JOIN" };
-/** The build's batch: completed invoices of a range of ids with their day worked out once. */
+/** The build's scratch batch (TEMP, never stored): completed invoices of a range of ids with their day worked out once. */
+const BATCH_TABLE =
+  "CREATE TEMP TABLE IF NOT EXISTS rt_batch (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, total INTEGER NOT NULL, vat_total INTEGER NOT NULL, discount INTEGER NOT NULL, day TEXT NOT NULL)";
 const BATCH: Invoices = { from: "rt_batch i", day: "i.day", join: "CROSS JOIN" };
 
 /**
@@ -170,7 +182,7 @@ const odd = (source: Source, where: string, alias: string) =>
   `UPDATE rt_state SET odd = odd + (SELECT COUNT(*) FROM ${source} ${alias} WHERE ${where} AND NOT (${canonical(`${alias}.created_at`)}))`;
 
 function trigger(name: string, event: string, table: string, when: string, statements: string[]): string {
-  return `CREATE TEMP TRIGGER ${name} ${event} ON main.${table}${when ? ` WHEN ${when}` : ""}
+  return `CREATE TRIGGER ${name} ${event} ON ${table}${when ? ` WHEN ${when}` : ""}
 BEGIN
 ${statements.map((s) => s + ";").join("\n")}
 END;`;
@@ -222,7 +234,7 @@ function upsertOld(source: Exclude<Source, "invoices">): string {
 
 /** Whether the totals can answer: built to the end, and every timestamp in the stored form. */
 export async function totalsReady(q: Query): Promise<boolean> {
-  const installed = await q.get("SELECT 1 AS x FROM sqlite_temp_master WHERE type = 'table' AND name = 'rt_state'");
+  const installed = await q.get("SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = 'rt_state'");
   if (!installed) return false;
   const row = await q.get<{ ready: number }>(
     `SELECT odd = 0 AND ${SOURCES.map((s) => `${s}_done >= ${s}_top`).join(" AND ")} AS ready FROM rt_state`,
@@ -230,13 +242,36 @@ export async function totalsReady(q: Query): Promise<boolean> {
   return row?.ready === 1;
 }
 
-/** Creates the tables and triggers on this connection; false when they are already there. */
+const TRIGGER_NAMES = triggers().map((sql) => /^CREATE TRIGGER (\w+)/.exec(sql)![1]);
+const TABLE_NAMES = [...TABLES.matchAll(/CREATE (?:TABLE|INDEX) (\w+)/g)].map((m) => m[1]);
+registerDerivedObjects(...TABLE_NAMES, ...TRIGGER_NAMES);
+
+/** Drops every running-totals object the image holds, of whatever version (all are named "rt_…"). */
+export async function dropRunningTotals(q: Query): Promise<void> {
+  const objects = await q.all<{ type: string; name: string }>(
+    "SELECT type, name FROM sqlite_master WHERE name LIKE 'rt\\_%' ESCAPE '\\' AND type IN ('trigger', 'table') ORDER BY type = 'table'",
+  );
+  for (const { type, name } of objects) await q.exec(`DROP ${type === "table" ? "TABLE" : "TRIGGER"} IF EXISTS "${name.replaceAll(`"`, `""`)}"`);
+}
+
+/** Whether the image holds the totals of this version, whole: the state row of `RT_VERSION` and every trigger. */
+async function installedHere(q: Query): Promise<boolean> {
+  if (!(await q.get("SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = 'rt_state'"))) return false;
+  const state = await q.get<{ version: unknown }>("SELECT * FROM rt_state");
+  if (state?.version !== RT_VERSION) return false;
+  const found = await q.get<{ n: number }>("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rt\\_%' ESCAPE '\\'");
+  return found?.n === TRIGGER_NAMES.length;
+}
+
+/** Creates the tables and triggers in the image, in place of any of another version; false when they are there already. */
 async function install(q: Query): Promise<boolean> {
-  if (await q.get("SELECT 1 AS x FROM sqlite_temp_master WHERE name = 'rt_state'")) return false;
+  await q.exec(BATCH_TABLE);
+  if (await installedHere(q)) return false;
+  await dropRunningTotals(q);
   await q.exec(TABLES + triggers().join("\n"));
   await q.run(
-    `INSERT INTO rt_state (one, ${SOURCES.map((s) => `${s}_done, ${s}_top`).join(", ")})
-     VALUES (1, ${SOURCES.map((s) => `0, (SELECT COALESCE(MAX(id), 0) FROM ${s})`).join(", ")})`,
+    `INSERT INTO rt_state (one, version, ${SOURCES.map((s) => `${s}_done, ${s}_top`).join(", ")})
+     VALUES (1, ${RT_VERSION}, ${SOURCES.map((s) => `0, (SELECT COALESCE(MAX(id), 0) FROM ${s})`).join(", ")})`,
   );
   return true;
 }
@@ -291,14 +326,15 @@ const builds = new WeakMap<object, Promise<void>>();
 
 async function foldStored(db: Database, options: BuildOptions): Promise<void> {
   const sliceMs = options.sliceMs ?? 5;
-  const schedule = options.schedule ?? ((next) => setTimeout(next, 0));
+  const schedule = options.schedule ?? nextTurn;
   let size = 200;
   try {
-    await db.backgroundTx(install);
+    // Stored rows change in every slice: each is an ordinary transaction, saved as any other.
+    await db.tx(install);
     for (;;) {
       await new Promise<void>((resolve) => schedule(resolve));
       const started = performance.now();
-      if (!(await db.backgroundTx((q) => foldNext(q, size)))) return;
+      if (!(await db.tx((q) => foldNext(q, size)))) return;
       const took = Math.max(performance.now() - started, 0.1);
       size = Math.max(20, Math.min(50_000, Math.round((size * sliceMs) / took)));
     }

@@ -1,11 +1,12 @@
 // The report figures read from the running totals: the same figures as the
 // plain queries of figures.ts (which stay the reference), at the cost of the
 // range's days and months rather than of its documents. Only the best sellers
-// read raw lines, for the part months at a range's edges.
+// read raw lines, for the part months at a range's edges, and of the whole
+// months only their top.
 import type { Query } from "../../core/db";
 import { addDays, addMonths } from "../../core/units";
-import { cashNetOf, lineGroups, PAYMENT_METHODS, profitOf, reportBounds } from "./figures";
-import type { DailyRow, DayRange, LineGroup, Profit, SalesSummary, VatRow } from "./figures";
+import { cashNetOf, lineGroups, PAYMENT_METHODS, profitOf, reportBounds, topOfGroups } from "./figures";
+import type { DailyRow, DayRange, LineGroup, Profit, SalesSummary, TopProduct, VatRow } from "./figures";
 
 const IN_RANGE = "day >= ? AND day <= ?";
 const days = (range: DayRange) => (reportBounds(range), [range.fromDay, range.toDay]);
@@ -91,24 +92,128 @@ export function splitByMonths(range: DayRange): { months: [string, string] | nul
   return { months: [firstFull.slice(0, 7), addDays(afterFull, -1).slice(0, 7)], edges };
 }
 
+/** One list of the threshold algorithm below: products by revenue, highest first, read a prefix at a time. */
+interface RankedList {
+  /** The first `depth` products (fewer when the list ends), with their revenue. */
+  prefix(depth: number): Promise<{ ids: number[]; last: number; ended: boolean }>;
+}
+
+/** A whole month's products by revenue, read from the ranked index of the totals. */
+function monthList(q: Query, month: string): RankedList {
+  return {
+    async prefix(depth) {
+      const rows = await q.all<{ product_id: number; revenue: number }>(
+        "SELECT product_id, revenue FROM rt_month_product WHERE month = ? ORDER BY revenue DESC LIMIT ?",
+        [month, depth],
+      );
+      return { ids: rows.map((r) => r.product_id), last: rows.length ? rows[rows.length - 1].revenue : 0, ended: rows.length < depth };
+    },
+  };
+}
+
+/** The products of a part month summed from its lines, as a list in memory. */
+function edgeList(groups: LineGroup[]): { list: RankedList; totals: Map<number, LineGroup> } {
+  const totals = new Map<number, LineGroup>();
+  for (const g of groups) {
+    const t = totals.get(g.product_id) ?? { product_id: g.product_id, vat_rate: 0, qty: 0, revenue: 0, cogs: 0, vat: 0 };
+    t.qty += g.qty;
+    t.revenue += g.revenue;
+    t.cogs += g.cogs;
+    totals.set(g.product_id, t);
+  }
+  const ranked = [...totals.values()].sort((a, b) => b.revenue - a.revenue);
+  return {
+    totals,
+    list: {
+      async prefix(depth) {
+        const part = ranked.slice(0, depth);
+        return { ids: part.map((t) => t.product_id), last: part.length ? part[part.length - 1].revenue : 0, ended: part.length < depth };
+      },
+    },
+  };
+}
+
+/** Past this many rows read from the lists, the whole months are summed in one pass instead. */
+const MAX_RANKED_ROWS = 20_000;
+
 /**
- * The range's sold and returned quantities, revenue and cost per product, as
- * groups for `topOfGroups` (which needs no VAT rate): whole months from the
- * totals, the edges from their lines.
+ * The best sellers of a range from the totals, reading only the top of each
+ * whole month (Fagin's threshold algorithm): the lists (each month by
+ * revenue, and each part month at the edges from its lines) are read a
+ * prefix at a time, and every product seen is summed over the whole range.
+ * A product not seen in any prefix earns at most the sum of the lists' last
+ * revenues read (an absent one counts 0), so once the `limit`-th best seen
+ * earns more than that, no other product can reach or tie the places: they
+ * are the best sellers, exactly as from every line. Where sales spread so
+ * evenly that the prefixes grow long, the months are summed whole.
  */
-export async function productGroupsFromTotals(q: Query, range: DayRange): Promise<LineGroup[]> {
+export async function topFromTotals(
+  q: Query,
+  range: DayRange,
+  limit: number,
+  firstDepth = 2 * limit,
+  maxRankedRows = MAX_RANKED_ROWS,
+): Promise<TopProduct[]> {
   reportBounds(range);
   const { months, edges } = splitByMonths(range);
-  const groups: LineGroup[] = [];
-  if (months) {
-    groups.push(
-      ...(await q.all<LineGroup>(
-        `SELECT product_id, 0 AS vat_rate, SUM(qty) AS qty, SUM(revenue) AS revenue, SUM(cogs) AS cogs, 0 AS vat
-         FROM rt_month_product WHERE month >= ? AND month <= ? GROUP BY product_id`,
-        months,
-      )),
+  const lists: RankedList[] = [];
+  const edgeTotals: Map<number, LineGroup>[] = [];
+  if (months) for (let m = months[0]; m <= months[1]; m = addMonths(`${m}-01`, 1).slice(0, 7)) lists.push(monthList(q, m));
+  for (const edge of edges) {
+    const { list, totals } = edgeList(await lineGroups(q, edge));
+    lists.push(list);
+    edgeTotals.push(totals);
+  }
+  const known = new Map<number, LineGroup>();
+  for (let depth = Math.max(1, firstDepth); ; depth *= 4) {
+    if (months && depth * lists.length > maxRankedRows) {
+      return topOfGroups(q, await rangeTotalsOf(q, months, edgeTotals, null), limit);
+    }
+    const fresh = new Set<number>();
+    let bound = 0;
+    let ended = true;
+    for (const list of lists) {
+      const prefix = await list.prefix(depth);
+      for (const id of prefix.ids) if (!known.has(id)) fresh.add(id);
+      if (!prefix.ended) {
+        ended = false;
+        bound += Math.max(prefix.last, 0);
+      }
+    }
+    for (const g of await rangeTotalsOf(q, months, edgeTotals, [...fresh])) known.set(g.product_id, g);
+    const groups = [...known.values()];
+    const ranked = groups.filter((g) => g.qty > 0).sort((a, b) => b.revenue - a.revenue);
+    if (ended || (ranked.length >= limit && ranked[limit - 1].revenue > bound)) return topOfGroups(q, groups, limit);
+  }
+}
+
+/**
+ * The products' quantities, revenue and cost over the whole months and the
+ * edges, as groups for `topOfGroups`: of `ids`, or of every product (null).
+ */
+async function rangeTotalsOf(q: Query, months: [string, string] | null, edges: Map<number, LineGroup>[], ids: number[] | null): Promise<LineGroup[]> {
+  const totals = new Map<number, LineGroup>();
+  const add = (g: { product_id: number; qty: number; revenue: number; cogs: number }) => {
+    const t = totals.get(g.product_id) ?? { product_id: g.product_id, vat_rate: 0, qty: 0, revenue: 0, cogs: 0, vat: 0 };
+    t.qty += g.qty;
+    t.revenue += g.revenue;
+    t.cogs += g.cogs;
+    totals.set(g.product_id, t);
+  };
+  if (months && (ids === null || ids.length)) {
+    const chosen = ids === null ? "" : "AND product_id IN (SELECT value FROM json_each(?))";
+    await q.each(
+      `SELECT product_id, SUM(qty), SUM(revenue), SUM(cogs) FROM rt_month_product
+       WHERE month BETWEEN ? AND ? ${chosen} GROUP BY product_id`,
+      ids === null ? months : [...months, JSON.stringify(ids)],
+      (row) => {
+        const [product_id, qty, revenue, cogs] = row as number[];
+        add({ product_id, qty, revenue, cogs });
+      },
     );
   }
-  for (const edge of edges) groups.push(...(await lineGroups(q, edge)));
-  return groups;
+  for (const edge of edges) {
+    for (const g of ids === null ? edge.values() : ids.map((id) => edge.get(id))) if (g) add(g);
+  }
+  return [...totals.values()];
 }

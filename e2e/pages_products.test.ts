@@ -7,6 +7,7 @@ import type { Page } from "playwright-core";
 import * as XLSX from "@e965/xlsx";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
+import { businessDay } from "../web/src/core/units/days";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
 import { pressRowAction } from "./lib/row_actions";
@@ -207,7 +208,7 @@ describe("the products screen", () => {
       const download = page.waitForEvent("download");
       await page.getByRole("button", { name: en.common.export }).click();
       const file = await download;
-      expect(file.suggestedFilename()).toBe(`products-${new Date().toISOString().slice(0, 10)}.xlsx`);
+      expect(file.suggestedFilename()).toBe(`products-${businessDay(new Date())}.xlsx`); // the shop's day, not UTC's
       const exported = XLSX.read(readFileSync((await file.path())!), { type: "buffer", cellNF: true });
       expect(exported.SheetNames).toEqual([en.nav.products]);
       const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(exported.Sheets[en.nav.products]);

@@ -17,7 +17,8 @@ const runs = canRunCups() && existsSync("/usr/bin/zbarimg");
 if (!runs) console.warn("the label print test is skipped: it needs root (cups-pdf) and zbarimg");
 
 const SIZES = ["58x40", "50x30", "38x25"] as const;
-/** The ticked products: two EAN-13s and a service without a barcode (its SKU as Code 128). */
+const TEA_EAN13 = "6281000000014";
+/** The ticked products: an EAN-13, a 13-digit code that is no EAN-13, and a service without a barcode (its SKU). */
 const TICKED = ["شاي", "أرز", "تغليف هدايا"];
 const shots = join(repoRoot, "build/screenshots");
 
@@ -92,13 +93,15 @@ describe.runIf(runs)("labels printed by the host and read back", () => {
     cups = await startCups();
     for (const paper of [...SIZES, "a4"]) queues[paper] = cups.addPdfQueue();
     session = await openHostSession();
-    const image = await tillImage();
-    const db = await openDatabase({ data: image });
+    // Tea gets a true EAN-13; rice keeps the fixture's 13 digits, whose check digit is not EAN's.
+    const db = await openDatabase({ data: await tillImage() });
+    await db.run("UPDATE products SET barcode = ? WHERE barcode = ?", [TEA_EAN13, CODES.tea]);
     const wrap = await db.get<{ sku: string }>("SELECT sku FROM products WHERE unit = 'service'");
+    const image = await db.snapshot();
     await db.close();
     expected = new Map([
-      [CODES.tea, `EAN-13:${CODES.tea}`],
-      [CODES.rice, `EAN-13:${CODES.rice}`],
+      [TEA_EAN13, `EAN-13:${TEA_EAN13}`],
+      [CODES.rice, `CODE-128:${CODES.rice}`],
       [wrap!.sku, `CODE-128:${wrap!.sku}`],
     ]);
     const seed = join(session.root, "seed.db");

@@ -126,7 +126,7 @@ const CartRow = memo(function CartRow({
         </button>
       </span>
       <span role="cell" className="c-name">
-        <span className="line-name" title={lineName}>
+        <span className="line-name" title={lineName} dir="auto">
           {lineName}
         </span>
         {fromLabel && <span className="line-label">{t("labels.price_label")}</span>}

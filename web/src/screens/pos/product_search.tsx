@@ -65,8 +65,10 @@ export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, auto
       setText((was) => was + more);
     },
     scan: (code: string) => {
+      // A burst cut in two by a pause leaves its head in the box: the box's whole text is tried first.
+      const whole = input.current?.value.trim() ?? "";
       clear();
-      lookUp(code, undefined);
+      lookUp(whole !== code && whole.endsWith(code) ? [whole, code] : [code], undefined);
     },
   }));
 
@@ -108,22 +110,26 @@ export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, auto
     if (!isDialogOpen()) input.current?.focus();
   };
 
-  /** `shown`: the suggestion picked when the code matches nothing. */
-  const lookUp = (code: string, shown: ProductRow | undefined) => {
+  /** The first of `codes` that matches is picked, else `shown` (a suggestion); else the first is not found. */
+  const lookUp = (codes: string[], shown: ProductRow | undefined) => {
     lookups.current = lookups.current.then(async () => {
+      let tried = codes[0];
       try {
-        const found = await itemForCode(api, code);
-        if (found) {
-          const { product, ...scanned } = found;
-          return pick(product, scanned);
+        for (const code of codes) {
+          tried = code;
+          const found = await itemForCode(api, code);
+          if (found) {
+            const { product, ...scanned } = found;
+            return pick(product, scanned);
+          }
         }
         if (shown) return pick(shown);
-        callbacks.current.onNotFound?.(code);
+        callbacks.current.onNotFound?.(codes[0]);
       } catch (err) {
         console.error(err);
         const { onRefused, onNotFound } = callbacks.current;
-        if (onRefused && isAppError(err)) onRefused(code, err);
-        else onNotFound?.(code);
+        if (onRefused && isAppError(err)) onRefused(tried, err);
+        else onNotFound?.(codes[0]);
       }
     });
   };
@@ -135,7 +141,7 @@ export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, auto
     const shown = list.text === code ? list.items[active] : undefined;
     // Cleared at once: the next scan may already be typing while this one is looked up.
     clear();
-    lookUp(code, shown);
+    lookUp([code], shown);
   };
 
   const open = list.items.length > 0;

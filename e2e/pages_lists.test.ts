@@ -77,6 +77,13 @@ describe("names in the interface's language, as the shop chose", () => {
         // The English name first, the Arabic one on the second line.
         await expect.poll(() => row.locator(".product-name-line").innerText()).toBe("Basmati Rice");
         expect(await row.locator("small").innerText()).toContain("أرز بسمتي");
+        // Categories too: the English name first in their dialog.
+        await page.getByRole("button", { name: en.products.categories, exact: true }).click();
+        const category = page.getByRole("dialog").locator(".category-names").first();
+        await expect.poll(() => category.locator("span").first().innerText()).toBe("Dairy, Eggs and Chilled Breakfast Products");
+        expect(await category.locator("small").innerText()).toBe("الألبان والبيض ومنتجات الإفطار المبردة");
+        await page.keyboard.press("Escape");
+        await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
         await nav(page, en.nav.warranties);
         await expect.poll(() => page.locator(".main tbody").innerText()).toContain(LONG_PRODUCT.name.slice(0, 12));
         await page.screenshot({ path: screenshotPath("names-by-language-warranties-en") });

@@ -16,10 +16,6 @@ const SHARED_ACROSS_FOLDERS = [
   "screens/shift/close_shift_dialog",
   "screens/shift/open_shift_view",
   "screens/shift/z_report_dialog",
-  "screens/figures/day_range",
-  "screens/figures/day_range_picker",
-  "screens/figures/stat_card",
-  "screens/figures/figures.css",
   "screens/pos/product_search",
 ];
 

@@ -3,8 +3,7 @@ import { useState, type FormEvent } from "react";
 import { EXPENSE_CATEGORIES, type Api } from "../../api";
 import { formatDateTime, formatMoney, formatMoneyPlain } from "../../core/units";
 import { readTypedMoney } from "../../shell/typed_numbers";
-import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
-import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
+import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps, DayRangePicker, useDayRange } from "../../shell";
 import { periodOf } from "./period";
 import "./documents.css";
 

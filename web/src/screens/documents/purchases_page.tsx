@@ -22,8 +22,9 @@ import {
   useTexts,
   type Column,
   type ScreenProps,
+  DayRangePicker,
+  useDayRange,
 } from "../../shell";
-import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
 import { ProductSearch } from "../pos/product_search";
 import { LabelDialog, type LabelItem, type LabelProduct } from "../../print/labels";
 import { purchaseLabelItems, type ReceivedLine } from "./purchase_labels";

@@ -63,8 +63,15 @@ localStorage.setItem("qantel.lang", "ar");
       select.dispatchEvent(new Event("change", { bubbles: true }));
       await until("the labels drawn", () => document.querySelectorAll("#print-root .label-barcode").length === ticked.length);
       const go = await until("the print button", () => button(printButton, dialog.querySelector(".dialog-foot")));
+      // The busy state may come and go between two looks: an observer sees every change.
+      let started = false;
+      const watch = new MutationObserver((records) => {
+        if (records.some((r) => r.oldValue === "true") || go.getAttribute("aria-busy") === "true") started = true;
+      });
+      watch.observe(go, { attributes: true, attributeFilter: ["aria-busy"], attributeOldValue: true });
       go.click();
-      await until("printing started", () => go.getAttribute("aria-busy") === "true");
+      await until("printing started", () => started);
+      watch.disconnect();
       await until("printing handed over", () => go.getAttribute("aria-busy") !== "true", 90000);
       if (window.__sheetJob) await window.__sheetJob;
       button(t.cancel, dialog.querySelector(".dialog-foot")).click();

@@ -15,6 +15,7 @@ import type { AuditEntry, Settings } from "../services/settings";
 import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
+import type { SnapshotEntry } from "../core/persist/backend";
 
 /** How an entry runs: one transaction as a user, a tool of the main station, or the station's own work. */
 type Kind = "tx" | "tool" | "station";
@@ -236,7 +237,7 @@ export const CONTRACT = {
   // The main station's own tools, for its signed-in users there only
   makeBackup: toolOp<{ password: string; shopName: string }, { name: string; path: string | null }>("backup"),
   openBackup: toolOp<{ file: Uint8Array; password: string }, Uint8Array>("backup"),
-  snapshotDays: toolOp<void, string[]>("backup"),
+  snapshots: toolOp<void, SnapshotEntry[]>("backup"),
   snapshotImage: toolOp<string, Uint8Array | null>("backup"),
   restore: toolOp<Uint8Array, void>("backup"),
   lastBackup: toolOp<void, string | null>("backup"),
@@ -251,6 +252,7 @@ export const CONTRACT = {
   // The main station before anyone signs in, and its own background work
   needsSetup: stationOp<void, boolean>(),
   setupFirstManager: setupOp<SetupInput, Actor>(),
+  restoreAtSetup: setupOp<{ file: Uint8Array; password: string }, void>(),
   signIn: stationOp<{ username: string; password: string }, SignInResult>(),
   supportChallenge: stationOp<void, SupportChallenge>(),
   supportSignIn: stationOp<{ challenge: SupportChallenge; reply: string }, Actor>(),

@@ -870,6 +870,20 @@ export const en = {
     doc_unclaimed: "The shop is not responsible for products left with it for more than one month.",
   },
 
+  snapshots: {
+    holds: "Sales: {{n}} · last document {{last}}",
+    holds_nothing: "Sales: {{n}} · no documents yet",
+  },
+  setup_restore: {
+    open: "Moving from another PC? Restore its backup",
+    back: "Set up a new shop instead",
+    title: "Restore the shop on this PC",
+    hint: "Choose the shop's backup file and enter its password. Its products, sales and users come with it, and everyone signs in as before.",
+    password: "Backup password",
+    choose: "Restore a backup file",
+    restoring: "Restoring the shop…",
+    done: "Restored. Opening sign-in…",
+  },
 };
 
 /** A catalogue: the same tree of namespaces as `en`, every leaf a text or a list of texts. */

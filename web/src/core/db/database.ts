@@ -1,6 +1,7 @@
 // The database handle: one in-memory SQLite database behind a FIFO lock.
 import type { Database as SqlJsDatabase, Statement } from "sql.js";
 import { loadEngine } from "./engine";
+import { withRoom } from "./file_room";
 import { FifoLock } from "./fifo_lock";
 import type { PageCapture } from "./page_capture";
 import type { ChangeSink, Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
@@ -8,7 +9,7 @@ import type { ChangeSink, Database, OpenOptions, Query, Row, RunResult, SqlValue
 export async function openDatabase(options: OpenOptions = {}): Promise<Database> {
   const { SQL, capture } = await loadEngine();
   const data = options.data && options.data.length > 0 ? options.data : undefined;
-  const db = new SQL.Database(data);
+  const db = new SQL.Database(data && withRoom(data));
   try {
     // A damaged image fails here, on its first read.
     db.exec("PRAGMA foreign_keys = ON");

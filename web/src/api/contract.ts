@@ -7,6 +7,7 @@ import type { Actor, Permission, Role } from "../core/base";
 import type { LanInfo, PairCode } from "../lan/lan_types";
 import type { PairedDevice } from "../services/devices";
 import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, MovementRow, ProductFields, ProductRow } from "../services/catalog";
+import type { ScannedCode } from "../services/catalog/scale_codes";
 import { partyKind, type ExpenseRow, type ImportResult as CustomerImportResult, type PartyKind, type PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
@@ -95,11 +96,15 @@ export type ProductInputArg = Partial<ProductFields> & { name: string; price_sel
 export interface ImportRowArg {
   row: number | string;
   data: Record<string, unknown>;
+  /** Products: give the row's product an in-store barcode when it ends up without one. */
+  makeBarcode?: boolean;
 }
 export interface CartLineArg {
   productId: number;
   qty: number;
   discount?: number;
+  /** A price label's code: its quantity and discount are the label's (checked), allowed without "pos.discount". */
+  label?: string;
 }
 export interface PaymentArg {
   method: string;
@@ -168,6 +173,8 @@ export const CONTRACT = {
   // Catalogue and stock
   listProducts: op<ProductFilterArg | void, ProductRow[]>("signed_in"),
   findByCode: op<string, ProductRow | null>("signed_in"),
+  readCode: op<string, ScannedCode | null>("signed_in"),
+  makeBarcode: op<{ id?: number }, { code: string; product: ProductRow | null }>("products.edit"),
   productsByIds: op<number[], ProductRow[]>("signed_in"),
   listCategories: op<void, CategoryRow[]>("signed_in"),
   stockHistory: op<number, MovementRow[]>("products.edit"),

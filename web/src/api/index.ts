@@ -11,6 +11,8 @@ export { registerContract } from "./operations";
 // The rows and documents the operations answer with, for screens to name.
 export type { FullInvoice, HeldCartRow, InvoiceItemRow, InvoiceRow, WarrantyRow } from "../services/sales";
 export type { CategoryRow, ExpiringBatch, MovementRow, ProductRow } from "../services/catalog";
+export type { ScaleLabel, ScannedCode } from "../services/catalog/scale_codes";
+export type { ScaleFormat } from "../core/codes";
 export type { ExpenseRow, PartyKind, PartyRow } from "../services/parties";
 export { EXPENSE_CATEGORIES } from "../services/parties";
 export type { PurchaseListRow } from "../services/purchases";

@@ -1,11 +1,9 @@
 // A tablet's camera as the till's scanner: Chromium's fake camera shows a still
 // picture of a code (drawn by bwip-js, made a video by ffmpeg). Desktop
 // Chromium has no BarcodeDetector, so this reads through the WebAssembly reader.
-import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import bwipjs from "bwip-js/node";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ar } from "../web/src/i18n/ar";
@@ -13,8 +11,9 @@ import { en } from "../web/src/i18n/en";
 import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
 import { CASHIER, tillImage } from "./lib/till_fixture";
 import { withSignedInPage } from "./lib/signed_in_page";
+import { canFakeCamera, fakeCameraOf } from "./lib/fake_camera";
 
-const runs = existsSync("/usr/bin/ffmpeg");
+const runs = canFakeCamera();
 if (!runs) console.warn("the camera test is skipped: it needs ffmpeg");
 
 /** The fixture's rice (0.800 a kg, scale code 123) on a weight label of 750 g. */
@@ -25,30 +24,17 @@ let preview: Preview | undefined;
 const browsers: Browser[] = [];
 let shop: Uint8Array;
 
-/** A video of one still picture: `code` as an EAN-13 on white, as a phone's camera would see it. */
-async function cameraVideo(code: string): Promise<string> {
-  const png = await bwipjs.toBuffer({ bcid: "ean13", text: code, scale: 3, height: 22, includetext: true, backgroundcolor: "FFFFFF", padding: 12 });
-  writeFileSync(join(dir, "code.png"), png);
-  const video = join(dir, "camera.y4m");
-  const r = spawnSync("ffmpeg", ["-v", "error", "-y", "-loop", "1", "-i", join(dir, "code.png"), "-frames:v", "30",
-    "-vf", "scale=-2:ih,pad=640:480:(ow-iw)/2:(oh-ih)/2:white,format=yuv420p", "-r", "15", video], { encoding: "utf8" });
-  if (r.status !== 0) throw new Error(`ffmpeg: ${r.stderr}`);
-  return video;
-}
-
 beforeAll(async () => {
   if (!runs) return;
   dir = mkdtempSync(join(tmpdir(), "qantel-camera-"));
-  const [outDir, image, video] = await Promise.all([
+  const [outDir, image, camera] = await Promise.all([
     Promise.resolve(buildPages()),
     tillImage({ settings: { require_shift: false } }),
-    cameraVideo(LABEL),
+    fakeCameraOf(LABEL, dir),
   ]);
   shop = image;
   preview = await startPreview(outDir);
-  browsers.push(
-    await launchChromium(["--use-fake-device-for-media-stream", `--use-file-for-fake-video-capture=${video}`, "--use-fake-ui-for-media-stream"]),
-  );
+  browsers.push(await launchChromium(camera));
 }, 240_000);
 
 afterAll(async () => {

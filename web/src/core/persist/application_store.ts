@@ -18,9 +18,6 @@ export interface StoreOptions extends AutosaveOptions {
   events?: Pick<EventTarget, "addEventListener">;
 }
 
-/** Below this the engine doubles the file's array as it grows: cheap. */
-const ROOM_FROM_BYTES = 1 << 20;
-
 interface Opened {
   db: Database;
   autosave: Autosave;
@@ -78,24 +75,6 @@ async function recordRestore(db: Database, now: Date): Promise<void> {
   });
   // Removed only once the entry is committed, so a failed start keeps it for the next.
   removeMarker(RESTORED_BY_KEY);
-}
-
-/**
- * The engine keeps the database file in one array as long as the loaded
- * image: the first write past its end copies the whole file into a larger
- * one (100+ ms at 100 MB). One page more at the start, freed again at once,
- * pays that copy here instead of in the first sale, and the array then has
- * an eighth more room before the next copy.
- */
-async function makeRoomToGrow(db: Database): Promise<void> {
-  await db.tx(async (q) => {
-    const free = await q.get<{ n: number; size: number }>(
-      "SELECT freelist_count AS n, page_size AS size FROM pragma_freelist_count, pragma_page_size",
-    );
-    const bytes = ((free?.n ?? 0) + 1) * (free?.size ?? 4096);
-    await q.run("INSERT INTO app_state (key, value) VALUES ('qantel.room', zeroblob(?))", [bytes]);
-    await q.run("DELETE FROM app_state WHERE key = 'qantel.room'");
-  });
 }
 
 /**
@@ -177,7 +156,6 @@ export class ApplicationStore {
       mark("migrated");
       await markFirstStart(db, this.clock());
       await recordRestore(db, this.clock());
-      if ((image?.length ?? 0) > ROOM_FROM_BYTES) await makeRoomToGrow(db);
       if (journal) {
         const state = await this.backend.journalState!();
         await raiseCounters(db, state.marks);

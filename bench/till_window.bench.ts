@@ -26,6 +26,10 @@ const SHOPS = {
   large: { label: "100 MB shop", products: 100_000, invoicesPerMonth: 20_000 },
 };
 const MiB = 1024 * 1024;
+// BENCH_TILL_ENV="NAME=value,…": more environment for the host and its web process (engine settings to compare).
+const EXTRA_ENV = Object.fromEntries(
+  (process.env.BENCH_TILL_ENV ?? "").split(",").filter(Boolean).map((pair) => pair.split("=") as [string, string]),
+);
 
 /** The till fixture grown with a catalogue and a year of sales; bulk product n has barcode 629 + n in 10 digits. */
 async function shop(products: number, invoicesPerMonth: number): Promise<Uint8Array> {
@@ -118,9 +122,17 @@ const saleScript = (codes: string[][]) =>
       });
       complete.click();
       await arrived;
+      // Where the time after the receipt goes: the page's own work (a task
+      // posted now runs once it is done), the frame's start, its paint.
+      let free = 0;
+      let frameStart = 0;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (free = performance.now() - start);
+      channel.port2.postMessage(0);
+      requestAnimationFrame(() => (frameStart = performance.now() - start));
       await painted();
       const drawn = performance.now() - start;
-      sales.push({ inPage, drawn, calls: calls.filter((c) => c.began >= start).map((c) => c.command + " at " + (c.began - start).toFixed(0) + " for " + c.ms.toFixed(0) + " ms") });
+      sales.push({ inPage, free, frameStart, drawn, calls: calls.filter((c) => c.began >= start).map((c) => c.command + " at " + (c.began - start).toFixed(0) + " for " + c.ms.toFixed(0) + " ms") });
       if (sales.length === 3) await hostBridge.invoke("test_report", { step: "after 3 sales" });
       await new Promise((r) => setTimeout(r, 1500));
       (await until("close", () => button(t.close, document.querySelector(".dialog-foot")))).click();
@@ -200,7 +212,7 @@ async function measure(label: string, image: Uint8Array, emptyWeb: number): Prom
     const codes = Array.from({ length: SALES }, (_, s) =>
       Array.from({ length: LINES }, (_, k) => `629${String(1 + s * LINES + k).padStart(10, "0")}`),
     );
-    const app = await session.launch({ env: { QANTEL_TEST_SEED_IMAGE: seed }, script: saleScript(codes) });
+    const app = await session.launch({ env: { ...EXTRA_ENV, QANTEL_TEST_SEED_IMAGE: seed }, script: saleScript(codes) });
     const failed = app.waitForReport((r) => r.ok === false, 600_000).then((r) => {
       throw new Error(r.error);
     });
@@ -213,14 +225,21 @@ async function measure(label: string, image: Uint8Array, emptyWeb: number): Prom
       : undefined;
     const report = await Promise.race([app.waitForReport((r) => "ok" in r, 600_000), failed]);
     if (!report.ok) throw new Error(report.error);
-    const sales = report.result as { inPage: number; drawn: number; calls: string[] }[];
+    const sales = report.result as { inPage: number; free: number; frameStart: number; drawn: number; calls: string[] }[];
     const imageMiB = image.length / MiB;
     console.log(`  ${label} (image ${mib(imageMiB)})`);
     console.log(
       `    checkout, ${LINES} lines → receipt drawn: median ${median(sales.map((s) => s.drawn)).toFixed(0)} ms ` +
         `(receipt in the page ${median(sales.map((s) => s.inPage)).toFixed(0)} ms; each: ${sales.map((s) => s.drawn.toFixed(0)).join(", ")}); aim ≤ 50 ms`,
     );
-    if (process.env.BENCH_TILL_CALLS) for (const sale of sales) console.log(`      host calls: ${sale.calls.join("; ")}`);
+    if (process.env.BENCH_TILL_CALLS) {
+      for (const sale of sales) {
+        console.log(
+          `      receipt in the page ${sale.inPage.toFixed(0)} ms, page free ${sale.free.toFixed(0)}, frame begun ${sale.frameStart.toFixed(0)},` +
+            ` painted ${sale.drawn.toFixed(0)}; host calls: ${sale.calls.join("; ")}`,
+        );
+      }
+    }
     if (maps) console.log(`      largest mappings, host: ${maps.host.join("; ")}\n      web process: ${maps.web.join("; ")}`);
     console.log(`    host after 3 sales: resident ${mib(host.rss)}, peak ${mib(host.peak)}; aim ≤ 200 MiB resident`);
     console.log(

@@ -16,18 +16,24 @@ import { openDatabase, runMigrations } from "../web/src/core/db";
 import { setupFirstManager } from "../web/src/services/users";
 import { buildPages, launchChromium, startPreview } from "../e2e/lib/preview";
 import { storeBrowserDatabase } from "../e2e/lib/shop_fixture";
-import { openHostSession, reportingScript } from "../e2e/lib/host";
+import { openHostSession, openSalesScreenSteps, PAGE_HELPERS, reportingScript } from "../e2e/lib/host";
 import { runUnderPrivateDisplay } from "./lib/display";
 import { NAME_WORDS_SQL } from "./lib/bench_shop";
 import { printFigures } from "./lib/timing";
 
-const SIZES = [10_000, 100_000];
+const SIZES = (process.env.QANTEL_BENCH_SIZES ?? "10000,100000").split(",").map(Number);
 const CATEGORIES = 200;
 const USER = { username: "bench", password: "bench-pass-1", display_name: "Bench" };
-const VIEWPORT = { width: 1366, height: 768 };
+const [SCREEN_W, SCREEN_H] = (process.env.QANTEL_SCREEN ?? "1366x768").split("x").map(Number);
+const VIEWPORT = { width: SCREEN_W, height: SCREEN_H };
 const SCANS = 100;
-/** A scanner's pause between the keys of a code. */
-const SCANNER_GAP_MS = 8;
+/**
+ * The pause between a burst's keys. The probe's keys are dispatched by the
+ * page, so a pause would measure the page's timers more than the screen:
+ * they come back to back, and the first-key figure is the page's share of a
+ * scan (a scanner adds its own few ms per key).
+ */
+const SCANNER_GAP_MS = 0;
 const WORDS = ["Mi", "Br", "Ri", "Te", "Co", "Su", "Wa", "Ju", "So", "Ca", "Ch", "Da", "Oi", "Sa", "Ho", "Fl", "حل", "خب", "شا", "قه"];
 const PROBE = readFileSync(new URL("./lib/pos_probe.page.js", import.meta.url), "utf8");
 
@@ -115,30 +121,20 @@ async function inWindow(image: Uint8Array, products: number): Promise<Figures> {
     const script = `localStorage.setItem("qantel.lang", "en"); localStorage.setItem("qantel.help", "0");
 ${PROBE}
 ${reportingScript(`
-  const until = async (what, test, ms = 120000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = test();
-      if (value) return value;
-      if (Date.now() > end) throw new Error("timed out waiting for " + what);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (el, value) => { setValue.call(el, value); el.dispatchEvent(new Event("input", { bubbles: true })); };
-  const user = await until("sign-in", () => document.querySelector('input[name="username"]'));
-  fill(user, ${JSON.stringify(USER.username)});
-  fill(document.querySelector('input[name="password"]'), ${JSON.stringify(USER.password)});
-  user.form.requestSubmit();
-  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"))).click();
-  await until("the search box", () => document.querySelector("input[role=combobox]"));
+  ${PAGE_HELPERS}
+  ${openSalesScreenSteps(USER)}
   await new Promise((r) => setTimeout(r, 1000));
   ${RUN(products)}
 `)}`;
     const app = await host.launch({ script, env: { QANTEL_TEST_SEED_IMAGE: seed } });
-    const report = await app.waitForReport((r) => "ok" in r, 600_000);
-    if (!report.ok) throw new Error(report.error);
-    return report.result as Figures;
+    try {
+      const report = await app.waitForReport((r) => "ok" in r, 600_000);
+      if (!report.ok) throw new Error(report.error);
+      return report.result as Figures;
+    } catch (err) {
+      console.error(app.stderr().slice(-4000));
+      throw err;
+    }
   } finally {
     await host.close();
     rmSync(folder, { recursive: true, force: true });
@@ -148,7 +144,7 @@ ${reportingScript(`
 function print(products: number, engine: string, f: Figures): void {
   const line = (label: string, times: number[]) => printFigures(`  ${engine.padEnd(8)} ${label}`, times.slice(5), 62, 1);
   line("scan: Enter → line drawn", f.enter);
-  line(`scan: first key → line drawn (keys ${SCANNER_GAP_MS} ms apart)`, f.burst);
+  line("scan: first key → line drawn (keys back to back)", f.burst);
   line("keystroke → character drawn", f.echo);
   line("search (after the debounce) → suggestions drawn", f.suggestions);
   line('"+" in a 100-line cart → total drawn', f.plus);
@@ -164,7 +160,7 @@ async function main(): Promise<void> {
       const image = await shopImage(products);
       console.log(`${products.toLocaleString("en")} products in ${CATEGORIES} categories (image ${(image.length / 1e6).toFixed(1)} MB), window ${VIEWPORT.width} × ${VIEWPORT.height}`);
       print(products, "WebKit", await inWindow(image, products));
-      print(products, "Chromium", await inChromium(preview.url, image, products));
+      if (process.env.QANTEL_BENCH_WEBKIT_ONLY !== "1") print(products, "Chromium", await inChromium(preview.url, image, products));
     }
   } finally {
     await preview.stop();

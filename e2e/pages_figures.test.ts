@@ -165,8 +165,39 @@ describe("reports", () => {
       await page.getByLabel(en.common.to, { exact: true }).fill("05/03/2020");
       await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("05/03/2020");
       expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("10/03/2020");
+      // The month calendar: the chosen day marked, a day picked with the keys, Escape closes it alone.
+      await page.getByRole("button", { name: `${en.common.pick_date} · ${en.common.from}` }).click();
+      const calendar = page.getByRole("dialog", { name: `${en.common.pick_date} · ${en.common.from}` });
+      await calendar.waitFor();
+      expect(await calendar.locator(".calendar-day.chosen").getAttribute("data-day")).toBe("2020-03-05");
+      await page.screenshot({ path: screenshotPath("date-calendar-en") });
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.getByLabel(en.common.from, { exact: true }).inputValue()).toBe("10/03/2020");
+      expect(await page.getByLabel(en.common.to, { exact: true }).inputValue()).toBe("12/03/2020");
+      expect(await calendar.count()).toBe(0);
       await page.getByRole("tab", { name: en.reports.daily }).click();
       await expect.poll(() => panel(page).innerText()).toContain(en.common.no_data);
+    });
+  });
+
+  it("the month calendar reads right to left in Arabic, its arrows too", async () => {
+    await signedIn("ar", async (page) => {
+      await page.locator(".nav-item", { hasText: ar.nav.reports }).click();
+      await page.getByRole("button", { name: ar.common.custom, exact: true }).click();
+      await page.getByLabel(ar.common.from, { exact: true }).fill("05/03/2020");
+      await page.getByRole("button", { name: `${ar.common.pick_date} · ${ar.common.from}` }).click();
+      const calendar = page.getByRole("dialog", { name: `${ar.common.pick_date} · ${ar.common.from}` });
+      await calendar.waitFor();
+      // Sunday, the week's first day, stands at the right.
+      const weekdays = calendar.locator(".calendar-weekday");
+      const sunday = (await weekdays.first().boundingBox())!;
+      const saturday = (await weekdays.last().boundingBox())!;
+      expect(sunday.x).toBeGreaterThan(saturday.x);
+      await page.screenshot({ path: screenshotPath("date-calendar-ar") });
+      await page.keyboard.press("ArrowLeft");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.getByLabel(ar.common.from, { exact: true }).inputValue()).toBe("06/03/2020");
     });
   });
 

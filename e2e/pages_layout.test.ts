@@ -5,8 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { buildPages, launchChromium, screenshotPath, startPreview, type Preview } from "./lib/preview";
-import type { Browser } from "playwright-core";
+import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { checkLayout, describeFindings } from "./lib/layout_check";
 import { CASHIER, HELD_LONG, MANAGER, tillImage } from "./lib/till_fixture";
 import { documentsShop } from "./lib/documents_shop";
@@ -20,30 +19,18 @@ const SIZES = [
 const LANGS = ["ar", "en"] as const;
 const texts = { ar, en };
 
-let preview: Preview | undefined;
-let browser: Browser | undefined;
+const pages = pagesInChromium({ beforeAll, afterAll });
 let shop: Uint8Array;
 let documents: Uint8Array;
 let shiftShop: Uint8Array;
 
 beforeAll(async () => {
-  const [outDir, image, docs, shifts] = await Promise.all([
-    Promise.resolve(buildPages()),
+  [shop, documents, shiftShop] = await Promise.all([
     tillImage({ longCart: true, settings: { require_shift: false } }),
-    documentsShop(),
+    documentsShop().then((d) => d.image),
     tillImage(),
   ]);
-  shop = image;
-  shiftShop = shifts;
-  documents = docs.image;
-  preview = await startPreview(outDir);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close().catch(() => {});
-  await preview?.stop();
-});
+}, 120_000);
 
 const cases = SIZES.flatMap((size) => LANGS.map((lang) => [`${size.width} × ${size.height} (${lang})`, size, lang] as const));
 
@@ -55,7 +42,7 @@ async function expectFits(page: Page, where: string, options: Parameters<typeof 
 describe("the sales screen with a 30-line cart", () => {
   it.each(cases)("fits at %s", async (name, size, lang) => {
     const t = texts[lang];
-    await withSignedInPage({ browser: browser!, url: preview!.url, image: shop, user: MANAGER, lang, viewport: size }, async (page) => {
+    await withSignedInPage({ browser: pages.browser(), url: pages.url(), image: shop, user: MANAGER, lang, viewport: size }, async (page) => {
       await page.locator(".nav-item[data-screen=pos]").click();
       await page.getByRole("combobox").waitFor();
       await page.keyboard.press("F8");
@@ -81,7 +68,7 @@ describe("the sales screen with a 30-line cart", () => {
 describe("the open-shift view", () => {
   it.each(cases)("fits above the fold with help on at %s", async (name, size, lang) => {
     const t = texts[lang];
-    await withSignedInPage({ browser: browser!, url: preview!.url, image: shiftShop, user: CASHIER, lang, viewport: size }, async (page) => {
+    await withSignedInPage({ browser: pages.browser(), url: pages.url(), image: shiftShop, user: CASHIER, lang, viewport: size }, async (page) => {
       await page.getByRole("heading", { name: t.shift.open_title }).waitFor();
       expect(await page.locator(".help-panel").count()).toBe(1);
       await page.screenshot({ path: screenshotPath(`open-shift-${size.width}x${size.height}-${lang}`) });
@@ -93,14 +80,6 @@ describe("the open-shift view", () => {
 /** The list screens, by their entry in the side bar; the audit log is a tab of the settings. */
 const LISTS = ["invoices", "warranties", "products", "customers", "suppliers", "purchases", "expenses", "audit"] as const;
 type List = (typeof LISTS)[number];
-/**
- * Lists whose fit at 1024 px is being mended with the words, numbers and
- * lists work: their cases there are expected to fail until it lands, and
- * then must lose this mark.
- */
-const AWAITING_FIX: Partial<Record<List, number[]>> = {};
-const awaiting = (list: List, width: number) => AWAITING_FIX[list]?.includes(width) ?? false;
-
 async function listFindings(page: Page, lang: "ar" | "en", size: { width: number; height: number }, lists: readonly List[]) {
   const t = texts[lang];
   const problems: string[] = [];
@@ -116,19 +95,12 @@ async function listFindings(page: Page, lang: "ar" | "en", size: { width: number
 }
 
 const openLists = (lang: "ar" | "en", size: { width: number; height: number }, work: (page: Page) => Promise<void>) =>
-  withSignedInPage({ browser: browser!, url: preview!.url, image: documents, user: MANAGER, lang, viewport: size }, work);
+  withSignedInPage({ browser: pages.browser(), url: pages.url(), image: documents, user: MANAGER, lang, viewport: size }, work);
 
 describe("the list screens", () => {
   it.each(cases)("fit at %s", async (_name, size, lang) => {
     await openLists(lang, size, async (page) => {
-      expect(await listFindings(page, lang, size, LISTS.filter((l) => !awaiting(l, size.width)))).toBe("");
-    });
-  });
-
-  const marked = cases.flatMap(([name, size, lang]) => LISTS.filter((l) => awaiting(l, size.width)).map((list) => [`${list} at ${name}`, size, lang, list] as const));
-  it.fails.each(marked)("%s (awaiting its fix)", async (_name, size, lang, list) => {
-    await openLists(lang, size, async (page) => {
-      expect(await listFindings(page, lang, size, [list])).toBe("");
+      expect(await listFindings(page, lang, size, LISTS)).toBe("");
     });
   });
 });

@@ -66,6 +66,38 @@ describe.each(["ar", "en"] as const)("list screens at 1024 × 768 in %s", (lang)
   });
 });
 
+describe("names in the interface's language, as the shop chose", () => {
+  it("show English names on English screens, and receipts print both names", async () => {
+    const named = await listsShop(new Date(), { names_in_ui_language: true, receipt_item_names: "both" });
+    await withSignedInPage(
+      { browser: pages.browser(), url: pages.url(), image: named, user: MANAGER, lang: "en", viewport: { width: 1366, height: 900 } },
+      async (page) => {
+        await nav(page, en.nav.products);
+        const row = page.locator(".main tbody tr", { hasText: "Basmati Rice" });
+        // The English name first, the Arabic one on the second line.
+        await expect.poll(() => row.locator(".product-name-line").innerText()).toBe("Basmati Rice");
+        expect(await row.locator("small").innerText()).toContain("أرز بسمتي");
+        // Categories too: the English name first in their dialog.
+        await page.getByRole("button", { name: en.products.categories, exact: true }).click();
+        const category = page.getByRole("dialog").locator(".category-names").first();
+        await expect.poll(() => category.locator("span").first().innerText()).toBe("Dairy, Eggs and Chilled Breakfast Products");
+        expect(await category.locator("small").innerText()).toBe("الألبان والبيض ومنتجات الإفطار المبردة");
+        await page.keyboard.press("Escape");
+        await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
+        await nav(page, en.nav.warranties);
+        await expect.poll(() => page.locator(".main tbody").innerText()).toContain(LONG_PRODUCT.name.slice(0, 12));
+        await page.screenshot({ path: screenshotPath("names-by-language-warranties-en") });
+        await nav(page, en.nav.invoices);
+        await page.locator(".main tbody tr").last().click();
+        const receipt = page.getByRole("dialog").locator(".receipt-items");
+        await expect.poll(() => receipt.innerText()).toContain(LONG_PRODUCT.name_ar);
+        expect(await receipt.innerText()).toContain(LONG_PRODUCT.name);
+        await page.screenshot({ path: screenshotPath("receipt-both-names-en") });
+      },
+    );
+  });
+});
+
 describe("the products list", () => {
   it("keeps rows at most 56 px with every column in view, and shows a cut name whole as a tooltip", async () => {
     await withSignedInPage(

@@ -427,8 +427,6 @@ async function savedDatabaseWhen(page: Page, sql: string, n: number) {
   }
 }
 
-/** A scanner: the code's keys back to back, then Enter, wherever the focus is. */
-
 const focusedRole = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute("role") ?? document.activeElement?.tagName);
 
 type BurstCase = [
@@ -548,6 +546,17 @@ describe("a scanner burst on the sales screen", () => {
       await expect.poll(() => soapQty(page, t)).toBe("1");
       expect(await qtyOf(page, t, "شاي").inputValue()).toBe("3");
       expect(await page.getByRole("dialog").count()).toBe(0);
+    });
+  });
+
+  it("cut in two by a pause in the scan box still finds its product", async () => {
+    await withTill(async ({ page, t }) => {
+      await page.keyboard.type(CODES.tea.slice(0, 4));
+      // Longer than the fixture's 300 ms: the tail alone is a burst.
+      await page.waitForTimeout(700);
+      await scannerBurst(page, CODES.tea.slice(4));
+      await expect.poll(() => qtyOf(page, t, "شاي").inputValue()).toBe("1");
+      expect(await page.getByRole("combobox").inputValue()).toBe("");
     });
   });
 

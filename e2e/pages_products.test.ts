@@ -9,8 +9,10 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { openDatabase } from "../web/src/core/db";
+import { businessDay } from "../web/src/core/units/days";
 import { pressRowAction } from "./lib/row_actions";
 import { MANAGER, shopImage, storeBrowserDatabase } from "./lib/shop_fixture";
+import { tillImage } from "./lib/till_fixture";
 
 const pages = pagesInChromium({ beforeAll, afterAll });
 let image: Uint8Array;
@@ -77,6 +79,23 @@ const toast = (page: Page, tone: string, text: string) => page.locator(`.toast-$
 const tableRow = (page: Page, text: string) => page.locator(".products-screen .table tbody tr", { hasText: text });
 
 describe("the products screen", () => {
+  it("keeps a scanned barcode in the new product's field, and its Enter saves nothing", async () => {
+    await onProductsScreen(
+      async (page) => {
+        await page.getByRole("button", { name: "+ " + ar.products.add }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.getByLabel(ar.products.barcode).click();
+        await page.keyboard.type("6291234567890");
+        await page.keyboard.press("Enter");
+        await expect.poll(() => dialog.getByLabel(ar.products.barcode).inputValue()).toBe("6291234567890");
+        expect(await dialog.locator(".form-error").count()).toBe(0);
+        expect(await page.getByRole("dialog").count()).toBe(1);
+      },
+      undefined,
+      await tillImage(),
+    );
+  });
+
   it("adds a product with a photo, edits it, adjusts its stock, shows the movements and deactivates it", async () => {
     await onProductsScreen(async (page) => {
       await page.screenshot({ path: screenshotPath("products-empty-ar") });
@@ -148,6 +167,8 @@ describe("the products screen", () => {
       expect(await movements.nth(0).innerText()).toContain(ar.products.reasons.adjustment);
       expect(await movements.nth(0).locator(".qty-plus").innerText()).toBe("+5");
       expect(await movements.nth(1).innerText()).toContain(ar.products.reasons.opening);
+      // Who moved it, by the name the shop knows them by.
+      expect(await movements.nth(0).innerText()).toContain(MANAGER.display_name);
       await page.screenshot({ path: screenshotPath("movements-ar") });
       await page.keyboard.press("Escape");
 
@@ -203,7 +224,8 @@ describe("the products screen", () => {
       const download = page.waitForEvent("download");
       await page.getByRole("button", { name: en.common.export }).click();
       const file = await download;
-      expect(file.suggestedFilename()).toBe(`products-${new Date().toISOString().slice(0, 10)}.xlsx`);
+      // Named by the shop's day (UTC+4), which starts at 20:00 UTC.
+      expect(file.suggestedFilename()).toBe(`products-${businessDay(new Date())}.xlsx`);
       const exported = XLSX.read(readFileSync((await file.path())!), { type: "buffer", cellNF: true });
       expect(exported.SheetNames).toEqual([en.nav.products]);
       const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(exported.Sheets[en.nav.products]);

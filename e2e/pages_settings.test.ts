@@ -41,6 +41,12 @@ describe("settings", () => {
         await page.waitForTimeout(100);
         await page.screenshot({ path: screenshotPath(`settings-${tab}-${lang}`), fullPage: true });
       }
+      // The names' choices at the foot of the shop tab.
+      await page.getByRole("tab", { name: t.settings.shop }).click();
+      const receiptNames = page.getByLabel(t.settings.receipt_item_names);
+      await receiptNames.scrollIntoViewIfNeeded();
+      expect(await receiptNames.inputValue()).toBe("ar");
+      await page.screenshot({ path: screenshotPath(`settings-shop-names-${lang}`) });
     });
   });
 

@@ -1,13 +1,14 @@
 // The layout check in the real window (WebKitGTK, the test host maximised on
 // a private screen of a till's size): the sales screen with a 30-line cart
-// and its payment dialog, help on, in both languages.
+// and its payment dialog (over the tiles and their chips where they show
+// beside the cart), help on, in both languages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { openHostSession, reportingScript } from "./lib/host";
+import { openHostSession, openSalesScreenSteps, PAGE_HELPERS, reportingScript } from "./lib/host";
 import { describeFindings, layoutCheckExpression, type LayoutFinding } from "./lib/layout_check";
 import { startScreen } from "./lib/screen_display";
 import { HELD_LONG, MANAGER, tillImage } from "./lib/till_fixture";
@@ -29,25 +30,10 @@ function script(lang: "ar" | "en"): string {
   const t = { ar, en }[lang];
   return `localStorage.setItem("qantel.lang", ${JSON.stringify(lang)});
 ${reportingScript(`
-  const until = async (what, test, ms = 60000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = test();
-      if (value) return value;
-      if (Date.now() > end) throw new Error("timed out waiting for " + what);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  };
+  ${PAGE_HELPERS}
+  ${openSalesScreenSteps(MANAGER)}
   const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  const fill = (el, value) => { setValue.call(el, value); el.dispatchEvent(new Event("input", { bubbles: true })); };
   const key = (k) => window.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
-  const user = await until("sign-in", () => document.querySelector('input[name="username"]'));
-  fill(user, ${JSON.stringify(MANAGER.username)});
-  fill(document.querySelector('input[name="password"]'), ${JSON.stringify(MANAGER.password)});
-  user.form.requestSubmit();
-  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"))).click();
-  await until("the search box", () => document.querySelector("input[role=combobox]"));
   key("F8");
   (await until("the held cart", () => [...document.querySelectorAll("button")].find((b) => b.textContent.includes(${JSON.stringify(HELD_LONG)})))).click();
   const cartTab = [...document.querySelectorAll("[role=tab]")].find((b) => b.textContent.includes(${JSON.stringify(t.pos.cart)}));
@@ -69,6 +55,7 @@ ${reportingScript(`
 const SCREENS = [
   [1024, 768],
   [1366, 768],
+  [1920, 1080],
 ] as const;
 
 describe("the sales screen in the real window", () => {

@@ -52,7 +52,11 @@
       if (gapMs > 0) await sleep(gapMs);
     }
     const enter = performance.now();
-    const line = drawn(enter, () => rows() > before);
+    const line = drawn(enter, () => rows() > before).catch(async (err) => {
+      const toasts = [...document.querySelectorAll(".toast")].map((t) => t.textContent).join(" | ");
+      await sleep(30000);
+      throw new Error(`${err.message}: scan ${code}, ${rows()} lines 30 s later, the box holds "${box().value}", toasts: ${toasts}`);
+    });
     key(el, "Enter");
     const fromEnter = await line;
     return { enter: fromEnter, burst: enter - first + fromEnter };

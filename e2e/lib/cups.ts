@@ -32,6 +32,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { patient } from "./patience";
 
 const CUPS_PDF_CONFIG_DIR = "/etc/cups";
 const SYSTEM_SERVER_BIN = "/usr/lib/cups";
@@ -194,7 +195,7 @@ export async function startCups(): Promise<Cups> {
         name,
         bytes: () => readFileSync(file),
         async waitForJobs(want, timeoutMs = 30000) {
-          const end = Date.now() + timeoutMs;
+          const end = Date.now() + patient(timeoutMs);
           while (jobsOf(name, "completed") < want || jobsOf(name, "not-completed") > 0) {
             if (Date.now() > end) throw new Error(`${name}: ${jobsOf(name, "completed")} of ${want} jobs after ${timeoutMs} ms`);
             await sleep(100);
@@ -226,7 +227,7 @@ export async function startCups(): Promise<Cups> {
         pdfs,
         jobCount: () => jobsIn("all"),
         async waitForPdfs(want, timeoutMs = 60000) {
-          const end = Date.now() + timeoutMs;
+          const end = Date.now() + patient(timeoutMs);
           for (;;) {
             const found = pdfs();
             if (found.length >= want && jobsIn("not-completed") === 0) return found;

@@ -12,6 +12,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { PATIENCE, patient } from "./patience";
 
 export const repoRoot = resolve(new URL("../..", import.meta.url).pathname);
 export const hostBuild = resolve(repoRoot, process.env.QANTEL_HOST_BUILD ?? "build/host");
@@ -169,12 +170,12 @@ function startProcess(binary: string, env: NodeJS.ProcessEnv): HostProcess {
           waiters.add(check);
           check();
         }),
-        timeoutMs,
+        patient(timeoutMs),
         "a report line from the host",
       );
     },
     waitForExit(timeoutMs = 30000) {
-      return withTimeout(exited, timeoutMs, "the host to exit");
+      return withTimeout(exited, patient(timeoutMs), "the host to exit");
     },
     async stop() {
       const signalGroup = (signal: NodeJS.Signals) => {
@@ -275,7 +276,7 @@ export async function openHostSession(options: SessionOptions = {}): Promise<Hos
       return run("xdotool", args, env).split("\n").filter(Boolean);
     },
     async waitForWindow(timeoutMs = 30000) {
-      const deadline = Date.now() + timeoutMs;
+      const deadline = Date.now() + patient(timeoutMs);
       for (;;) {
         const found = session.windows();
         if (found.length > 0) return found[0];
@@ -323,7 +324,8 @@ export function reportingScript(body: string): string {
   const report = (value) => hostBridge.invoke("test_report", value);
   const start = () => run().then(
     (result) => report({ ok: true, result: result ?? null }),
-    (error) => report({ ok: false, error: typeof error === "string" ? error : String(error && error.stack || error) }),
+    // (WebKit's stacks leave the message out.)
+    (error) => report({ ok: false, error: typeof error === "string" ? error : error && error.stack && !String(error.stack).includes(error.message) ? error.message + "\\n" + error.stack : String(error && error.stack || error) }),
   );
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
   else start();
@@ -366,7 +368,7 @@ export function hostOnlyScript(body: string): string {
  */
 export const PAGE_HELPERS = `
   const until = async (what, test, ms = 30000) => {
-    const end = Date.now() + ms;
+    const end = Date.now() + ms * ${PATIENCE};
     for (;;) {
       const value = await test();
       if (value) return value;
@@ -382,6 +384,18 @@ export const PAGE_HELPERS = `
     input.dispatchEvent(new Event("input", { bubbles: true }));
   };
 `;
+
+/** Page-script steps (after `PAGE_HELPERS`): sign in as `user` and open the sales screen. */
+export function openSalesScreenSteps(user: { username: string; password: string }): string {
+  return `
+  await until("sign-in", () => field("username"), 120000);
+  fill("username", ${JSON.stringify(user.username)});
+  fill("password", ${JSON.stringify(user.password)});
+  field("username").form.requestSubmit();
+  (await until("the sales screen entry", () => document.querySelector(".nav-item[data-screen=pos]"), 120000)).click();
+  await until("the search box", () => document.querySelector("input[role=combobox]"), 120000);
+`;
+}
 
 /** The windows of a failed start's native dialog: titled "Qantel", never the main window's title. */
 export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {

@@ -12,7 +12,8 @@ import { MANAGER } from "./shop_fixture";
 export const LONG_PRODUCT = { name: "Almarai Full Fat Fresh Milk with Vitamins 2 Litres Family Pack", name_ar: "حليب المراعي الطازج كامل الدسم بالفيتامينات عبوة عائلية ٢ لتر" };
 export const LONG_CUSTOMER = "Mohammed bin Abdullah bin Salim Al-Balushi Trading and Contracting LLC";
 
-export async function listsShop(now = new Date()): Promise<Uint8Array> {
+/** `settings`: shop settings saved last (names in the interface's language, receipt names…). */
+export async function listsShop(now = new Date(), settings?: Record<string, unknown>): Promise<Uint8Array> {
   const db = await openDatabase();
   await runMigrations(db);
   let at = new Date(now.getTime() - 3 * 86_400_000);
@@ -64,6 +65,7 @@ export async function listsShop(now = new Date()): Promise<Uint8Array> {
   await call("addExpense", { category: "maintenance", amount: 48_200, notes: "إصلاح مكيف المستودع الخلفي وتغيير الفلاتر وتنظيف مجاري التصريف بالكامل" });
   await call("addExpense", { category: "utilities", amount: 1_234_567, notes: "Electricity and water bill for the main shop and the back store, February" });
 
+  if (settings) await call("saveSettings", settings);
   const image = await db.snapshot();
   await db.close();
   return image;

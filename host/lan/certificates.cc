@@ -301,7 +301,7 @@ Result<PkeyPtr> ReadCaKey(const fs::path& path) {
 
 // The stored key; a missing key file is made once. An existing file that
 // cannot be read or used fails and is left as it is.
-Result<PkeyPtr> LoadOrCreateCaKeyObject(const fs::path& data_dir, store::FileSystem& files) {
+Result<PkeyPtr> LoadOrCreateCaKeyObject(const fs::path& data_dir, platform::FileSystem& files) {
   fs::path path = data_dir / kCaKeyFileName;
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return ReadCaKey(path);
@@ -331,7 +331,7 @@ bool IsCertificateOf(const Bytes& der, EVP_PKEY* key) {
 // of key, else the fresh one, stored first. A read error fails: replacing a
 // good certificate would change the fingerprint people compared.
 Result<Bytes> StoredOrNewCaCertificate(const fs::path& data_dir, EVP_PKEY* key, X509* fresh,
-                                       store::FileSystem& files) {
+                                       platform::FileSystem& files) {
   fs::path path = data_dir / kCaCertFileName;
   auto stored = store::ReadWholeFile(path);
   if (!stored) return Error{stored.error()};
@@ -352,7 +352,7 @@ std::string CaFingerprint(std::span<const std::uint8_t> der) {
 }
 
 Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir,
-                                      store::FileSystem& fs) {
+                                      platform::FileSystem& fs) {
   auto key = LoadOrCreateCaKeyObject(data_dir, fs);
   if (!key) return Error{key.error()};
   return Pkcs8Der(key->get());
@@ -361,7 +361,7 @@ Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir,
 Result<LanCertificates> PrepareLanCertificates(const std::filesystem::path& data_dir,
                                                std::span<const std::uint32_t> addresses,
                                                std::chrono::system_clock::time_point now,
-                                               store::FileSystem& fs) {
+                                               platform::FileSystem& fs) {
   auto ca_key = LoadOrCreateCaKeyObject(data_dir, fs);
   if (!ca_key) return Error{ca_key.error()};
   auto ca = BuildCaCertificate(ca_key->get());

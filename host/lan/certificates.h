@@ -17,7 +17,7 @@
 
 #include "common/result.h"
 #include "lan/secret_bytes.h"
-#include "store/file_system.h"
+#include "platform/file_system.h"
 
 namespace qantel::lan {
 
@@ -38,13 +38,13 @@ struct LanCertificates {
 Result<LanCertificates> PrepareLanCertificates(
     const std::filesystem::path& data_dir, std::span<const std::uint32_t> addresses,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
-    store::FileSystem& fs = store::RealFileSystem());
+    platform::FileSystem& fs = platform::RealFileSystem());
 
 // The first 8 bytes of SHA-256 over der, as 16 upper-case hexadecimal digits.
 std::string CaFingerprint(std::span<const std::uint8_t> der);
 
 // The stored CA key as PKCS#8 DER, made and stored when there is none.
 Result<SecretBytes> LoadOrCreateCaKey(const std::filesystem::path& data_dir,
-                                      store::FileSystem& fs = store::RealFileSystem());
+                                      platform::FileSystem& fs = platform::RealFileSystem());
 
 }  // namespace qantel::lan

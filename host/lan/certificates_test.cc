@@ -13,7 +13,7 @@
 #include "lan/openssl_ptr.h"
 #include "lan/testing/run.h"
 #include "platform/data_protection.h"
-#include "store/testing/power_cut_file_system.h"
+#include "platform/testing/power_cut_file_system.h"
 
 namespace qantel::lan {
 namespace {

@@ -1,5 +1,7 @@
 // AES-256-GCM with a 96-bit nonce and a 128-bit tag. The key schedule is
 // built once; the key bytes are not kept, so callers may wipe theirs.
+// Threads: an AesGcm is read-only once made, so its calls may run on any
+// threads at once; an Encryption is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

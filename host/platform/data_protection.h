@@ -6,6 +6,8 @@
 // that secret and the tag; the entropy, the user id and the machine id are
 // authenticated with it. Another user, another machine or a lost secret
 // cannot unprotect it.
+// Threads: any thread; nothing is kept between calls (the secret is made
+// once, atomically, whichever call comes first).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The user's Downloads folder: the XDG download folder, else ~/Downloads.
+// Threads: any thread (GLib reads its cached user folders under its own lock).
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Shows a file selected in the user's file manager.
+// Threads: the main thread only: its D-Bus call answers on the main loop.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // One process per data folder: an exclusive lock on "qantel.lock" in it,
 // held for the life of the process. The system drops it when the process
 // ends, however it ends, so a crash never leaves the folder locked.
+// Threads: any thread; taken once, at start-up.
 #pragma once
 
 #include <filesystem>

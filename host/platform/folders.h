@@ -1,4 +1,6 @@
 // Where the application keeps its files on this machine.
+// Threads: any thread; DataFolder() reads the environment, which no thread
+// may change meanwhile.
 #pragma once
 
 #include <filesystem>

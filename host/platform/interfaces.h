@@ -1,4 +1,5 @@
 // The machine's IPv4 interface addresses (the adapter address list).
+// Threads: any thread (each call reads the system's list afresh).
 #pragma once
 
 #include <cstdint>

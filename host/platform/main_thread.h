@@ -1,6 +1,7 @@
 // The main thread: the one that runs the default GLib main context. GTK and
 // WebKit objects may only be used and released there; work from a worker
 // thread reaches them through RunOnMainThread.
+// Threads: every function here may be called from any thread.
 #pragma once
 
 #include <glib-object.h>

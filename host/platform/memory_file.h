@@ -2,6 +2,8 @@
 // to another process by descriptor (the web process reads a large bridge
 // answer from it). The descriptor is the only reference: closing it frees
 // the memory once the receiver has closed its copy too.
+//
+// Threads: keeps no state, so any thread may call it, several at once.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The system's text for a failed call, in one format used by every module:
 // "Permission denied (os error 13)".
+// Threads: any thread (strerror_r).
 #pragma once
 
 #include <string>

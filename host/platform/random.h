@@ -1,4 +1,5 @@
 // Bytes from the operating system's cryptographic random generator.
+// Threads: any thread.
 #pragma once
 
 #include <cstdint>

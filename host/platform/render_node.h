@@ -1,4 +1,5 @@
 // Whether this machine offers the web view a GPU to draw with.
+// Threads: any thread; asked once, at start-up.
 #pragma once
 
 #include <filesystem>

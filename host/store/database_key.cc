@@ -46,7 +46,7 @@ Result<platform::AesGcm> LoadKey(const std::filesystem::path& path) {
 }  // namespace
 
 Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir,
-                                         FileSystem& fs) {
+                                         platform::FileSystem& fs) {
   auto path = data_dir / kKeyFileName;
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return LoadKey(path);

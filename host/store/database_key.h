@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "platform/aes_gcm.h"
-#include "store/file_system.h"
+#include "platform/file_system.h"
 
 namespace qantel::store {
 
@@ -18,6 +18,6 @@ inline constexpr const char* kKeyFileName = "key.dpapi";
 // and the file stays as it is. No random bytes for a new key: "invalid
 // input"; a new key that can't be protected or written: "io: ".
 Result<platform::AesGcm> LoadOrCreateKey(const std::filesystem::path& data_dir,
-                                         FileSystem& fs = RealFileSystem());
+                                         platform::FileSystem& fs = platform::RealFileSystem());
 
 }  // namespace qantel::store

@@ -70,7 +70,7 @@ Result<std::optional<std::vector<std::uint8_t>>> ReadWholeFile(
   return std::optional(std::move(bytes));
 }
 
-Result<NewFile> NewFile::Create(FileSystem& fs, std::filesystem::path path) {
+Result<NewFile> NewFile::Create(platform::FileSystem& fs, std::filesystem::path path) {
   auto temp = WithExtension(path, "tmp");
   int fd = -1;
   if (int err = fs.OpenForWrite(temp, /*truncate=*/true, fd)) return IoError(err);
@@ -139,7 +139,7 @@ Status NewFile::Commit(bool keep_backup) {
   return Ok{};
 }
 
-Status ReplaceFile(FileSystem& fs, const std::filesystem::path& path,
+Status ReplaceFile(platform::FileSystem& fs, const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, bool keep_backup) {
   auto file = NewFile::Create(fs, path);
   if (!file) return Error{file.error()};
@@ -149,17 +149,17 @@ Status ReplaceFile(FileSystem& fs, const std::filesystem::path& path,
 
 Status ReplaceFile(const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, bool keep_backup) {
-  return ReplaceFile(RealFileSystem(), path, bytes, keep_backup);
+  return ReplaceFile(platform::RealFileSystem(), path, bytes, keep_backup);
 }
 
-Result<bool> CreateFileOnce(FileSystem& fs, const std::filesystem::path& path,
+Result<bool> CreateFileOnce(platform::FileSystem& fs, const std::filesystem::path& path,
                             std::span<const std::uint8_t> bytes) {
   auto temp = WithExtension(path, "tmp");
   int raw = -1;
   if (int err = fs.OpenForWrite(temp, /*truncate=*/false, raw)) return IoError(err);
   // Closed through the file system on every path out.
   struct Closer {
-    FileSystem& fs;
+    platform::FileSystem& fs;
     int fd;
     ~Closer() {
       if (fd >= 0) fs.Close(fd);

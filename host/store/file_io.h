@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "store/file_system.h"
+#include "platform/file_system.h"
 
 namespace qantel::store {
 
@@ -27,7 +27,7 @@ std::filesystem::path WithExtension(std::filesystem::path path, const char* exte
 // next call to truncate and reuse.
 class NewFile {
  public:
-  static Result<NewFile> Create(FileSystem& fs, std::filesystem::path path);
+  static Result<NewFile> Create(platform::FileSystem& fs, std::filesystem::path path);
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&&) = delete;
   ~NewFile();
@@ -44,12 +44,12 @@ class NewFile {
   Status Commit(bool keep_backup);
 
  private:
-  NewFile(FileSystem& fs, std::filesystem::path path, std::filesystem::path temp, int fd)
+  NewFile(platform::FileSystem& fs, std::filesystem::path path, std::filesystem::path temp, int fd)
       : fs_(&fs), path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
   // Closes the file and removes it after a failure; answers the failure.
   Error Abandon(int err);
 
-  FileSystem* fs_;
+  platform::FileSystem* fs_;
   std::filesystem::path path_;
   std::filesystem::path temp_;
   int fd_;  // -1 once closed
@@ -62,7 +62,7 @@ class NewFile {
 // flushes it, optionally renames the old file to the extension "bak",
 // renames the new file into place and flushes the folder. Other modules use
 // this for their own files too.
-Status ReplaceFile(FileSystem& fs, const std::filesystem::path& path,
+Status ReplaceFile(platform::FileSystem& fs, const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, bool keep_backup);
 Status ReplaceFile(const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, bool keep_backup);
@@ -71,7 +71,7 @@ Status ReplaceFile(const std::filesystem::path& path,
 // the flushed temporary file is linked into place, under a lock on the
 // temporary file so that racing processes do not write it at once. Answers
 // false when path already exists (the caller reads that file instead).
-Result<bool> CreateFileOnce(FileSystem& fs, const std::filesystem::path& path,
+Result<bool> CreateFileOnce(platform::FileSystem& fs, const std::filesystem::path& path,
                             std::span<const std::uint8_t> bytes);
 
 }  // namespace qantel::store

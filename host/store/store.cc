@@ -32,7 +32,7 @@ bool IsImage(const MaybeImage& read) { return read && read->has_value(); }
 
 }  // namespace
 
-Store::Store(std::filesystem::path data_dir, platform::AesGcm cipher, FileSystem& fs)
+Store::Store(std::filesystem::path data_dir, platform::AesGcm cipher, platform::FileSystem& fs)
     : data_dir_(std::move(data_dir)), cipher_(std::move(cipher)), fs_(fs) {}
 
 std::optional<Store::FileIdentity> Store::IdentityOf(const std::filesystem::path& path) {
@@ -582,7 +582,7 @@ Result<std::vector<std::uint8_t>> Store::LoadSnapshot(
 }
 
 Result<std::unique_ptr<Store>> OpenStore(const std::filesystem::path& data_dir,
-                                         FileSystem& fs) {
+                                         platform::FileSystem& fs) {
   if (auto made = platform::MakePrivateFolder(data_dir); !made) {
     return Error{made.error()};
   }

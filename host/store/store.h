@@ -23,7 +23,7 @@
 #include "common/result.h"
 #include "platform/aes_gcm.h"
 #include "store/change_record.h"
-#include "store/file_system.h"
+#include "platform/file_system.h"
 #include "store/journal_file.h"
 #include "store/serial_worker.h"
 
@@ -54,12 +54,12 @@ struct LoadReport {
 class Store {
  public:
   Store(std::filesystem::path data_dir, platform::AesGcm cipher,
-        FileSystem& fs = RealFileSystem());
+        platform::FileSystem& fs = platform::RealFileSystem());
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
   // Where the store's writes go; other modules' files in the data folder
   // are replaced through it too (ReplaceFile in store/file_io.h).
-  FileSystem& file_system() const { return fs_; }
+  platform::FileSystem& file_system() const { return fs_; }
 
   ~Store();
 
@@ -145,7 +145,7 @@ class Store {
 
   std::filesystem::path data_dir_;
   platform::AesGcm cipher_;  // read-only after start-up
-  FileSystem& fs_;
+  platform::FileSystem& fs_;
   // Held by every write of the database file, its backup and snapshots.
   std::mutex write_lock_;
   // The database file as this process last loaded or wrote it.
@@ -179,6 +179,6 @@ class Store {
 // The start-up step: makes the data and snapshot folders (0700), loads or
 // creates the database key and builds the cipher.
 Result<std::unique_ptr<Store>> OpenStore(const std::filesystem::path& data_dir,
-                                         FileSystem& fs = RealFileSystem());
+                                         platform::FileSystem& fs = platform::RealFileSystem());
 
 }  // namespace qantel::store

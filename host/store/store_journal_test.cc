@@ -15,7 +15,7 @@
 #include "store/store.h"
 #include "store/testing/change_records.h"
 #include "store/testing/pattern_image.h"
-#include "store/testing/power_cut_file_system.h"
+#include "platform/testing/power_cut_file_system.h"
 
 namespace qantel::store {
 namespace {
@@ -44,7 +44,7 @@ class JournalTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); }
 
-  std::unique_ptr<Store> Open(FileSystem& fs = RealFileSystem()) {
+  std::unique_ptr<Store> Open(platform::FileSystem& fs = platform::RealFileSystem()) {
     auto store = OpenStore(data(), fs);
     EXPECT_TRUE(store) << store.error();
     return store ? std::move(*store) : nullptr;

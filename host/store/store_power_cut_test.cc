@@ -15,7 +15,7 @@
 #include "store/database_key.h"
 #include "store/sealed_file.h"
 #include "store/store.h"
-#include "store/testing/power_cut_file_system.h"
+#include "platform/testing/power_cut_file_system.h"
 
 namespace qantel::store {
 namespace {

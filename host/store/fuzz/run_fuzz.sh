@@ -14,7 +14,7 @@ fi
 mkdir -p "$work/corpus"
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address -I "$src" \
   "$src/store/fuzz/sealed_fuzz.cc" "$src/store/sealed_file.cc" \
-  "$src/store/file_io.cc" "$src/store/file_system.cc" "$src/store/store_error.cc" \
+  "$src/store/file_io.cc" "$src/platform/file_system.cc" "$src/store/store_error.cc" \
   "$src/store/day_text.cc" \
   "$src/platform/aes_gcm.cc" "$src/platform/random.cc" "$src/platform/os_error.cc" \
   -lcrypto -o "$work/sealed_fuzz"

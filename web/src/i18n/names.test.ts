@@ -1,7 +1,7 @@
 // Which name a screen shows, under each choice of the shop, for products
 // (both names), shop names, and sale lines stored before English names were kept.
 import { describe, expect, it } from "vitest";
-import { shownName, storedNames } from "./names";
+import { otherName, shownName, storedNames } from "./names";
 
 const milk = { name: "Milk", name_ar: "حليب" };
 const onlyArabic = { name: "حليب", name_ar: "حليب" }; // no English entered: the name repeats the Arabic one
@@ -27,5 +27,16 @@ describe("names shown", () => {
     ["a sale line stored before", "ar", true, storedNames(oldLine), "حليب"],
   ] as const)("%s, in %s, by language %s: %s", (_, lang, byLanguage, names, shown) => {
     expect(shownName(names, lang, byLanguage)).toBe(shown);
+  });
+});
+
+describe("the second name under the one shown", () => {
+  it.each([
+    ["the Arabic name under the English one", milk, "Milk", "حليب"],
+    ["the English name under the Arabic one", milk, "حليب", "Milk"],
+    ["nothing when the name repeats the Arabic one", onlyArabic, "حليب", ""],
+    ["nothing when there is no Arabic name", onlyEnglish, "Milk", ""],
+  ] as const)("%s", (_, names, shown, other) => {
+    expect(otherName(names, shown)).toBe(other);
   });
 });

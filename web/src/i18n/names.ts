@@ -22,6 +22,11 @@ export function shownName(names: TwoNames, lang: string, inInterfaceLanguage: bo
   return filled(first) ? first : filled(second) ? second : "";
 }
 
+/** The thing's other name beside the one shown, "" when it has none (or the same). */
+export function otherName(names: TwoNames, shown: string): string {
+  return [names.name_ar, names.name].find((n): n is string => filled(n) && n !== shown) ?? "";
+}
+
 /**
  * The two names of a thing the core answered with its name already chosen
  * Arabic first (`name`) beside its English name (`name_en`, absent for sale

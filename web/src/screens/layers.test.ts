@@ -16,14 +16,7 @@ const SHARED_ACROSS_FOLDERS = [
   "screens/shift/close_shift_dialog",
   "screens/shift/open_shift_view",
   "screens/shift/z_report_dialog",
-  "screens/figures/day_range",
-  "screens/figures/day_range_picker",
-  "screens/figures/stat_card",
-  "screens/figures/figures.css",
   "screens/pos/product_search",
-  "screens/catalogue/busy_overlay",
-  "screens/catalogue/file_job",
-  "screens/catalogue/import_result_dialog",
 ];
 
 function sources(folder: string): string[] {
@@ -40,23 +33,39 @@ function specifiers(text: string): string[] {
   return [...new Set(found)];
 }
 
-/** What is wrong with one import of a screen file, or nothing. */
-function violation(file: string, specifier: string): string | undefined {
+/** The module one import of a screen file names, when it lies outside what the file may use. */
+function outsideTarget(file: string, specifier: string): string | undefined {
   if (!specifier.startsWith(".")) return undefined; // a package
   const target = relative(SRC, resolve(dirname(file), specifier)).replace(/\.tsx?$/, "");
   if (ALLOWED.some((place) => target === place || target.startsWith(`${place}/`))) return undefined;
   const ownFolder = relative(SRC, dirname(file)).split("/").slice(0, 2).join("/");
   if (target.startsWith(`${ownFolder}/`)) return undefined;
-  if (SHARED_ACROSS_FOLDERS.includes(target)) return undefined;
+  return target;
+}
+
+/** What is wrong with one import of a screen file, or nothing. */
+function violation(file: string, specifier: string): string | undefined {
+  const target = outsideTarget(file, specifier);
+  if (target === undefined || SHARED_ACROSS_FOLDERS.includes(target)) return undefined;
   return `${relative(SRC, file)} imports ${target}`;
+}
+
+function screenImports(): [string, string][] {
+  return sources(join(SRC, "screens")).flatMap((file) =>
+    specifiers(readFileSync(file, "utf8")).map((s): [string, string] => [file, s]),
+  );
 }
 
 describe("the screens' layer rule", () => {
   it("holds for every screen file", () => {
-    const files = sources(join(SRC, "screens"));
-    expect(files.length).toBeGreaterThan(50);
-    const wrong = files.flatMap((file) => specifiers(readFileSync(file, "utf8")).flatMap((s) => violation(file, s) ?? []));
+    expect(sources(join(SRC, "screens")).length).toBeGreaterThan(50);
+    const wrong = screenImports().flatMap(([file, s]) => violation(file, s) ?? []);
     expect(wrong).toEqual([]);
+  });
+
+  it("lists only shared pieces still taken across folders", () => {
+    const taken = new Set(screenImports().flatMap(([file, s]) => outsideTarget(file, s) ?? []));
+    expect(SHARED_ACROSS_FOLDERS.filter((piece) => !taken.has(piece))).toEqual([]);
   });
 
   it.each([

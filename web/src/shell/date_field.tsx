@@ -1,10 +1,10 @@
 // A day typed as dd/mm/yyyy, or picked from a month calendar, the same in
 // both languages whatever the system's locale (a native date input follows
 // the system's, which shows mm/dd/yyyy on a US-set PC).
-import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { addDays, addMonths, formatDayField, isValidDay, parseDayField, type BusinessDay } from "../core/units";
-import { pushEscapeLayer } from "./escape_layers";
 import { useTexts } from "./language";
+import { usePopover } from "./popover";
 
 /**
  * What a date field reports: a day, "" for an emptied field, or the text
@@ -114,15 +114,15 @@ export function DateField({
       )}
       {picking && (
         <MonthCalendar
-          anchor={button.current!}
+          anchor={button}
           chosen={isValidDay(value) ? value : null}
           start={isValidDay(value) ? value : today}
           lang={lang}
           label={name}
           onPick={pick}
-          onClose={() => {
+          onClose={(byEscape) => {
             setPicking(false);
-            button.current?.focus();
+            if (byEscape) button.current?.focus();
           }}
         />
       )}
@@ -172,49 +172,25 @@ function MonthCalendar({
   onPick,
   onClose,
 }: {
-  anchor: HTMLElement;
+  anchor: RefObject<HTMLButtonElement | null>;
   chosen: BusinessDay | null;
   start: BusinessDay;
   lang: string;
   label: string;
   onPick: (day: BusinessDay) => void;
-  onClose: () => void;
+  onClose: (byEscape: boolean) => void;
 }) {
   const { t } = useTexts();
   const [focusDay, setFocusDay] = useState(start);
-  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
   const box = useRef<HTMLDivElement>(null);
   const grid = monthGrid(focusDay);
   const month = focusDay.slice(0, 7);
   const rtl = lang !== "en";
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-
-  useLayoutEffect(() => {
-    const a = anchor.getBoundingClientRect();
-    const m = box.current!.getBoundingClientRect();
-    const left = Math.min(Math.max(4, rtl ? a.left : a.right - m.width), window.innerWidth - m.width - 4);
-    const below = a.bottom + 4;
-    const top = below + m.height <= window.innerHeight - 4 ? below : Math.max(4, a.top - m.height - 4);
-    setPlace({ top, left });
-  }, [anchor, rtl]);
+  const style = usePopover(anchor, box, true, onClose);
 
   useEffect(() => {
-    box.current?.querySelector<HTMLElement>(`[data-day="${focusDay}"]`)?.focus();
-  }, [focusDay, place]);
-
-  useEffect(() => {
-    const popLayer = pushEscapeLayer({ onEscape: () => closeRef.current() });
-    const outside = (event: PointerEvent) => {
-      const target = event.target as Node;
-      if (!box.current?.contains(target) && !anchor.contains(target)) closeRef.current();
-    };
-    document.addEventListener("pointerdown", outside, true);
-    return () => {
-      popLayer();
-      document.removeEventListener("pointerdown", outside, true);
-    };
-  }, [anchor]);
+    if (style.visibility !== "hidden") box.current?.querySelector<HTMLElement>(`[data-day="${focusDay}"]`)?.focus();
+  }, [focusDay, style.visibility]);
 
   const onKey = (event: KeyboardEvent) => {
     const moves: Record<string, () => BusinessDay> = {
@@ -239,7 +215,7 @@ function MonthCalendar({
       role="dialog"
       aria-label={`${t("common.pick_date")} · ${label}`}
       className="calendar"
-      style={place ? { top: place.top, left: place.left } : { visibility: "hidden", top: 0, left: 0 }}
+      style={style}
     >
       <div className="calendar-head">
         <button type="button" className="icon-btn" aria-label={t("common.prev_month")} onClick={() => setFocusDay(addMonths(focusDay, -1))}>

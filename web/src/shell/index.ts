@@ -28,3 +28,6 @@ export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
 export { Tabs } from "./tabs";
 export { useSheetFiles, type SheetKind } from "./sheet_import";
+export { PRESETS, presetRange, withEnd, type DayRange, type Preset } from "./day_range";
+export { DayRangePicker, useDayRange } from "./day_range_picker";
+export { StatCard, signTone, type Tone } from "./stat_card";

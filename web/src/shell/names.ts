@@ -1,7 +1,7 @@
 // Product, category and shop names as this shop shows them: Arabic first,
 // or in the interface's language when the shop chose so (a setting).
 import { useMemo } from "react";
-import { shownName, storedNames, type TwoNames } from "../i18n/names";
+import { otherName, shownName, storedNames, type TwoNames } from "../i18n/names";
 import { useApp } from "./app_context";
 import { useTexts } from "./language";
 
@@ -12,6 +12,8 @@ export interface Names {
   stored: (row: { name: string; name_en?: string | null }) => string;
   /** A category: always in the interface's language where it has one. */
   category: (names: TwoNames) => string;
+  /** The other of the two names beside the one shown, "" when there is none. */
+  other: (names: TwoNames, shown: string) => string;
 }
 
 export function useNames(): Names {
@@ -23,6 +25,7 @@ export function useNames(): Names {
       of: (names) => shownName(names, lang, byLanguage),
       stored: (row) => shownName(storedNames(row), lang, byLanguage),
       category: (names) => shownName(names, lang, true),
+      other: otherName,
     }),
     [lang, byLanguage],
   );

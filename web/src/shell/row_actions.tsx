@@ -1,8 +1,8 @@
 // A table row's actions in one line: the first ones as buttons, the rest
 // behind a "⋯" menu, so a row stays one line high however many it has.
-import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-import { pushEscapeLayer } from "./escape_layers";
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
 import { useTexts } from "./language";
+import { usePopover } from "./popover";
 
 export interface RowAction {
   key: string;
@@ -46,49 +46,19 @@ export function RowActions({
 
 function ActionsMenu({ actions, label }: { actions: readonly RowAction[]; label: string }) {
   const [open, setOpen] = useState(false);
-  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
   const id = useId();
 
   const close = (refocus: boolean) => {
     setOpen(false);
-    setPlace(null);
     if (refocus) button.current?.focus();
   };
-
-  // Fixed to the window, so a table's own scrolling never cuts the menu off;
-  // under the button, its end edge on the button's end edge, kept inside the window.
-  useLayoutEffect(() => {
-    if (!open) return;
-    const b = button.current!.getBoundingClientRect();
-    const m = menu.current!.getBoundingClientRect();
-    const rtl = button.current!.closest("[dir]")?.getAttribute("dir") === "rtl";
-    const left = Math.min(Math.max(4, rtl ? b.left : b.right - m.width), window.innerWidth - m.width - 4);
-    const below = b.bottom + 4;
-    const top = below + m.height <= window.innerHeight - 4 ? below : Math.max(4, b.top - m.height - 4);
-    setPlace({ top, left });
-    menu.current!.querySelector<HTMLElement>("[role=menuitem]")?.focus();
-  }, [open]);
+  const style = usePopover(button, menu, open, close);
 
   useEffect(() => {
-    if (!open) return;
-    const popLayer = pushEscapeLayer({ onEscape: () => close(true) });
-    const outside = (event: PointerEvent) => {
-      const target = event.target as Node;
-      if (!menu.current?.contains(target) && !button.current?.contains(target)) close(false);
-    };
-    const away = () => close(false);
-    document.addEventListener("pointerdown", outside, true);
-    window.addEventListener("resize", away);
-    window.addEventListener("scroll", away, true);
-    return () => {
-      popLayer();
-      document.removeEventListener("pointerdown", outside, true);
-      window.removeEventListener("resize", away);
-      window.removeEventListener("scroll", away, true);
-    };
-  }, [open]);
+    if (open && style.visibility !== "hidden") menu.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
+  }, [open, style.visibility]);
 
   const onMenuKey = (event: KeyboardEvent) => {
     const items = [...menu.current!.querySelectorAll<HTMLElement>("[role=menuitem]")];
@@ -126,7 +96,7 @@ function ActionsMenu({ actions, label }: { actions: readonly RowAction[]; label:
           role="menu"
           aria-label={label}
           className="row-menu"
-          style={place ? { top: place.top, left: place.left } : { visibility: "hidden", top: 0, left: 0 }}
+          style={style}
           onKeyDown={onMenuKey}
         >
           {actions.map((a) => (

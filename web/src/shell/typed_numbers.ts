@@ -13,15 +13,20 @@ export function looksLikeBarcode(text: string): boolean {
   return BARCODE_SHAPED.test(text.trim());
 }
 
+/** Fails with "barcode_typed" when the text (a sign aside) is shaped like a barcode. */
+export function refuseBarcode(text: string): void {
+  if (looksLikeBarcode(text.trim().replace(/^[+-]/, ""))) throw new AppError("barcode_typed");
+}
+
 /** `parseMoney`, refusing a barcode with "barcode_typed". */
 export function readTypedMoney(text: string, allowEmpty = false): Money {
-  if (looksLikeBarcode(text)) throw new AppError("barcode_typed");
+  refuseBarcode(text);
   return parseMoney(text, allowEmpty);
 }
 
 /** `parseQty` for the unit, refusing a barcode with "barcode_typed". */
 export function readTypedQty(text: string, unit: string): Quantity {
-  if (looksLikeBarcode(text)) throw new AppError("barcode_typed");
+  refuseBarcode(text);
   return parseQty(text, unit);
 }
 

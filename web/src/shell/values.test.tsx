@@ -117,4 +117,21 @@ describe("a date field", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect((screen.getByLabelText("expiry") as HTMLInputElement).value).toBe("22/03/2025");
   });
+
+  // The arrows follow the reading direction: in Arabic the next day is to the left.
+  it.each([
+    ["ar", "ArrowLeft", "2025-03-16"],
+    ["ar", "ArrowRight", "2025-03-14"],
+    ["en", "ArrowLeft", "2025-03-14"],
+    ["en", "ArrowRight", "2025-03-16"],
+    ["en", "PageDown", "2025-04-15"],
+    ["ar", "Home", "2025-03-09"],
+    ["ar", "ArrowUp", "2025-03-08"],
+  ])("in %s, %s moves to %s", (lang, key, day) => {
+    localStorage.setItem("qantel.lang", lang);
+    render(<Held seen={[]} />);
+    fireEvent.click(screen.getByRole("button", { name: /expiry/ }));
+    fireEvent.keyDown(document.activeElement!, { key });
+    expect(document.activeElement?.getAttribute("data-day")).toBe(day);
+  });
 });

@@ -1,6 +1,6 @@
 // Adding and renaming categories.
 import { useState, type FormEvent } from "react";
-import { Dialog, FormError, useApp, useTexts, useToast } from "../../shell";
+import { Dialog, FormError, useApp, useNames, useTexts, useToast } from "../../shell";
 import type { Category } from "./product_types";
 import { useDialogAction } from "./use_dialog_action";
 
@@ -8,6 +8,7 @@ export function CategoriesDialog({ categories, onClose, onSaved }: { categories:
   const { api } = useApp();
   const { t } = useTexts();
   const toast = useToast();
+  const names = useNames();
   const [editing, setEditing] = useState<number | null>(null);
   const [nameAr, setNameAr] = useState("");
   const [name, setName] = useState("");
@@ -55,8 +56,8 @@ export function CategoriesDialog({ categories, onClose, onSaved }: { categories:
         {categories.map((c) => (
           <li key={c.id}>
             <span className="category-names">
-              <span>{c.name_ar || c.name}</span>
-              {c.name_ar && <small>{c.name}</small>}
+              <span>{names.of(c)}</span>
+              {names.other(c, names.of(c)) && <small>{names.other(c, names.of(c))}</small>}
             </span>
             <button type="button" className="btn-ghost" onClick={() => edit(c)}>
               {t("common.edit")}

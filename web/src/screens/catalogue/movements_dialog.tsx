@@ -22,7 +22,11 @@ export function MovementsDialog({ product, onClose }: { product: Product; onClos
               <span className={m.delta < 0 ? "qty-minus" : "qty-plus"}>{(m.delta > 0 ? "+" : "") + formatQty(m.delta)}</span>
             ),
           },
-          { key: "user", header: t("common.user"), cell: (m: Movement) => <Ltr>{m.username ?? ""}</Ltr> },
+          {
+            key: "user",
+            header: t("common.user"),
+            cell: (m: Movement) => (m.username ? <span title={m.username}>{m.display_name || m.username}</span> : "—"),
+          },
         ]}
         rows={data}
         rowKey={(m) => m.id}

@@ -4,6 +4,7 @@ import { useState, type FormEvent, type ReactNode } from "react";
 import type { ProductInputArg } from "../../api";
 import { UNITS } from "../../core/units";
 import { Dialog, FormError, chooseFile, useApp, useTexts, useToast } from "../../shell";
+import { useCodeFieldKeys } from "../../shell/scanner_burst";
 import { initialForm, productRecord, type ProductForm } from "./product_form";
 import { photoDataUrl } from "./photo";
 import { categoryName, type Category, type Product } from "./product_types";
@@ -39,6 +40,8 @@ export function ProductDialog({
   const isNew = product === null;
   const isService = form.unit === "service";
   const set = <K extends keyof ProductForm>(key: K) => (value: ProductForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  // A scanned barcode's Enter must not save the half-filled product.
+  const codeKeys = useCodeFieldKeys();
   const text = (key: keyof ProductForm) => ({
     id: `product-${key}`,
     value: form[key] as string,
@@ -117,7 +120,7 @@ export function ProductDialog({
         </div>
         <div className="field-row">
           <Labelled label={t("products.barcode")} htmlFor="product-barcode">
-            <input {...text("barcode")} className="ltr-input" dir="ltr" />
+            <input {...text("barcode")} className="ltr-input" dir="ltr" onKeyDown={codeKeys} />
           </Labelled>
           <Labelled label={t("products.sku")} htmlFor="product-sku">
             <input {...text("sku")} className="ltr-input" dir="ltr" placeholder={t("products.auto_sku")} />

@@ -47,6 +47,7 @@ describe("product dialog fields", () => {
     [{ warranty: "1.5" }, "warranty_invalid"], [{ warranty: "-1" }, "warranty_invalid"],
     [{ price_sell: "" }, "price_invalid"], [{ price_sell: "1.2345" }, "price_invalid"], [{ price_cost: "abc" }, "price_invalid"],
     [{ low_stock: "x" }, "qty_invalid"], [{ opening_qty: "1.5" }, "qty_invalid"], [{ opening_qty: "1e3" }, "qty_invalid"],
+    [{ price_sell: "6291234567890" }, "barcode_typed"], [{ opening_qty: "6291234567890" }, "barcode_typed"],
   ] as const)("refuse %j with %s", (change, code) => {
     expect(() => productRecord({ ...filled, ...change }, true)).toThrow(expect.objectContaining({ code }));
   });

@@ -1,6 +1,7 @@
 // The product dialog's fields: their starting values and the record saved from them.
 import { AppError } from "../../api";
-import { formatMoneyPlain, formatQty, parseMoney, parseQty } from "../../core/units";
+import { formatMoneyPlain, formatQty } from "../../core/units";
+import { readTypedMoney, readTypedQty } from "../../shell/typed_numbers";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";
 import type { Product } from "./product_types";
 
@@ -75,14 +76,14 @@ export function productRecord(form: ProductForm, isNew: boolean): Record<string,
     name_ar: form.name_ar.trim() || null,
     category_id: form.category === "" ? null : Number(form.category),
     unit: form.unit,
-    price_sell: parseMoney(form.price_sell),
-    price_cost: parseMoney(form.price_cost, true),
+    price_sell: readTypedMoney(form.price_sell),
+    price_cost: readTypedMoney(form.price_cost, true),
     vat_rate: vatBp,
     low_stock_threshold: lowStock,
     warranty_months: form.warrantyUnit === "years" ? warranty * 12 : warranty,
     image: form.image,
   };
   if (form.sku.trim() !== "") record.sku = form.sku.trim();
-  if (isNew && !isService && form.opening_qty.trim() !== "") record.opening_qty = parseQty(form.opening_qty, form.unit);
+  if (isNew && !isService && form.opening_qty.trim() !== "") record.opening_qty = readTypedQty(form.opening_qty, form.unit);
   return record;
 }

@@ -66,7 +66,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
   };
 
   /** The name not shown first, when the product has two. */
-  const otherName = (p: Product) => [p.name_ar, p.name].find((n) => n && n.trim() !== "" && n !== names.of(p)) ?? "";
+  const secondName = (p: Product) => names.other(p, names.of(p));
 
   const rowActions = (p: Product): RowAction[] => {
     const service = p.unit === "service";
@@ -100,9 +100,9 @@ export function ProductsPage({ open: hint }: ScreenProps) {
             </span>
             {!p.active && <span className="badge-muted">{t("common.inactive")}</span>}
           </div>
-          {(otherName(p) || p.barcode) && (
+          {(secondName(p) || p.barcode) && (
             <small className="clip" dir="auto">
-              {[otherName(p), p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
+              {[secondName(p), p.barcode ? `· \u2066${p.barcode}\u2069` : ""].filter(Boolean).join(" ")}
             </small>
           )}
         </div>

@@ -2,6 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { AppError } from "../../api";
 import { formatQty, parseSignedQty } from "../../core/units";
+import { refuseBarcode } from "../../shell/typed_numbers";
 import { Dialog, FormError, Ltr, useApp, useNames, useTexts, useToast } from "../../shell";
 import { scaledDecimal } from "../../spreadsheet/decimal_text";
 import { type Product } from "./product_types";
@@ -16,8 +17,9 @@ export type StockChange =
   | { op: "setCountedStock"; arg: { id: number; counted: number } }
   | { op: "adjustStock"; arg: { productId: number; delta: number; reason: "adjustment" | "waste"; note: string | null } };
 
-/** The operation and argument for what was typed; fails with qty_invalid. */
+/** The operation and argument for what was typed; fails with qty_invalid (barcode_typed for a scanned code). */
 export function stockChange(mode: Mode, text: string, note: string, productId: number): StockChange {
+  refuseBarcode(text);
   if (mode === "stocktake") {
     const counted = text.trim() === "" ? undefined : scaledDecimal(text.trim().replace(",", "."), 3);
     if (counted === undefined) throw new AppError("qty_invalid");

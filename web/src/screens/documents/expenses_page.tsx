@@ -1,9 +1,9 @@
 // The shop's expenses by period, with their categories.
 import { useState, type FormEvent } from "react";
 import { EXPENSE_CATEGORIES, type Api } from "../../api";
-import { formatDateTime, formatMoney, formatMoneyPlain, parseMoney } from "../../core/units";
-import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps } from "../../shell";
-import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
+import { formatDateTime, formatMoney, formatMoneyPlain } from "../../core/units";
+import { readTypedMoney } from "../../shell/typed_numbers";
+import { Choice, ConfirmDialog, Dialog, DialogCancel, Field, FormError, Ltr, Money, PageHead, RowActions, Table, useAction, useApp, useData, useTexts, type Column, type ScreenProps, DayRangePicker, useDayRange } from "../../shell";
 import { periodOf } from "./period";
 import "./documents.css";
 
@@ -106,7 +106,7 @@ function ExpenseDialog({ expense, onClose }: { expense?: Expense; onClose: () =>
     event?.preventDefault();
     let value: number;
     try {
-      value = parseMoney(amount);
+      value = readTypedMoney(amount);
     } catch (err) {
       setError(errText(err));
       return;

@@ -1,7 +1,8 @@
 // The return of a sale's items and the void of an invoice.
 import { useState, type FormEvent } from "react";
 import type { Api } from "../../api";
-import { formatQty, parseQty } from "../../core/units";
+import { formatQty } from "../../core/units";
+import { readTypedQty } from "../../shell/typed_numbers";
 import { Choice, Dialog, DialogCancel, Field, FormError, Ltr, Money, useAction, useApp, useData, useNames, useTexts } from "../../shell";
 import { useDrawerPulse } from "../../print";
 import { useRefundQuote } from "./refund_quote";
@@ -22,7 +23,7 @@ function saleProducts(sale: FullInvoice, nameOf: (item: FullInvoice["items"][num
 export function returnLines(entries: Record<number, string>): { productId: number; qty: number }[] {
   return Object.entries(entries)
     .filter(([, text]) => text.trim() !== "")
-    .map(([id, text]) => ({ productId: Number(id), qty: parseQty(text, "kg") }));
+    .map(([id, text]) => ({ productId: Number(id), qty: readTypedQty(text, "kg") }));
 }
 
 export function ReturnDialog({ sale, onClose, onDone }: { sale: FullInvoice; onClose: () => void; onDone: (ret: FullInvoice) => void }) {

@@ -21,6 +21,7 @@ describe("purchase lines", () => {
     ["cost abc", line("2", "abc"), "price_invalid"],
     ["half a piece", line("0.5", "1"), "qty_invalid"],
     ["no quantity", line("", "1"), "qty_invalid"],
+    ["a barcode scanned into the quantity", line("6291234567890", "1"), "barcode_typed"],
   ])("%s blocks saving with its error", (_name, bad, code) => {
     const read = readLines([line("2", "0.375", product(2)), bad]);
     expect(read.lines).toBeUndefined();

@@ -1,6 +1,7 @@
 // The purchase dialog's lines as typed, and what they come to.
 import { AppError } from "../../api";
-import { isValidDay, lineAmount, parseMoney, parseQty } from "../../core/units";
+import { isValidDay, lineAmount } from "../../core/units";
+import { readTypedMoney, readTypedQty } from "../../shell/typed_numbers";
 
 export interface LineProduct {
   id: number;
@@ -33,8 +34,8 @@ export function readLines(lines: readonly PurchaseLine[]): ReadLines {
   const read = [];
   for (const line of lines) {
     try {
-      const qty = parseQty(line.qty, line.product.unit);
-      const unitCost = parseMoney(line.cost, true);
+      const qty = readTypedQty(line.qty, line.product.unit);
+      const unitCost = readTypedMoney(line.cost, true);
       if (line.expiry !== "" && !isValidDay(line.expiry)) throw new AppError("date_invalid");
       total += lineAmount(qty, unitCost);
       read.push({ productId: line.product.id, qty, unitCost, expiry: line.expiry || null });

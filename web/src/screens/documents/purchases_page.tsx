@@ -22,8 +22,9 @@ import {
   useTexts,
   type Column,
   type ScreenProps,
+  DayRangePicker,
+  useDayRange,
 } from "../../shell";
-import { DayRangePicker, useDayRange } from "../figures/day_range_picker";
 import { ProductSearch } from "../pos/product_search";
 import { periodOf } from "./period";
 import { readLines, withProduct, type LineProduct, type PurchaseLine } from "./purchase_lines";

@@ -2,9 +2,7 @@
 import { useState, type ReactNode } from "react";
 import type { Api } from "../../api";
 import { formatDate, formatQty } from "../../core/units";
-import { Choice, Ltr, PageHead, Table, useApp, useData, useNames, useTexts, type Column, type ScreenProps } from "../../shell";
-import { StatCard } from "../figures/stat_card";
-import "../figures/figures.css";
+import { Choice, Ltr, PageHead, Table, useApp, useData, useNames, useTexts, type Column, type ScreenProps, StatCard } from "../../shell";
 import "./documents.css";
 
 type Warranty = Awaited<ReturnType<Api["warranties"]>>[number];

@@ -1,9 +1,8 @@
 // The morning view: today's takings, the last week, what runs low and what expires.
 import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
-import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
+import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps, presetRange, signTone, StatCard } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
-import { presetRange, reportsHint } from "./day_range";
-import { signTone, StatCard } from "./stat_card";
+import { reportsHint } from "./reports_hint";
 import type { DashboardData } from "./figures_types";
 import "./figures.css";
 

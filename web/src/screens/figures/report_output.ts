@@ -1,9 +1,8 @@
 // The reports screen's two ways out: the workbook download and the A4 print.
 import { useCallback, useState } from "react";
 import { printA4 } from "../../print";
-import { useApp, useSaveFile, useTexts, useToast } from "../../shell";
+import { useApp, useSaveFile, useTexts, useToast, type DayRange } from "../../shell";
 import { XLSX_MEDIA_TYPE, runSpreadsheetTask } from "../../spreadsheet";
-import type { DayRange } from "./day_range";
 import type { ReportData } from "./figures_types";
 import { reportFileName, reportSheets } from "./report_workbook";
 

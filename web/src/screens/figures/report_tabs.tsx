@@ -1,7 +1,6 @@
 // The contents of the reports screen's tabs, each from the one `reports` answer.
 import { formatMoney, formatPercent, formatQty, formatDate } from "../../core/units";
-import { Ltr, Money, Table, useNames, useTexts, type Column } from "../../shell";
-import { signTone, StatCard } from "./stat_card";
+import { Ltr, Money, Table, useNames, useTexts, type Column, signTone, StatCard } from "../../shell";
 import type { DailyRow, Profit, ReportData, StockValueRow, TopProduct, VatRow } from "./figures_types";
 
 const money = (m: number) => <Ltr>{formatMoney(m)}</Ltr>;

@@ -1,10 +1,9 @@
 // The reports screen: a period, seven tabs of figures, export and A4 print.
 import { useState } from "react";
 import { formatDate } from "../../core/units";
-import { Icon, PageHead, Tabs, useApp, useData, useNames, useTexts, type ScreenProps } from "../../shell";
+import { Icon, PageHead, Tabs, useApp, useData, useNames, useTexts, type ScreenProps, DayRangePicker, useDayRange } from "../../shell";
 import { ZReportDialog } from "../shift/z_report_dialog";
-import { readReportsHint } from "./day_range";
-import { DayRangePicker, useDayRange } from "./day_range_picker";
+import { readReportsHint } from "./reports_hint";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
 import { ShiftsTab } from "./shifts_tab";
 import { useReportExport, useReportPrint } from "./report_output";

@@ -125,7 +125,7 @@ const CartRow = memo(function CartRow({
         </button>
       </span>
       <span role="cell" className="c-name">
-        <span className="line-name" title={lineName}>
+        <span className="line-name" title={lineName} dir="auto">
           {lineName}
         </span>
       </span>

@@ -1,6 +1,8 @@
 // The discount on the whole invoice, as an amount or a percent of the lines' nets.
 import { useState } from "react";
-import { formatMoneyPlain, parseMoney } from "../../core/units";
+import { formatMoneyPlain } from "../../core/units";
+import { isAppError } from "../../i18n";
+import { readTypedMoney } from "../../shell/typed_numbers";
 import { Dialog } from "../../shell/dialog";
 import { FormError } from "../../shell/form_parts";
 import { Money } from "../../shell/amount";
@@ -26,9 +28,9 @@ export function InvoiceDiscountDialog({
   const apply = () => {
     let discount: number;
     try {
-      discount = mode === "amount" ? parseMoney(text, true) : percentDiscount(base, text);
-    } catch {
-      return setError(t("errors.discount_invalid"));
+      discount = mode === "amount" ? readTypedMoney(text, true) : percentDiscount(base, text);
+    } catch (err) {
+      return setError(t(isAppError(err) && err.code === "barcode_typed" ? "errors.barcode_typed" : "errors.discount_invalid"));
     }
     if (discount < 0 || discount > base) return setError(t("errors.discount_invalid"));
     onApply(discount);

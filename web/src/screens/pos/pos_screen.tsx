@@ -26,7 +26,8 @@ import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
 import { recallHeld } from "./held_flow";
 import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
-import { DEFAULT_SCANNER, useScanner, type ScannerSettings } from "./scanner";
+import { scannerOf } from "../../shell/scanner_burst";
+import { useScanner } from "./scanner";
 import { ProductSearch, type ProductSearchHandle } from "./product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
@@ -42,13 +43,6 @@ type OpenDialog = "pay" | "hold" | "held" | "discount" | "clear" | "close_shift"
 /** Quantities above this (9,999 units) are asked about before they are set. */
 const LARGE_QTY: Quantity = 9_999_000;
 
-function scannerOf(settings: { scanner_min_length?: unknown; scanner_max_gap_ms?: unknown }): ScannerSettings {
-  const n = (v: unknown, fallback: number) => (Number.isSafeInteger(v) ? (v as number) : fallback);
-  return {
-    minLength: n(settings.scanner_min_length, DEFAULT_SCANNER.minLength),
-    maxGapMs: n(settings.scanner_max_gap_ms, DEFAULT_SCANNER.maxGapMs),
-  };
-}
 
 const SHORTCUTS: [string, string][] = [
   ["F1", "help.toggle"],

@@ -60,8 +60,10 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
       setText((was) => was + more);
     },
     scan: (code: string) => {
+      // A burst cut in two by a pause leaves its head in the box: the box's whole text is tried first.
+      const whole = input.current?.value.trim() ?? "";
       clear();
-      lookUp(code, undefined);
+      lookUp(whole !== code && whole.endsWith(code) ? [whole, code] : [code], undefined);
     },
   }));
 
@@ -103,17 +105,19 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
     if (!isDialogOpen()) input.current?.focus();
   };
 
-  /** `shown`: the suggestion picked when the code matches nothing. */
-  const lookUp = (code: string, shown: ProductRow | undefined) => {
+  /** The first of `codes` that matches is picked, else `shown` (a suggestion); else the first is not found. */
+  const lookUp = (codes: string[], shown: ProductRow | undefined) => {
     lookups.current = lookups.current.then(async () => {
       try {
-        const found = await itemForCode(api, code);
-        if (found) return pick(found.product, found.qty);
+        for (const code of codes) {
+          const found = await itemForCode(api, code);
+          if (found) return pick(found.product, found.qty);
+        }
         if (shown) return pick(shown);
-        callbacks.current.onNotFound?.(code);
+        callbacks.current.onNotFound?.(codes[0]);
       } catch (err) {
         console.error(err);
-        callbacks.current.onNotFound?.(code);
+        callbacks.current.onNotFound?.(codes[0]);
       }
     });
   };
@@ -125,7 +129,7 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
     const shown = list.text === code ? list.items[active] : undefined;
     // Cleared at once: the next scan may already be typing while this one is looked up.
     clear();
-    lookUp(code, shown);
+    lookUp([code], shown);
   };
 
   const open = list.items.length > 0;

@@ -85,7 +85,9 @@ const Tile = memo(function Tile({ product, onAdd }: { product: ProductRow; onAdd
   return (
     <button type="button" className="tile" title={name} {...handlers}>
       <span className="tile-stripe" style={{ background: categoryColour(product.category_id) }} />
-      <span className="tile-name">{name}</span>
+      <span className="tile-name" dir="auto">
+        {name}
+      </span>
       <Ltr className="tile-price">{price}</Ltr>
       {product.unit !== "service" && (
         <Ltr className={product.stock_qty <= 0 ? "tile-stock out" : "tile-stock"}>{formatQty(product.stock_qty)}</Ltr>

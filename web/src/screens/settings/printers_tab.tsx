@@ -128,7 +128,7 @@ export function PrintersTab() {
               { value: "", label: t("settings.display_off") },
               ...monitorOptions(monitors, monitor).map((m) => ({
                 value: String(m.index),
-                label: t("settings.display_monitor", { n: m.index + 1, name: m.name || "—", size: m.width ? `\u200e${m.width} × ${m.height}\u200e` : "?" }),
+                label: t("settings.display_monitor", { n: m.index + 1, name: `\u2068${m.name || "—"}\u2069`, size: m.width ? `\u2066${m.width} × ${m.height}\u2069` : "?" }),
               })),
             ]}
             onChange={setMonitor}

@@ -153,12 +153,13 @@ export interface MovementRow {
   ref_type: string | null;
   ref_id: number | null;
   username: string | null;
+  display_name: string | null;
   created_at: string;
 }
 
 export function stockHistory(q: Query, productId: unknown): Promise<MovementRow[]> {
   return q.all<MovementRow>(
-    "SELECT m.id, m.delta, m.reason, m.ref_type, m.ref_id, u.username, m.created_at " +
+    "SELECT m.id, m.delta, m.reason, m.ref_type, m.ref_id, u.username, u.display_name, m.created_at " +
       "FROM stock_movements m LEFT JOIN users u ON u.id = m.user_id " +
       "WHERE m.product_id = ? ORDER BY m.id DESC LIMIT 200",
     [Number.isSafeInteger(productId) ? (productId as number) : null],

@@ -77,9 +77,9 @@ describe("adjustStock and setCountedStock", () => {
     await shop.call("setCountedStock", { id: p.id, counted: 7000 });
     expect(await stockOf(p.id)).toBe(7000);
     const history = await shop.call("stockHistory", p.id);
-    expect(history.map((m) => [m.delta, m.reason, m.username])).toEqual([
-      [-3000, "adjustment", "mona"],
-      [10000, "opening", "mona"],
+    expect(history.map((m) => [m.delta, m.reason, m.username, m.display_name])).toEqual([
+      [-3000, "adjustment", "mona", "Mona"],
+      [10000, "opening", "mona", "Mona"],
     ]);
     const entries = await shop.db.all<{ diff: string }>("SELECT diff FROM audit_log WHERE action = 'adjust'");
     expect(entries.map((e) => JSON.parse(e.diff))).toEqual([{ delta: -3000, reason: "adjustment", note: "stocktake" }]);

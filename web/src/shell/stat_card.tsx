@@ -1,7 +1,8 @@
 // A figure card: label, big amount, optional line under it. A card that
 // opens its details holds one button over its whole face (reached with Tab).
 import type { ReactNode } from "react";
-import { Ltr } from "../../shell";
+import { Ltr } from "./ltr";
+import "./figure_parts.css";
 
 export type Tone = "green" | "red" | "gold" | "plain";
 

@@ -1,6 +1,6 @@
 // Day ranges for the figures and the document lists: the presets, computed
 // from the business day at the moment one is chosen, and custom ranges.
-import { addDays, type BusinessDay } from "../../core/units";
+import { addDays, type BusinessDay } from "../core/units";
 
 export const PRESETS = ["today", "yesterday", "this_week", "this_month", "custom"] as const;
 export type Preset = (typeof PRESETS)[number];
@@ -8,20 +8,6 @@ export type Preset = (typeof PRESETS)[number];
 export interface DayRange {
   fromDay: BusinessDay;
   toDay: BusinessDay;
-}
-
-/** The hint that opens the reports screen on `tab` over `preset` ("profit:this_month"). */
-export function reportsHint(tab: string, preset: Preset): string {
-  return `${tab}:${preset}`;
-}
-
-/** A reports hint read back; unknown parts fall back to `fallback` over today. */
-export function readReportsHint<T extends string>(hint: string | undefined, tabs: readonly T[], fallback: T): { tab: T; preset: Preset } {
-  const [tab, preset] = (hint ?? "").split(":");
-  return {
-    tab: (tabs as readonly string[]).includes(tab) ? (tab as T) : fallback,
-    preset: (PRESETS as readonly string[]).includes(preset) && preset !== "custom" ? (preset as Preset) : "today",
-  };
 }
 
 /** The range of a preset on business day `today`; "custom" keeps `current`. */

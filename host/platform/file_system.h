@@ -1,13 +1,16 @@
-// The store's file operations, behind one small interface so that tests can
-// put a power cut between any two of them. The real one is the default.
-// Every call answers 0 or an errno.
+// The file operations of the store and of the LAN's CA files: the one file
+// environment of the host (as LevelDB keeps its Env), behind one small
+// interface so that tests can put a power cut between any two operations.
+// The real one is the default. Every call answers 0 or an errno.
+// Threads: the real one keeps no state, so any thread may call it, several at
+// once; one file descriptor is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
-namespace qantel::store {
+namespace qantel::platform {
 
 class FileSystem {
  public:
@@ -48,4 +51,4 @@ class FileSystem {
 // The operating system's files.
 FileSystem& RealFileSystem();
 
-}  // namespace qantel::store
+}  // namespace qantel::platform

@@ -1,10 +1,12 @@
 // The row of period presets with, for a custom period, two date fields.
 // The parent holds the range; the picker is never printed.
 import { useState } from "react";
-import { DateField, useApp, useTexts } from "../../shell";
-import { businessDay, isValidDay } from "../../core/units";
+import { businessDay, isValidDay } from "../core/units";
+import { useApp } from "./app_context";
+import { DateField } from "./date_field";
+import { useTexts } from "./language";
 import { PRESETS, presetRange, withEnd, type DayRange, type Preset } from "./day_range";
-import "./figures.css";
+import "./figure_parts.css";
 
 /** The state behind a picker: the initial preset's range, computed once. */
 export function useDayRange(initial: Preset) {

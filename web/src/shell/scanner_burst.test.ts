@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { BurstWatcher, DEFAULT_SCANNER, restoreFields } from "./scanner";
+import { BurstWatcher, DEFAULT_SCANNER, restoreFields } from "./scanner_burst";
 
 /** Feeds keys at the given gaps (ms) and gives what the final key returned. */
 function feed(keys: string[], gaps: number[], target: EventTarget | null = null, watcher = new BurstWatcher(DEFAULT_SCANNER)) {

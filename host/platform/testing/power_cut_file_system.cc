@@ -1,4 +1,4 @@
-#include "store/testing/power_cut_file_system.h"
+#include "platform/testing/power_cut_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,17 +81,17 @@ int PowerCutFileSystem::Open(const fs::path& raw, int flags, int& fd) {
 
 int PowerCutFileSystem::Write(int fd, std::span<const std::uint8_t> bytes) {
   if (!PowerOn()) return EIO;
-  return store::RealFileSystem().Write(fd, bytes);
+  return platform::RealFileSystem().Write(fd, bytes);
 }
 
 int PowerCutFileSystem::Truncate(int fd) {
   if (!PowerOn()) return EIO;
-  return store::RealFileSystem().Truncate(fd);
+  return platform::RealFileSystem().Truncate(fd);
 }
 
 int PowerCutFileSystem::Resize(int fd, std::uint64_t length) {
   if (!PowerOn()) return EIO;
-  return store::RealFileSystem().Resize(fd, length);
+  return platform::RealFileSystem().Resize(fd, length);
 }
 
 int PowerCutFileSystem::Sync(int fd) {

@@ -1,11 +1,11 @@
-#include "store/file_system.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace qantel::store {
+namespace qantel::platform {
 namespace {
 
 int ErrnoOf(int rc) { return rc == 0 ? 0 : errno; }
@@ -67,4 +67,4 @@ FileSystem& RealFileSystem() {
   return real;
 }
 
-}  // namespace qantel::store
+}  // namespace qantel::platform

@@ -7,6 +7,7 @@
 //   PowerCutFileSystem fs(cut_at);   // operations 0 .. cut_at-1 happen
 //   ... run the store on fs ...      // from cut_at on, every call fails (EIO)
 //   fs.ApplyPowerCut(kept);          // the disk as the power cut left it
+// Threads: one thread at a time, as the tests drive it.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,11 @@
 #include <set>
 #include <vector>
 
-#include "store/file_system.h"
+#include "platform/file_system.h"
 
 namespace qantel::testing {
 
-class PowerCutFileSystem : public store::FileSystem {
+class PowerCutFileSystem : public platform::FileSystem {
  public:
   // cut_at: index of the first operation that does not happen; -1: none.
   explicit PowerCutFileSystem(std::int64_t cut_at = -1) : cut_at_(cut_at) {}

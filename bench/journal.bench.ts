@@ -2,9 +2,11 @@
 // the bytes of its change record (byte ranges of the file, not whole pages)
 // for 1, 3 and 10 lines, beside the pages it touched, and the time the
 // capture adds to the commit (the checkout with the journal beside the same
-// checkout without); then, in shops with a year of sales, what the running
-// totals kept in the image add to a checkout's record. Prints figures; never
-// fails on time.
+// checkout without), and the longest commit while the file grows by a
+// fifth, with the file's room reserved at load and without it (the engine
+// then copies the whole file at every eighth of growth); then, in shops with
+// a year of sales, what the running totals kept in the image add to a
+// checkout's record. Prints figures; never fails on time.
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import type { ChangeRecord, Database } from "../web/src/core/db/types";
 import { dispatch } from "../web/src/core/ops";
@@ -13,6 +15,8 @@ import { encodeBatch } from "../web/src/core/persist/change_record";
 import { buildRunningTotals } from "../web/src/services/reports";
 import { dropRunningTotals } from "../web/src/services/reports/running_totals";
 import { openBenchShop, seedSalesHistory } from "./lib/bench_shop";
+import { loadEngine } from "../web/src/core/db/engine";
+import { withRoom } from "../web/src/core/db/file_room";
 import { median } from "./lib/timing";
 
 const SIZES_MB = (process.env.BENCH_JOURNAL_MB ?? "10,100").split(",").map(Number);
@@ -99,7 +103,7 @@ async function main(): Promise<void> {
     for (const lines of [1, 3, 10]) {
       const records: ChangeRecord[] = [];
       const journaled = await openDatabase({ data: image, journal: { append: async (r) => void records.push(r) } });
-      await runMigrations(journaled);
+      await runMigrations(journaled); // at the current schema: the session's TEMP objects only
       const withJournal = await checkouts(journaled, userId, lines);
       await journaled.close();
       const plain = await openDatabase({ data: image });
@@ -115,7 +119,28 @@ async function main(): Promise<void> {
           `   checkout ${median(withJournal).toFixed(2)} ms with the capture, ${median(without).toFixed(2)} ms without`,
       );
     }
+    await growing(image);
   }
+}
+
+/** Commits of 16 KB each until the file grew by a fifth: the longest, with the room and without. */
+async function growing(image: Uint8Array): Promise<void> {
+  const { SQL } = await loadEngine();
+  const figures: string[] = [];
+  for (const [name, data] of [["with the room", withRoom(image)], ["without it", image]] as const) {
+    const db = new SQL.Database(data);
+    db.exec("PRAGMA journal_mode = MEMORY; CREATE TABLE growth (b BLOB)");
+    const commits: number[] = [];
+    for (let i = 0; i < image.length / 5 / 16384; i++) {
+      const start = performance.now();
+      db.exec("INSERT INTO growth VALUES (randomblob(16000))");
+      commits.push(performance.now() - start);
+    }
+    db.close();
+    const slow = commits.filter((ms) => ms > 16).length;
+    figures.push(`${name} longest ${Math.max(...commits).toFixed(1)} ms (${slow} over 16 ms)`);
+  }
+  console.log(`  growing by a fifth, ${Math.round(image.length / 5 / 16384)} commits of 16 KB: ${figures.join("; ")}`);
 }
 
 main().catch((error) => {

@@ -179,7 +179,9 @@ describe.runIf(runs)("the journal in the real host, with LAN devices selling", (
         const win = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel POS$"], { encoding: "utf8", env: station.session.env }).stdout.trim().split("\n")[0]!;
         spawnSync("xdotool", ["windowactivate", "--sync", win, "key", "--clearmodifiers", "alt+F4"], { env: station.session.env });
       }
-      const exit = await main.waitForExit(30_000);
+      const exit = await main.waitForExit(30_000).catch((error) => {
+        throw new Error(`${stop}: ${error.message}; the host's errors:\n${main.stderr()}`);
+      });
       expect(exit.signal, stop).toBeNull();
       // The journal starts again on the image the stop wrote: a header and nothing more.
       expect(statSync(join(station.session.dataFolder, "qantel-journal.enc")).size, stop).toBeLessThan(512);

@@ -48,7 +48,7 @@ describe("browser backend in Chromium", () => {
         image[image.length - 1] = 42;
         const backend = createBrowserBackend(indexedDB);
         await backend.save(image);
-        await backend.autoSnapshot("2025-03-01", image);
+        await backend.autoSnapshot("2025-03-01", image, { sales: 1, last: null });
         return image.length;
       });
       expect(saved).toBe(150_000_000);

@@ -6,6 +6,7 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { MANAGER } from "./lib/shop_fixture";
+import { pressRowAction } from "./lib/row_actions";
 import { savedDatabase, withSignedInPage } from "./lib/signed_in_page";
 import { documentsShop, type DocumentsShop } from "./lib/documents_shop";
 
@@ -174,6 +175,14 @@ describe("purchases", () => {
       } finally {
         await db.close();
       }
+
+      // Its labels: one for each of the two cables received.
+      await pressRowAction(page, rows(page).first(), t.labels.print, t.common.more_actions);
+      const labels = page.getByRole("dialog");
+      await expect.poll(() => labels.getByLabel(t.labels.copies_of.replace("{{name}}", "Cable")).inputValue()).toBe("2");
+      expect(await labels.getByRole("button", { name: t.labels.print_n.replace("{{n}}", "2") }).isEnabled()).toBe(true);
+      await labels.locator(".label-preview img").waitFor();
+      await page.screenshot({ path: screenshotPath("purchase-labels-en") });
     });
   });
 });

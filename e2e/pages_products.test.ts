@@ -159,7 +159,7 @@ describe("the products screen", () => {
       await dialog.getByLabel(ar.common.notes).fill("وصلت كرتونة");
       await page.screenshot({ path: screenshotPath("stock-dialog-ar") });
       await dialog.getByRole("button", { name: ar.common.save }).click();
-      await expect.poll(() => row.locator("td").nth(6).innerText()).toBe(`15 ${ar.products.units.pcs}`);
+      await expect.poll(() => row.locator("td").nth(7).innerText()).toBe(`15 ${ar.products.units.pcs}`);
 
       await pressRowAction(page, row, ar.products.history, ar.common.more_actions);
       const movements = dialog.locator("tbody tr");
@@ -202,6 +202,10 @@ describe("the products screen", () => {
       await chooseFileWith(page, () => page.getByRole("button", { name: en.common.import }).click(), {
         name: "products.xlsx", mimeType: XLSX_TYPE, buffer: workbook,
       });
+      // The two rows that can be imported bring no barcode: the shop's own are offered.
+      const question = page.getByRole("dialog");
+      await expect.poll(() => question.innerText()).toContain(en.labels.import_ask.replace("{{n}}", "2"));
+      await question.getByRole("button", { name: en.labels.import_make }).click();
       const summary = en.products.import_result.replace("{{created}}", "2").replace("{{updated}}", "0").replace("{{errors}}", "2");
       await toast(page, "info", summary);
       const result = page.getByRole("dialog");
@@ -212,7 +216,7 @@ describe("the products screen", () => {
       ]);
       await page.screenshot({ path: screenshotPath("import-result-en") });
       await result.getByRole("button", { name: en.common.close }).first().click();
-      await expect.poll(() => tableRow(page, "Rice").locator("td").nth(6).innerText()).toBe(`12.5 ${en.products.units.kg}`);
+      await expect.poll(() => tableRow(page, "Rice").locator("td").nth(7).innerText()).toBe(`12.5 ${en.products.units.kg}`);
 
       // A damaged file: an error, nothing imported.
       await chooseFileWith(page, () => page.getByRole("button", { name: en.common.import }).click(), {
@@ -229,6 +233,7 @@ describe("the products screen", () => {
       const exported = XLSX.read(readFileSync((await file.path())!), { type: "buffer", cellNF: true });
       expect(exported.SheetNames).toEqual([en.nav.products]);
       const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(exported.Sheets[en.nav.products]);
+      expect(rows.map((r) => String(r.barcode))).toEqual([expect.stringMatching(/^04\d{11}$/), expect.stringMatching(/^04\d{11}$/)]);
       expect(rows.map(({ sku, name, unit, price_sell, vat, stock }) => ({ sku, name, unit, price_sell, vat, stock }))).toEqual([
         { sku: "T2", name: "Rice", unit: "kg", price_sell: 1.25, vat: 0.05, stock: 12.5 },
         { sku: "T1", name: "Tea", unit: "pcs", price_sell: 0.45, vat: 0.05, stock: 24 },
@@ -236,7 +241,7 @@ describe("the products screen", () => {
       expect(exported.Sheets[en.nav.products].H2.z).toBe("0.00%");
       expect(exported.Workbook?.Views?.[0]?.RTL ?? false).toBe(false);
 
-      // The export imported again changes nothing: both rows are matched by SKU.
+      // The export imported again changes nothing: both rows are matched by SKU (and bring their barcodes: nothing is asked).
       await chooseFileWith(page, () => page.getByRole("button", { name: en.common.import }).click(), {
         name: "again.xlsx", mimeType: XLSX_TYPE, buffer: readFileSync((await file.path())!),
       });
@@ -256,7 +261,7 @@ describe("the products screen", () => {
       await dialog.getByLabel(en.products.category).selectOption({ label: "Drinks" });
       await page.screenshot({ path: screenshotPath("product-dialog-en") });
       await dialog.getByRole("button", { name: en.common.save }).click();
-      await expect.poll(() => tableRow(page, "Tea").locator("td").nth(2).innerText()).toBe("Drinks");
+      await expect.poll(() => tableRow(page, "Tea").locator("td").nth(3).innerText()).toBe("Drinks");
       await page.screenshot({ path: screenshotPath("products-en") });
     }, "en");
   });
@@ -276,6 +281,10 @@ describe("the products screen", () => {
       await chooseFileWith(page, () => page.getByRole("button", { name: ar.common.import }).click(), {
         name: "products.xlsx", mimeType: XLSX_TYPE, buffer: Buffer.from(XLSX.write(wb, { type: "array", bookType: "xlsx" })),
       });
+      // Asked about the three rows the sheet could read without a barcode: imported without one.
+      const question = page.getByRole("dialog");
+      await expect.poll(() => question.innerText()).toContain(ar.labels.import_ask.replace("{{n}}", "3"));
+      await question.getByRole("button", { name: ar.labels.import_without }).click();
       const counts = ar.products.import_result.replace("{{created}}", "1").replace("{{updated}}", "1").replace("{{errors}}", "2");
       await toast(page, "info", `${counts} · ${ar.imports.not_applied.replace("{{n}}", "1")}`);
       const result = page.getByRole("dialog");
@@ -292,6 +301,7 @@ describe("the products screen", () => {
       // The new categories were made, each once, and the stock of P0001 stayed as it was.
       await expect.poll(() => page.getByLabel(ar.products.category).locator("option").allInnerTexts()).toEqual([ar.common.all, "ألبان", "مشروبات"]);
       expect(await tableRow(page, "P0001").innerText()).toContain(`1 ${ar.products.units.pcs}`);
+      expect(await tableRow(page, "حليب").innerText()).not.toMatch(/04\d{11}/);
     }, undefined, shop);
   });
 

@@ -34,8 +34,8 @@ describe("settings", () => {
     const t = texts[lang] as typeof en;
     await open(lang, MANAGER, async (page) => {
       await settings(page, t);
-      expect(await tabNames(page)).toEqual([t.settings.shop, t.settings.printers, t.settings.users, t.settings.backup, t.settings.audit]);
-      for (const tab of ["shop", "users", "backup", "audit"] as const) {
+      expect(await tabNames(page)).toEqual([t.settings.shop, t.settings.printers, t.settings.barcodes, t.settings.users, t.settings.backup, t.settings.audit]);
+      for (const tab of ["shop", "barcodes", "users", "backup", "audit"] as const) {
         await page.getByRole("tab", { name: t.settings[tab] }).click();
         await page.getByRole("tabpanel", { name: t.settings[tab] }).waitFor();
         await page.waitForTimeout(100);

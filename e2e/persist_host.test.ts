@@ -31,6 +31,8 @@ const pageScript = reportingScript(`
       const image = new Uint8Array(await hostBridge.invoke("db_load"));
       return new TextDecoder().decode(image).includes(m.username);
     });
+    // The day's snapshot follows the setup (none is taken of the empty shop before it).
+    await until("the day's snapshot of the set-up shop", async () => (await hostBridge.invoke("snap_list")).length === 1);
     return { screen, saved };
   }
   fill("username", m.username);

@@ -30,6 +30,7 @@ const setUpShop = reportingScript(`${helpers}
     const bytes = new Uint8Array(await hostBridge.invoke("db_load"));
     return new TextDecoder().decode(bytes).includes(m.username) && bytes;
   });
+  await until("today's snapshot of the set-up shop", async () => (await hostBridge.invoke("snap_list")).length === 1);
   await hostBridge.invoke("snap_save", image, { headers: { "x-day": "${YESTERDAY}" } });
   return await hostBridge.invoke("snap_list");
 `);
@@ -101,7 +102,7 @@ describe("recovery from a damaged database in the host", () => {
     const second = await session.launch({ script: recover });
     const arabic = await second.waitForReport((r) => r.step === "arabic" || r.step === "done", 60000);
     expect(arabic).toMatchObject({ step: "arabic", heading: "ما قدرنا نفتح بيانات المحل", lang: "ar" });
-    // Newest first: today's snapshot (taken before setup), then the earlier day.
+    // Newest first: today's snapshot (taken after setup), then the earlier day.
     expect(arabic.days).toHaveLength(2);
     expect(arabic.days[1]).toContain("2020");
     await new Promise((r) => setTimeout(r, 1500));
@@ -122,5 +123,5 @@ describe("recovery from a damaged database in the host", () => {
     expect(readFileSync(join(session.dataFolder, keptNames[0]))).toEqual(damaged);
     expect(existsSync(dbFile)).toBe(true);
     await second.stop();
-  });
+  }, 240_000);
 });

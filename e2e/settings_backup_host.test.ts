@@ -4,14 +4,15 @@
 // shop, restores the day snapshot, then the backup file through the web
 // view's own file chooser; after each reload the shop is as it was and the
 // sealed database holds the restore entry naming the manager.
-import { spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openDatabase } from "../web/src/core/db";
-import { BACKUP_KEY_PARAMS, BACKUP_MAGIC } from "../web/src/core/persist/backup_file";
+import { BACKUP_MAGIC } from "../web/src/core/persist/backup_file";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
+import { openWithPython } from "./lib/backup_reader";
+import { chooseInFileDialog, sh } from "./lib/file_dialog";
 import { PAGE_HELPERS, openHostSession, type HostProcess, type HostSession } from "./lib/host";
 import { MANAGER, shopImage } from "./lib/shop_fixture";
 
@@ -180,51 +181,6 @@ if (!sessionStorage.getItem("e2e.stage")) {
 })();
 `;
 
-function sh(command: string, args: string[]): string {
-  const result = spawnSync(command, args, { encoding: "utf8", timeout: 60_000 });
-  if (result.status !== 0) throw new Error(`${command} ${args.join(" ")}: ${result.stderr || result.error}`);
-  return result.stdout;
-}
-
-/** Opens a backup file with Debian's Argon2 and AES-GCM: its magic, the plaintext's first 16 bytes in hex and its length. */
-function openWithPython(file: string, password: string): { magic: string; start: string; length: number } {
-  const program = `
-import json, sys
-from argon2.low_level import Type, hash_secret_raw
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-data = open(sys.argv[1], "rb").read()
-p = json.loads(sys.argv[3])
-key = hash_secret_raw(sys.argv[2].encode(), data[8:24], time_cost=p["iterations"], memory_cost=p["memorySize"],
-                      parallelism=p["parallelism"], hash_len=p["hashLength"], type=Type.ID)
-plain = AESGCM(key).decrypt(data[24:36], data[36:], data[:36])
-print(json.dumps({"magic": data[:8].decode("latin1"), "start": plain[:16].hex(), "length": len(plain)}))
-`;
-  return JSON.parse(sh("/usr/bin/python3", ["-c", program, file, password, JSON.stringify(BACKUP_KEY_PARAMS)]));
-}
-
-/**
- * Picks `file` in the web view's file chooser: Ctrl+L, the path, Enter (xdotool
- * types ASCII paths reliably). The chooser is shot first: GTK's own texts in it
- * follow the page's language.
- */
-async function chooseInFileDialog(session: HostSession, file: string): Promise<void> {
-  const main = new Set(session.windows());
-  let dialog: string | undefined;
-  for (const end = Date.now() + 20_000; !dialog && Date.now() < end; ) {
-    const all = sh("xdotool", ["search", "--onlyvisible", "--name", "."]).split("\n").filter(Boolean);
-    dialog = all.find((w) => !main.has(w));
-    if (!dialog) await new Promise((r) => setTimeout(r, 200));
-  }
-  if (!dialog) throw new Error("no file chooser appeared");
-  await new Promise((r) => setTimeout(r, 1000));
-  session.screenshot("host-file-chooser-en");
-  sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
-  await new Promise((r) => setTimeout(r, 500));
-  sh("xdotool", ["type", "--delay", "20", file]);
-  await new Promise((r) => setTimeout(r, 500));
-  sh("xdotool", ["key", "Return"]);
-}
-
 describe("backup and restore in the host window", () => {
   let session: HostSession;
   let app: HostProcess;
@@ -304,7 +260,7 @@ describe("backup and restore in the host window", () => {
     // The same bytes under a plain name: xdotool cannot type the Arabic one into the chooser.
     const chosen = join(session.root, "shop-backup.qantelbak");
     copyFileSync(backupFile, chosen);
-    await chooseInFileDialog(session, chosen);
+    await chooseInFileDialog(session, chosen, "host-file-chooser-en");
     const restoring = await step("restoring-file");
     expect(restoring.step, restoring.error).toBe("restoring-file");
     expect(restoring.question).toContain(en.settings.restore_replaces);

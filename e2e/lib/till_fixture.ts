@@ -11,7 +11,7 @@ export { CASHIER, MANAGER };
 /** Barcodes of the fixture's products, by what the cases use them for. */
 export const CODES = {
   tea: "6281000000011", // 1.250, pcs, 5% VAT
-  rice: "6281000000028", // 0.800 per kg, no VAT
+  rice: "6281000000028", // 0.800 per kg, no VAT, scale code 123
   soap: "6281000000035", // 4.250, pcs, no VAT
   cable: "6281000000042", // 60.000, pcs, no VAT
   cheese: "6281000000059", // 1.005, pcs, no VAT
@@ -49,7 +49,7 @@ export async function tillImage(options: TillOptions = {}): Promise<Uint8Array> 
   const food = await call("saveCategory", { name: "Food", name_ar: "أغذية" });
   const product = (p: Record<string, unknown>) => call("createProduct", { vat_rate: 0, opening_qty: 50000, ...p });
   const tea = await product({ name: "Tea", name_ar: "شاي", barcode: CODES.tea, price_sell: 1250, vat_rate: 500, category_id: drinks });
-  await product({ name: "Rice", name_ar: "أرز", barcode: CODES.rice, price_sell: 800, unit: "kg", category_id: food });
+  await product({ name: "Rice", name_ar: "أرز", barcode: CODES.rice, scale_code: "123", price_sell: 800, unit: "kg", category_id: food });
   await product({ name: "Soap", name_ar: "صابون", barcode: CODES.soap, price_sell: 4250 });
   await product({ name: "Cable", name_ar: "كيبل", barcode: CODES.cable, price_sell: 60000 });
   await product({ name: "Cheese", name_ar: "جبن", barcode: CODES.cheese, price_sell: 1005, category_id: food, low_stock_threshold: 50000 });

@@ -14,8 +14,9 @@
 namespace qantel::devices {
 
 inline constexpr std::size_t kMaxPrinterNameBytes = 256;
+// The smallest label rolls are 38 × 25 mm.
 inline constexpr double kMinWidthMm = 30, kMaxWidthMm = 500;
-inline constexpr double kMinHeightMm = 30, kMaxHeightMm = 5000;
+inline constexpr double kMinHeightMm = 20, kMaxHeightMm = 5000;
 inline constexpr std::chrono::seconds kPrintTimeout{90};
 
 inline constexpr char kPrinterUnavailable[] = "printer_unavailable";
@@ -28,7 +29,7 @@ struct PrintRequest {
 };
 
 // {"printer", "widthMm", "heightMm"}: a name of 1 to 256 bytes, a width of 30
-// to 500 mm and a height of 30 to 5000 mm, bounds included. Fails with "invalid".
+// to 500 mm and a height of 20 to 5000 mm, bounds included. Fails with "invalid".
 Result<PrintRequest> ParsePrintRequest(const nlohmann::json& args);
 
 // What CUPS says of a queue before anything is sent to it.

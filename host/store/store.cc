@@ -402,7 +402,7 @@ void Store::CloseJournal() {
   journal_fd_ = -1;
 }
 
-Status Store::AppendChanges(std::span<const std::uint8_t> batch, std::string_view day) {
+Status Store::AppendChanges(std::span<const std::uint8_t> batch) {
   auto records = SplitBatch(batch, kMaxImageSize);
   if (!records) return Error{records.error()};
   bool checkpoint;
@@ -433,23 +433,32 @@ Status Store::AppendChanges(std::span<const std::uint8_t> batch, std::string_vie
     }
     checkpoint = journal_bytes_ > std::max(kCheckpointMinBytes, image_size_ / kCheckpointShare);
   }
-  bool first_of_day = IsDayText(day) && !HasSnapshot(day);
-  if (first_of_day || checkpoint) RequestCheckpoint(first_of_day ? std::string(day) : "");
+  if (checkpoint) RequestCheckpoint();
   return Ok{};
 }
 
-void Store::PostAppend(std::vector<std::uint8_t> batch, std::string day,
-                       std::function<void(Status)> done) {
-  appends_.Post([this, batch = std::move(batch), day = std::move(day), done = std::move(done)] {
-    done(AppendChanges(batch, day));
-  });
+void Store::PostAppend(std::vector<std::uint8_t> batch, std::function<void(Status)> done) {
+  appends_.Post([this, batch = std::move(batch), done = std::move(done)] { done(AppendChanges(batch)); });
 }
 
-void Store::RequestCheckpoint(std::string day) {
+Result<bool> Store::TakeSnapshot(std::string_view day, const SnapshotInfo& info) {
+  if (!IsDayText(day)) return Error{kInvalidInput};
+  if (HasSnapshot(day)) return true;
+  std::uint64_t upto;
+  {
+    std::lock_guard journal(journal_lock_);
+    if (!loaded_) return Error{kInvalid};  // the page loads before it asks
+    upto = sequence_;
+  }
+  RequestCheckpoint(SnapshotRequest{std::string(day), upto, info});
+  return false;
+}
+
+void Store::RequestCheckpoint(std::optional<SnapshotRequest> snapshot) {
   std::lock_guard lock(worker_lock_);
   if (stopping_) return;
   checkpoint_wanted_ = true;
-  if (!day.empty()) checkpoint_day_ = std::move(day);
+  if (snapshot) snapshot_wanted_ = std::move(snapshot);
   if (!worker_.joinable()) worker_ = std::thread([this] { CheckpointWorker(); });
   worker_wake_.notify_all();
 }
@@ -460,17 +469,21 @@ void Store::CheckpointWorker() {
     worker_wake_.wait(lock, [this] { return checkpoint_wanted_ || stopping_; });
     if (!checkpoint_wanted_) return;  // stopping, with nothing asked for
     checkpoint_wanted_ = false;
-    std::string day = std::exchange(checkpoint_day_, {});
     lock.unlock();
-    if (auto done = Checkpoint(day); !done) {
+    if (auto done = Checkpoint(); !done) {
       std::fprintf(stderr, "qantel: checkpoint failed: %s\n", done.error().c_str());
     }
     lock.lock();
   }
 }
 
-Status Store::Checkpoint(std::string_view day) {
+Status Store::Checkpoint() {
   std::lock_guard lock(write_lock_);
+  std::optional<SnapshotRequest> snapshot;
+  {
+    std::lock_guard worker(worker_lock_);
+    snapshot = std::exchange(snapshot_wanted_, std::nullopt);
+  }
   std::uint64_t upto;
   {
     std::lock_guard journal(journal_lock_);
@@ -486,11 +499,25 @@ Status Store::Checkpoint(std::string_view day) {
     if (!composed) return Error{composed.error()};
     return IoError("the journal does not reach its last change");
   }
+  // The snapshot first: it may need the files as they are before the install.
+  Status snapshot_written = Ok{};
+  if (snapshot) snapshot_written = WriteRequestedSnapshot(*snapshot, upto, composed->image);
   if (composed->source != nullptr || !composed->image.empty()) {
     if (auto installed = Install(composed->image, upto); !installed) return installed;
   }
-  if (IsDayText(day) && !HasSnapshot(day)) return WriteSnapshot(day, composed->image);
-  return Ok{};
+  return snapshot_written;
+}
+
+Status Store::WriteRequestedSnapshot(const SnapshotRequest& request, std::uint64_t composed_upto,
+                                     std::span<const std::uint8_t> composed_image) {
+  if (HasSnapshot(request.day)) return Ok{};
+  if (request.upto == composed_upto) return WriteSnapshot(request.day, composed_image, request.info);
+  // Changes came after the page asked: the snapshot holds the database as
+  // it stood then, as its description says.
+  auto then = Compose(request.upto);
+  if (!then) return Error{then.error()};
+  if (then->sequence != request.upto) return IoError("the journal does not reach the snapshot's change");
+  return WriteSnapshot(request.day, then->image, request.info);
 }
 
 Status Store::Close() {
@@ -521,18 +548,33 @@ bool Store::HasSnapshot(std::string_view day) const {
   return stat(SnapshotPath(day).c_str(), &info) == 0;
 }
 
-Status Store::SaveSnapshot(std::string_view day,
-                           std::span<const std::uint8_t> image) {
+std::filesystem::path Store::SnapshotInfoPath(std::string_view day) const {
+  return data_dir_ / kSnapshotFolderName / (std::string(day) + ".info");
+}
+
+Status Store::SaveSnapshot(std::string_view day, std::span<const std::uint8_t> image,
+                           const std::optional<SnapshotInfo>& info) {
   if (!IsDayText(day) || !bridge::IsAcceptedRawBodySize(image.size())) {
     return Error{kInvalidInput};
   }
   if (HasSnapshot(day)) return Ok{};
   std::lock_guard lock(write_lock_);
-  return WriteSnapshot(day, image);
+  return WriteSnapshot(day, image, info);
 }
 
-Status Store::WriteSnapshot(std::string_view day, std::span<const std::uint8_t> image) {
+Status Store::WriteSnapshot(std::string_view day, std::span<const std::uint8_t> image,
+                            const std::optional<SnapshotInfo>& info) {
   auto path = SnapshotPath(day);
+  // The description goes first: a snapshot never shows with another day's.
+  if (info) {
+    std::string text = SnapshotInfoJson(*info).dump();
+    auto sealed = Seal(cipher_, SnapshotInfoLabel(day),
+                       {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (!sealed) return Error{sealed.error()};
+    if (auto written = ReplaceFile(fs_, SnapshotInfoPath(day), *sealed, false); !written) return written;
+  } else {
+    fs_.Unlink(SnapshotInfoPath(day));
+  }
   {
     auto file = NewFile::Create(fs_, path);
     if (!file) return Error{file.error()};
@@ -554,6 +596,7 @@ Status Store::WriteSnapshot(std::string_view day, std::span<const std::uint8_t> 
       ++kept;
     } else {
       fs_.Unlink(SnapshotPath(other));  // a failure waits for next time
+      fs_.Unlink(SnapshotInfoPath(other));
     }
   }
   return Ok{};
@@ -570,6 +613,23 @@ Result<std::vector<std::string>> Store::ListSnapshotDays() const {
   closedir(dir);
   std::sort(days.begin(), days.end(), std::greater<>());
   return days;
+}
+
+Result<std::vector<Store::SnapshotEntry>> Store::ListSnapshots() const {
+  auto days = ListSnapshotDays();
+  if (!days) return Error{days.error()};
+  std::vector<SnapshotEntry> entries;
+  for (std::string& day : *days) {
+    SnapshotEntry entry{std::move(day), std::nullopt};
+    auto sealed = ReadSealed(cipher_, SnapshotInfoPath(entry.day), SnapshotInfoLabel(entry.day));
+    if (sealed && sealed->has_value()) {
+      const auto& text = **sealed;
+      auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+      entry.info = SnapshotInfoFromJson(json);
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 Result<std::vector<std::uint8_t>> Store::LoadSnapshot(

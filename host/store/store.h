@@ -26,6 +26,7 @@
 #include "platform/file_system.h"
 #include "store/journal_file.h"
 #include "store/serial_worker.h"
+#include "store/snapshot_info.h"
 
 namespace qantel::store {
 
@@ -82,28 +83,40 @@ class Store {
 
   // Appends a batch of change records (change_record.h) to the journal and
   // flushes it before answering: once this answers, the changes survive a
-  // crash. day: the page's business day; its first change writes a
-  // checkpoint that also gives the day's snapshot. A journal past a quarter
-  // of the image gets a checkpoint too; both run on a worker.
-  Status AppendChanges(std::span<const std::uint8_t> batch, std::string_view day);
+  // crash. A journal past a quarter of the image gets a checkpoint, on a
+  // worker.
+  Status AppendChanges(std::span<const std::uint8_t> batch);
   // AppendChanges on the store's append thread, in the order posted; done
   // is called there.
-  void PostAppend(std::vector<std::uint8_t> batch, std::string day,
-                  std::function<void(Status)> done);
+  void PostAppend(std::vector<std::uint8_t> batch, std::function<void(Status)> done);
+  // The day's snapshot of the database as of the last change appended so
+  // far, described by info: true when the day has its snapshot already;
+  // false when it is now on its way (the next checkpoint writes it, on the
+  // worker). The page asks while nothing else changes the database.
+  Result<bool> TakeSnapshot(std::string_view day, const SnapshotInfo& info);
   // Writes the full image (base + journal) as the new database file and
   // starts the journal again on it; the old journal stays with the backup.
-  // With a day: also that day's snapshot, when it has none yet.
-  Status Checkpoint(std::string_view day = {});
+  // Also writes a snapshot TakeSnapshot asked for.
+  Status Checkpoint();
   // Waits for a running checkpoint, stops the worker, and writes a last
   // checkpoint when the journal holds changes (a clean exit).
   Status Close();
 
   // Keeps the day's first snapshot; later saves of that day change nothing.
   // A new snapshot prunes the folder to the newest days, never removing the
-  // one just written.
-  Status SaveSnapshot(std::string_view day, std::span<const std::uint8_t> image);
+  // one just written. info, when given, is kept beside it.
+  Status SaveSnapshot(std::string_view day, std::span<const std::uint8_t> image,
+                      const std::optional<SnapshotInfo>& info = std::nullopt);
   // Newest first.
   Result<std::vector<std::string>> ListSnapshotDays() const;
+  struct SnapshotEntry {
+    std::string day;
+    // What the page said it holds; none for a snapshot written without it
+    // (or whose description does not open).
+    std::optional<SnapshotInfo> info;
+  };
+  // Newest first, each with its description.
+  Result<std::vector<SnapshotEntry>> ListSnapshots() const;
   // Empty when the day has no snapshot.
   Result<std::vector<std::uint8_t>> LoadSnapshot(std::string_view day) const;
 
@@ -122,11 +135,22 @@ class Store {
   static std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
   std::filesystem::path SnapshotPath(std::string_view day) const;
+  std::filesystem::path SnapshotInfoPath(std::string_view day) const;
   std::filesystem::path Path(const char* name) const { return data_dir_ / name; }
   // True when the database file exists and may become the backup.
   bool MainFileIsGood();
   bool HasSnapshot(std::string_view day) const;
-  Status WriteSnapshot(std::string_view day, std::span<const std::uint8_t> image);
+  Status WriteSnapshot(std::string_view day, std::span<const std::uint8_t> image,
+                       const std::optional<SnapshotInfo>& info);
+  // What TakeSnapshot asked of the next checkpoint: the day, the last change
+  // the snapshot holds, and its description.
+  struct SnapshotRequest {
+    std::string day;
+    std::uint64_t upto;
+    SnapshotInfo info;
+  };
+  Status WriteRequestedSnapshot(const SnapshotRequest& request, std::uint64_t composed_upto,
+                                std::span<const std::uint8_t> composed_image);
 
   // The image as of change `upto` (the latest when nullopt) from the files.
   struct Composed;
@@ -140,7 +164,7 @@ class Store {
   Status OpenJournal();
   Status OpenJournalLocked();
   void CloseJournal();
-  void RequestCheckpoint(std::string day);
+  void RequestCheckpoint(std::optional<SnapshotRequest> snapshot = std::nullopt);
   void CheckpointWorker();
 
   std::filesystem::path data_dir_;
@@ -169,7 +193,7 @@ class Store {
   std::mutex worker_lock_;
   std::condition_variable worker_wake_;
   bool checkpoint_wanted_ = false;
-  std::string checkpoint_day_;
+  std::optional<SnapshotRequest> snapshot_wanted_;
   bool stopping_ = false;
   bool closed_ = false;
   std::thread worker_;

@@ -43,16 +43,64 @@ Reply DbJournalState(Request&, Store& store) {
   return Reply::Json({{"marks", report.marks}, {"lost", lost}, {"setAside", report.set_aside}});
 }
 
+// The description of a snapshot the page sends with it: "x-sales" and
+// "x-last" (either both or neither).
+Result<std::optional<SnapshotInfo>> InfoHeaders(const Request& request) {
+  bool has_sales = request.headers.contains("x-sales");
+  if (!has_sales && !request.headers.contains("x-last")) return std::optional<SnapshotInfo>();
+  auto sales = bridge::PrintableHeader(request, "x-sales");
+  auto last = bridge::PrintableHeader(request, "x-last");
+  if (!sales || !last) return Error{kInvalid};
+  std::int64_t count = -1;
+  if (!sales->empty() && sales->size() <= 16 &&
+      sales->find_first_not_of("0123456789") == std::string_view::npos) {
+    count = std::stoll(std::string(*sales));
+  }
+  auto info = MakeSnapshotInfo(count, *last);
+  if (!info) return Error{kInvalidInput};
+  return std::optional<SnapshotInfo>(*info);
+}
+
 Reply SnapSave(Request& request, Store& store) {
   auto day = bridge::PrintableHeader(request, "x-day");
   if (!day || !request.raw_body) return Reply::Fail(kInvalid);
-  return NullOr(store.SaveSnapshot(*day, *request.raw_body));
+  auto info = InfoHeaders(request);
+  if (!info) return Reply::Fail(info.error());
+  return NullOr(store.SaveSnapshot(*day, *request.raw_body, *info));
 }
 
 Reply SnapList(Request&, Store& store) {
   auto days = store.ListSnapshotDays();
   if (!days) return Reply::Fail(days.error());
   return Reply::Json(*days);
+}
+
+// Newest first: [{"day", "sales", "last"}], without the two when the
+// snapshot has no description.
+Reply SnapInfo(Request&, Store& store) {
+  auto entries = store.ListSnapshots();
+  if (!entries) return Reply::Fail(entries.error());
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& entry : *entries) {
+    nlohmann::json item = entry.info ? SnapshotInfoJson(*entry.info) : nlohmann::json::object();
+    item["day"] = entry.day;
+    out.push_back(std::move(item));
+  }
+  return Reply::Json(std::move(out));
+}
+
+// {"day", "sales", "last"} → {"exists": true} when the day has its
+// snapshot, {"exists": false} once it is on its way.
+Reply SnapTake(Request& request, Store& store) {
+  auto day = bridge::StringArg(request, "day");
+  auto sales = bridge::IntegerArg(request, "sales");
+  auto last = bridge::StringArg(request, "last");
+  if (!day || !sales || !last) return Reply::Fail(kInvalid);
+  auto info = MakeSnapshotInfo(*sales, *last);
+  if (!info) return Reply::Fail(kInvalidInput);
+  auto taken = store.TakeSnapshot(*day, *info);
+  if (!taken) return Reply::Fail(taken.error());
+  return Reply::Json({{"exists", *taken}});
 }
 
 Reply SnapLoad(Request& request, Store& store) {
@@ -70,13 +118,18 @@ void RegisterStoreCommands(bridge::CommandTable& table, Store& store) {
   // Appends wait for the disk on the store's own thread, one after another,
   // so the window never waits for a flush.
   table.Add("db_append", [&store](Request& request, bridge::Respond respond) {
-    auto day = bridge::PrintableHeader(request, "x-day");
-    if (!day || !request.raw_body) return respond(Reply::Fail(kInvalid));
-    store.PostAppend(std::move(*request.raw_body), std::string(*day),
+    if (!request.raw_body) return respond(Reply::Fail(kInvalid));
+    store.PostAppend(std::move(*request.raw_body),
                      [respond = std::move(respond)](Status appended) { respond(NullOr(appended)); });
   });
   table.Add("snap_save", WithStore(store, SnapSave));
   table.Add("snap_list", WithStore(store, SnapList));
+  table.Add("snap_info", WithStore(store, SnapInfo));
+  table.Add("snap_take",
+            {{"day", bridge::Param::Type::kString},
+             {"sales", bridge::Param::Type::kInteger},
+             {"last", bridge::Param::Type::kString}},
+            WithStore(store, SnapTake));
   table.Add("snap_load", {{"day", bridge::Param::Type::kString}},
             WithStore(store, SnapLoad));
 }

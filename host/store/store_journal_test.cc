@@ -55,7 +55,7 @@ class JournalTest : public ::testing::Test {
   // Appends changes from..to (one batch each), each after the one before.
   static void Sell(Store& store, std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t n = from; n <= to; ++n) {
-      ASSERT_TRUE(store.AppendChanges(Batch({ModelChange::Record(n, After(n - 1).size())}), kDay));
+      ASSERT_TRUE(store.AppendChanges(Batch({ModelChange::Record(n, After(n - 1).size())})));
     }
   }
 
@@ -166,22 +166,42 @@ TEST_F(JournalTest, ATornTailIsDroppedAndTheJournalGoesOnAfterTheLastGoodRecord)
   }
 }
 
-TEST_F(JournalTest, TheDaysFirstChangeGivesItsSnapshotAndABigJournalACheckpoint) {
+TEST_F(JournalTest, ASnapshotHoldsTheChangesBeforeItWasAskedForWithItsDescription) {
+  auto store = Open();
+  ASSERT_TRUE(store->SaveDatabase(kBase));
+  ASSERT_TRUE(store->LoadDatabase());
+  Sell(*store, 1, 2);
+  const SnapshotInfo info{2, "2025-03-10T08:15:00.000Z"};
+  EXPECT_EQ(store->TakeSnapshot(kDay, info).value(), false);
+  // A sale between the ask and the checkpoint is not in the snapshot.
+  Sell(*store, 3, 3);
+  ASSERT_TRUE(store->Close());  // waits for the checkpoint the ask started
+  store = Open();
+  EXPECT_EQ(store->LoadSnapshot(kDay).value(), After(2));
+  auto listed = store->ListSnapshots().value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].day, kDay);
+  EXPECT_EQ(listed[0].info, info);
+  ASSERT_TRUE(store->LoadDatabase());
+  EXPECT_EQ(store->TakeSnapshot(kDay, SnapshotInfo{9, ""}).value(), true) << "the day's first snapshot stays";
+  EXPECT_EQ(store->LoadDatabase().value(), After(3));
+  EXPECT_FALSE(store->TakeSnapshot("2025-3-10", info)) << "a day of another shape";
+}
+
+TEST_F(JournalTest, ChangesAloneWriteNoSnapshotAndABigJournalACheckpoint) {
   auto store = Open();
   ASSERT_TRUE(store->SaveDatabase(kBase));
   ASSERT_TRUE(store->LoadDatabase());
   Sell(*store, 1, 1);
-  ASSERT_TRUE(store->Close());  // waits for the checkpoint the day's first change asked for
-  auto snapshot = Open()->LoadSnapshot(kDay);
-  ASSERT_TRUE(snapshot);
-  EXPECT_EQ(*snapshot, After(1));
+  ASSERT_TRUE(store->Close());
+  EXPECT_EQ(Open()->ListSnapshotDays().value(), std::vector<std::string>{}) << "a snapshot is asked for, never taken on its own";
 
   // A journal past a quarter of the image (and the least size) checkpoints on its own.
   store = Open();
   ASSERT_TRUE(store->LoadDatabase());
   Bytes big(300 * 1024, 9);
   ASSERT_TRUE(store->AppendChanges(
-      Batch({qantel::testing::ChangeRecord(static_cast<std::uint32_t>(big.size()), "{}", {{0, big}})}), kDay));
+      Batch({qantel::testing::ChangeRecord(static_cast<std::uint32_t>(big.size()), "{}", {{0, big}})})));
   ASSERT_TRUE(store->Close());
   EXPECT_EQ(OpenSealed(*LoadOrCreateKey(data()), kDatabaseLabel, ReadBytes(file("qantel.db.enc"))).value(), big);
 }
@@ -198,7 +218,7 @@ TEST_F(JournalTest, MalformedBatchesAreRefusedAndWriteNothing) {
   short_range.pop_back();
   for (const Bytes& batch : {Bytes{}, Batch({bad_magic}), Batch({past_the_limit}),
                              Batch({bad_counters}), Batch({short_range}), Bytes{1, 2, 3}}) {
-    EXPECT_EQ(store->AppendChanges(batch, kDay).error(), "invalid input");
+    EXPECT_EQ(store->AppendChanges(batch).error(), "invalid input");
   }
   EXPECT_FALSE(fs::exists(file(kJournalFileName)));
 }
@@ -271,7 +291,7 @@ TEST_P(JournalPowerCutTest, AnAppendIsThereOnceAnswered) {
   EveryCut([](Store& store) -> std::uint32_t {
     std::uint32_t answered = 6;
     for (std::uint32_t n = 7; n <= 8; ++n) {
-      if (!store.AppendChanges(Batch({ModelChange::Record(n, After(n - 1).size())}), kDay)) break;
+      if (!store.AppendChanges(Batch({ModelChange::Record(n, After(n - 1).size())}))) break;
       answered = n;
     }
     return answered;
@@ -282,7 +302,7 @@ TEST_P(JournalPowerCutTest, ACheckpointLosesNoChange) {
   EveryCut([](Store& store) -> std::uint32_t {
     (void)store.Checkpoint();  // a cut may fail it; what it left is checked
     // Answered after the checkpoint, whatever it did.
-    if (!store.AppendChanges(Batch({ModelChange::Record(7, After(6).size())}), kDay)) return 6;
+    if (!store.AppendChanges(Batch({ModelChange::Record(7, After(6).size())}))) return 6;
     return 7;
   });
 }

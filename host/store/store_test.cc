@@ -308,6 +308,31 @@ TEST_F(StoreTest, RetentionKeepsTheSevenNewestDaysAndIgnoresOtherFiles) {
   ExpectBytes(SnapLoad("2031-01-01"), Image(5, 0));
 }
 
+TEST_F(StoreTest, ASnapshotsDescriptionIsKeptBesideItAndGoesWithIt) {
+  auto described = [&](const std::string& day, const std::string& sales, const std::string& last) {
+    return Call("snap_save", nullptr, Image(5, 1), {{"x-day", day}, {"x-sales", sales}, {"x-last", last}});
+  };
+  ExpectNull(described("2025-03-01", "12", "2025-02-28T19:04:05.123Z"));
+  ExpectNull(SnapSave("2025-03-02", Image(5, 2)));  // written without a description
+  ExpectNull(described("2025-03-03", "0", ""));
+  for (const auto& [sales, last] : std::vector<std::pair<std::string, std::string>>{
+           {"-1", ""}, {"1e3", ""}, {"", ""}, {"99999999999999999", ""}, {"3", "2025-02-28 19:04"},
+           {"3", "2025-02-28T19:04:05.123"}}) {
+    SCOPED_TRACE(sales + " " + last);
+    ExpectError(described("2025-03-04", sales, last), kInvalidInput);
+  }
+  ExpectError(Call("snap_save", nullptr, Image(5, 1), {{"x-day", "2025-03-04"}, {"x-sales", "3"}}), kInvalid);
+  EXPECT_EQ(Call("snap_info").json,
+            nlohmann::json::parse(R"([{"day":"2025-03-03","sales":0,"last":""},{"day":"2025-03-02"},
+                                      {"day":"2025-03-01","sales":12,"last":"2025-02-28T19:04:05.123Z"}])"));
+  // A description renamed to another day does not open: that day shows none.
+  fs::copy_file(data_dir_ / "snapshots" / "2025-03-01.info", data_dir_ / "snapshots" / "2025-03-02.info");
+  EXPECT_EQ(Call("snap_info").json[1], nlohmann::json({{"day", "2025-03-02"}}));
+  for (int d = 4; d <= 9; ++d) ExpectNull(described("2025-03-0" + std::to_string(d), "1", ""));
+  EXPECT_FALSE(fs::exists(snap("2025-03-01")));
+  EXPECT_FALSE(fs::exists(data_dir_ / "snapshots" / "2025-03-01.info")) << "pruned with its snapshot";
+}
+
 TEST_F(StoreTest, RetentionNeverRemovesTheSnapshotJustWritten) {
   // A week written while the clock was years ahead, then the real days.
   for (int d = 1; d <= 7; ++d) {

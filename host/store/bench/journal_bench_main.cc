@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     for (std::uint32_t n = 1; n <= 300; ++n) {
       auto batch = qantel::testing::Batch({CheckoutRecord(n, size)});
       auto start = Clock::now();
-      if (!store->AppendChanges(batch, "")) return 1;
+      if (!store->AppendChanges(batch)) return 1;
       append.push_back(Ms(start));
     }
     auto journal_bytes = std::filesystem::file_size(dir / qantel::store::kJournalFileName);
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       records.push_back(CheckoutRecord(n, size));
       bytes += records.back().size() + 56;
     }
-    if (!store->AppendChanges(qantel::testing::Batch(records), "")) return 1;
+    if (!store->AppendChanges(qantel::testing::Batch(records))) return 1;
     store.reset();  // no clean stop: the journal stays
 
     auto with_start = Clock::now();

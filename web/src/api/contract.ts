@@ -7,6 +7,7 @@ import type { Actor, Permission, Role } from "../core/base";
 import type { LanInfo, PairCode } from "../lan/lan_types";
 import type { PairedDevice } from "../services/devices";
 import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, MovementRow, ProductFields, ProductRow } from "../services/catalog";
+import type { ScannedCode } from "../services/catalog/scale_codes";
 import { partyKind, type ExpenseRow, type ImportResult as CustomerImportResult, type PartyKind, type PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
 import type { dashboard, reports } from "../services/reports";
@@ -15,6 +16,7 @@ import type { AuditEntry, Settings } from "../services/settings";
 import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
+import type { SnapshotEntry } from "../core/persist/backend";
 
 /** How an entry runs: one transaction as a user, a tool of the main station, or the station's own work. */
 type Kind = "tx" | "tool" | "station";
@@ -93,11 +95,15 @@ export type ProductInputArg = Partial<ProductFields> & { name: string; price_sel
 export interface ImportRowArg {
   row: number | string;
   data: Record<string, unknown>;
+  /** Products: give the row's product an in-store barcode when it ends up without one. */
+  makeBarcode?: boolean;
 }
 export interface CartLineArg {
   productId: number;
   qty: number;
   discount?: number;
+  /** A price label's code: its quantity and discount are the label's (checked), allowed without "pos.discount". */
+  label?: string;
 }
 export interface PaymentArg {
   method: string;
@@ -166,6 +172,8 @@ export const CONTRACT = {
   // Catalogue and stock
   listProducts: op<ProductFilterArg | void, ProductRow[]>("signed_in"),
   findByCode: op<string, ProductRow | null>("signed_in"),
+  readCode: op<string, ScannedCode | null>("signed_in"),
+  makeBarcode: op<{ id?: number }, { code: string; product: ProductRow | null }>("products.edit"),
   productsByIds: op<number[], ProductRow[]>("signed_in"),
   listCategories: op<void, CategoryRow[]>("signed_in"),
   stockHistory: op<number, MovementRow[]>("products.edit"),
@@ -236,7 +244,7 @@ export const CONTRACT = {
   // The main station's own tools, for its signed-in users there only
   makeBackup: toolOp<{ password: string; shopName: string }, { name: string; path: string | null }>("backup"),
   openBackup: toolOp<{ file: Uint8Array; password: string }, Uint8Array>("backup"),
-  snapshotDays: toolOp<void, string[]>("backup"),
+  snapshots: toolOp<void, SnapshotEntry[]>("backup"),
   snapshotImage: toolOp<string, Uint8Array | null>("backup"),
   restore: toolOp<Uint8Array, void>("backup"),
   lastBackup: toolOp<void, string | null>("backup"),
@@ -251,6 +259,7 @@ export const CONTRACT = {
   // The main station before anyone signs in, and its own background work
   needsSetup: stationOp<void, boolean>(),
   setupFirstManager: setupOp<SetupInput, Actor>(),
+  restoreAtSetup: setupOp<{ file: Uint8Array; password: string }, void>(),
   signIn: stationOp<{ username: string; password: string }, SignInResult>(),
   supportChallenge: stationOp<void, SupportChallenge>(),
   supportSignIn: stationOp<{ challenge: SupportChallenge; reply: string }, Actor>(),

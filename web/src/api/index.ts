@@ -11,6 +11,8 @@ export { registerContract } from "./operations";
 // The rows and documents the operations answer with, for screens to name.
 export type { FullInvoice, HeldCartRow, InvoiceItemRow, InvoiceRow, WarrantyRow } from "../services/sales";
 export type { CategoryRow, ExpiringBatch, MovementRow, ProductRow } from "../services/catalog";
+export type { ScaleLabel, ScannedCode } from "../services/catalog/scale_codes";
+export type { ScaleFormat } from "../core/codes";
 export type { ExpenseRow, PartyKind, PartyRow } from "../services/parties";
 export { EXPENSE_CATEGORIES } from "../services/parties";
 export type { PurchaseListRow } from "../services/purchases";
@@ -18,6 +20,7 @@ export type { DrawerMoveLine, DrawerMoveRow, ShiftFigures, ShiftRow } from "../s
 export type { AuditEntry } from "../services/settings";
 export type { LanInfo, PairCode } from "../lan/lan_types";
 export type { PairedDevice } from "../services/devices";
+export type { SnapshotEntry, SnapshotLabel } from "../core/persist/backend";
 // What callers check and raise beside the operations: the error type, the
 // users' roles and who may give which role, the backup password's length.
 export { AppError, mayAssign } from "../core/base";

@@ -7,7 +7,7 @@ import { onSessionStart } from "../core/db";
 import { lanStationOperations } from "../lan/lan_service";
 import { serviceOperations, sessionStarts, stationOperations } from "../services";
 import { CONTRACT, type OpName, type OpResult, type StationOpName, type ToolOpName, type TxOpName } from "./contract";
-import { stationTools } from "./station_tools";
+import { setupTools, stationTools } from "./station_tools";
 
 type Returns<R> = R | Promise<R>;
 type TxImplementations = { [N in TxOpName]: (ctx: OpContext, arg: unknown) => Returns<OpResult<N>> };
@@ -15,7 +15,7 @@ type ToolImplementations = { [N in ToolOpName]: (ctx: ToolContext, arg: unknown)
 type StationImplementations = { [N in StationOpName]: (ctx: StationContext, arg: unknown) => Returns<OpResult<N>> };
 
 // Each implementation's result must be the contract's; a name on one side only is an error.
-const stationWork = { ...stationOperations, ...lanStationOperations };
+const stationWork = { ...stationOperations, ...lanStationOperations, ...setupTools };
 const tx: TxImplementations = serviceOperations satisfies TxImplementations;
 const tools: ToolImplementations = stationTools satisfies ToolImplementations;
 const station: StationImplementations = stationWork satisfies StationImplementations;

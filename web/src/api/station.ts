@@ -17,6 +17,8 @@ export interface Station {
   /** Main station only. */
   needsSetup?(): Promise<boolean>;
   setup?(input: SetupInput): Promise<void>;
+  /** Main station, before setup: the shop's backup file becomes its database; the caller then reloads. */
+  restoreAtSetup?(file: Uint8Array, password: string): Promise<void>;
   supportChallenge?(): Promise<SupportChallenge>;
   supportSignIn?(challenge: SupportChallenge, reply: string): Promise<Actor>;
   /** Main station only: sends the daily summaries now and every 10 minutes; gives the stop function. */
@@ -37,6 +39,7 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
     setup: async (input) => {
       await own.setupFirstManager(input);
     },
+    restoreAtSetup: (file, password) => own.restoreAtSetup({ file, password }),
     supportChallenge: () => own.supportChallenge(),
     supportSignIn: (challenge, reply) => own.supportSignIn({ challenge, reply }),
     startDailySummary: () => startDailySummary(own),

@@ -48,7 +48,7 @@ afterEach(() => {
 const CALLS: Record<ToolOpName, (api: Api) => Promise<unknown>> = {
   makeBackup: (api) => api.makeBackup({ password: "backup-pass", shopName: "Noor" }),
   openBackup: (api) => api.openBackup({ file: new Uint8Array(10), password: "backup-pass" }),
-  snapshotDays: (api) => api.snapshotDays(),
+  snapshots: (api) => api.snapshots(),
   snapshotImage: (api) => api.snapshotImage("2025-03-01"),
   restore: (api) => api.restore(new Uint8Array(100)),
   lastBackup: (api) => api.lastBackup(),

@@ -4,7 +4,7 @@
 // station's window and checks the user's access in every transaction.
 import { AppError } from "../core/base";
 import { argFields } from "../core/ops";
-import type { ToolOperationSet } from "../core/ops/types";
+import type { StationOperationSet, ToolOperationSet } from "../core/ops/types";
 import { decryptBackup, isDatabaseImage, listSnapshots, loadSnapshot, makeBackup, restoreDatabase } from "../core/persist";
 import { LAST_BACKUP_KEY, readMarker } from "../core/persist/local_markers";
 import { lanTools } from "../lan/lan_service";
@@ -27,8 +27,8 @@ export const backupTools = {
     const { file, password } = argFields(arg);
     return decryptBackup(bytes(file), text(password));
   },
-  /** Days with a snapshot, newest first. */
-  snapshotDays: async () => [...(await listSnapshots())].sort().reverse(),
+  /** Days with a snapshot, newest first, each with what it holds. */
+  snapshots: async () => [...(await listSnapshots())].sort((a, b) => (a.day < b.day ? 1 : a.day > b.day ? -1 : 0)),
   /** A day's snapshot image, or null when there is none that opens. */
   snapshotImage: async (_ctx, day) => {
     const image = await loadSnapshot(text(day));
@@ -41,3 +41,14 @@ export const backupTools = {
 } satisfies ToolOperationSet;
 
 export const stationTools = { ...backupTools, ...lanTools };
+
+/** Before the shop is set up: the shop's backup becomes its database (a move to a new PC); nobody is signed in. */
+export const setupTools = {
+  restoreAtSetup: async ({ db }, arg) => {
+    const { file, password } = argFields(arg);
+    const image = await decryptBackup(bytes(file), text(password));
+    // Still not set up: the handle's every transaction checks it.
+    await db.tx(() => undefined);
+    await restoreDatabase(image, null);
+  },
+} satisfies StationOperationSet;

@@ -3,6 +3,7 @@ export { PrintArea } from "./print_area";
 export {
   print,
   printA4,
+  printThroughDialog,
   listPrinters,
   printerChoice,
   storePrinterChoice,

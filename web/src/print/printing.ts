@@ -3,7 +3,7 @@
 import { hostBridge, invokeHost } from "../core/persist/host_bridge";
 import { readDevicePref, storeDevicePref } from "./device_prefs";
 
-export type PrintKind = "receipt" | "warranty";
+export type PrintKind = "receipt" | "warranty" | "label";
 
 export const PRINTER_PREFIX = "qantel.printer.";
 
@@ -172,6 +172,17 @@ export async function print(kind: PrintKind, widthMm: number, heightMm?: number)
     openPrintDialog();
   } catch (error) {
     console.warn("print:", error);
+  }
+}
+
+/** Prints what the print area holds through the print dialog, on paper of this size (A4 label sheets). */
+export async function printThroughDialog(widthMm: number, heightMm: number): Promise<void> {
+  try {
+    setSizeRule(`@page { size: ${widthMm}mm ${heightMm}mm; margin: 0; }`);
+    await nextFrames(2);
+    openPrintDialog();
+  } catch (error) {
+    console.warn("print dialog:", error);
   }
 }
 

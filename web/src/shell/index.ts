@@ -27,6 +27,7 @@ export { beforeSignOut, type SignOutContext, type SignOutReason } from "./sign_o
 export { useAction } from "./action";
 export { ConfirmDialog } from "./confirm";
 export { Tabs } from "./tabs";
+export { snapshotHolds } from "./snapshot_label";
 export { useSheetFiles, type SheetKind } from "./sheet_import";
 export { PRESETS, presetRange, withEnd, type DayRange, type Preset } from "./day_range";
 export { DayRangePicker, useDayRange } from "./day_range_picker";

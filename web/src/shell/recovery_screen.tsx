@@ -9,6 +9,7 @@ import {
   loadSnapshot,
   recoverDatabase,
   type KeptFiles,
+  type SnapshotEntry,
 } from "../core/persist";
 import { formatDate } from "../core/units";
 import { AuthFrame } from "./auth_frame";
@@ -18,6 +19,7 @@ import { Field, FormError, Spinner } from "./form_parts";
 import { Icon } from "./icons";
 import { useTexts } from "./language";
 import { Ltr } from "./ltr";
+import { snapshotHolds } from "./snapshot_label";
 
 export type StartFailure = "foreign" | "damaged" | "unreadable" | "memory" | "failed";
 
@@ -38,15 +40,15 @@ export function startFailure(message: string): StartFailure {
  * checked (one at a time: a large shop's images are never all in memory at
  * once); `checking` until the last one is done.
  */
-function useReadableSnapshots(): { days: string[]; checking: boolean } {
-  const [found, setFound] = useState<{ days: string[]; checking: boolean }>({ days: [], checking: true });
+function useReadableSnapshots(): { days: SnapshotEntry[]; checking: boolean } {
+  const [found, setFound] = useState<{ days: SnapshotEntry[]; checking: boolean }>({ days: [], checking: true });
   useEffect(() => {
     let live = true;
     (async () => {
-      for (const day of await listSnapshots()) {
-        const image = await loadSnapshot(day).catch(() => undefined);
+      for (const entry of await listSnapshots()) {
+        const image = await loadSnapshot(entry.day).catch(() => undefined);
         if (!live) return;
-        if (image && isDatabaseImage(image)) setFound((f) => ({ ...f, days: [...f.days, day] }));
+        if (image && isDatabaseImage(image)) setFound((f) => ({ ...f, days: [...f.days, entry] }));
       }
     })()
       .catch((err: unknown) => console.error(err))
@@ -139,14 +141,20 @@ export function RecoveryScreen({ message, onContinue }: { message: string; onCon
           <h2 id="recovery-snapshots">{t("auth.recovery.snapshots")}</h2>
           {days.length > 0 && (
             <ul className="recovery-days">
-              {days.map((day) => (
-                <li key={day}>
-                  <button type="button" className="btn-ghost recovery-day" disabled={busy} onClick={() => setAsked(day)}>
-                    <Icon name="upload" size={18} />
-                    {dayText(day)}
-                  </button>
-                </li>
-              ))}
+              {days.map(({ day, label }) => {
+                const holds = snapshotHolds(t, label);
+                return (
+                  <li key={day}>
+                    <button type="button" className="btn-ghost recovery-day" disabled={busy} onClick={() => setAsked(day)}>
+                      <Icon name="upload" size={18} />
+                      <span className="recovery-day-text">
+                        <span>{dayText(day)}</span>
+                        {holds && <small>{holds}</small>}
+                      </span>
+                    </button>
+                  </li>
+                );
+              })}
             </ul>
           )}
           {checking ? (

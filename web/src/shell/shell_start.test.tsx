@@ -62,7 +62,7 @@ describe("the start on the main station", () => {
   it("brings the shop back from the newest readable snapshot, says where the damaged files are, then starts again", async () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     persist.openApplicationDatabase.mockRejectedValueOnce(new Error("file is not a database"));
-    persist.listSnapshots.mockResolvedValue(["2025-03-03", "2025-03-02"]);
+    persist.listSnapshots.mockResolvedValue([{ day: "2025-03-03" }, { day: "2025-03-02", label: { sales: 41, last: "2025-03-01T17:30:00.000Z" } }]);
     const image = new Uint8Array(200);
     persist.loadSnapshot.mockImplementation(async (day: string) => (day === "2025-03-02" ? image : new Uint8Array(3)));
     persist.recoverDatabase.mockResolvedValue({ folder: "/data/om.qantel.pos", files: ["qantel.db.damaged-2025-03-03-09-00-00.enc"] });
@@ -73,6 +73,9 @@ describe("the start on the main station", () => {
       await renderShell();
       const day = await screen.findByRole("button", { name: new RegExp("2025") });
       expect(screen.getAllByRole("button").filter((b) => b.classList.contains("recovery-day"))).toHaveLength(1);
+      // What the snapshot holds, with the time in the shop's zone.
+      expect(day.textContent).toContain("41");
+      expect(day.textContent).toContain("2025-03-01 21:30");
       fireEvent.click(day);
       fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: ar.common.confirm }));
       await screen.findByRole("heading", { name: ar.auth.recovery.done });

@@ -19,6 +19,7 @@ export const PRODUCT_IMPORT_MAP = mapOf({
   stock: ["stock", "qty", "الكمية", "المخزون"],
   low_stock: ["low_stock", "حد التنبيه"],
   category: ["category", "الفئة", "التصنيف"],
+  scale_code: ["scale_code", "scale code", "رمز الميزان"],
 });
 
 export const CUSTOMER_IMPORT_MAP = mapOf({

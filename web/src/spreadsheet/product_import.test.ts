@@ -109,7 +109,7 @@ describe("product import parser", () => {
   it("reads the blank template's example row, and keeps the headers as written", async () => {
     const parsed = await parseProductImport(await writeWorkbook([productTemplateSheet()]));
     expect(parsed.rows).toEqual([
-      { row: 2, data: { barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", category: "Dairy", unit: "pcs", price_sell: 450, price_cost: 380, vat_rate: 500, stock: 24000, low_stock_threshold: 6000 } },
+      { row: 2, data: { barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", category: "Dairy", unit: "pcs", price_sell: 450, price_cost: 380, vat_rate: 500, stock: 24000, low_stock_threshold: 6000, scale_code: null } },
     ]);
     expect(parsed.headers.price_sell).toBe("price_sell");
   });
@@ -121,14 +121,14 @@ describe("product import into the catalogue", () => {
     shop = await openShop();
   });
   const products = () =>
-    shop.all("SELECT sku, barcode, name, name_ar, category_id, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold FROM products ORDER BY sku");
+    shop.all("SELECT sku, barcode, name, name_ar, category_id, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold, scale_code FROM products ORDER BY sku");
 
   it("updates from a sheet of sku, name and price only without touching barcodes, VAT, units or alert levels", async () => {
     await shop.call("createProduct", { sku: "M1", barcode: "629111", name: "Milk", unit: "l", price_sell: 400, vat_rate: 500, low_stock_threshold: 2000, opening_qty: 5000 });
     const parsed = await parseProductImport(sheetFile([["sku", "name", "price"], ["M1", "Milk 1L", "0.450"]]));
     expect(await shop.call("importProducts", parsed.rows)).toEqual({ created: 0, updated: 1, errors: [], notes: [] });
     expect(await products()).toEqual([
-      { sku: "M1", barcode: "629111", name: "Milk 1L", name_ar: null, category_id: null, unit: "l", price_sell: 450, price_cost: 0, vat_rate: 500, stock_qty: 5000, low_stock_threshold: 2000 },
+      { sku: "M1", barcode: "629111", name: "Milk 1L", name_ar: null, category_id: null, unit: "l", price_sell: 450, price_cost: 0, vat_rate: 500, stock_qty: 5000, low_stock_threshold: 2000, scale_code: null },
     ]);
   });
 
@@ -172,7 +172,7 @@ describe("product import into the catalogue", () => {
     const dairy = await shop.call("saveCategory", { name: "Dairy", name_ar: "ألبان" });
     const seed = [
       { sku: "A1", barcode: "629001", name: "Milk", name_ar: "حليب", category_id: dairy, unit: "pcs", price_sell: 1234567, price_cost: 380, vat_rate: 500, opening_qty: 24000, low_stock_threshold: 6000 },
-      { sku: "A2", barcode: null, name: "Rice", name_ar: null, category_id: null, unit: "kg", price_sell: 1, price_cost: 0, vat_rate: 0, opening_qty: 12345, low_stock_threshold: 1500 },
+      { sku: "A2", barcode: null, name: "Rice", name_ar: null, category_id: null, unit: "kg", price_sell: 1, price_cost: 0, vat_rate: 0, opening_qty: 12345, low_stock_threshold: 1500, scale_code: "42" },
       { sku: "A3", barcode: "X-9", name: "Repair", name_ar: "تصليح", category_id: null, unit: "service", price_sell: 5000, price_cost: 1000, vat_rate: 1250, low_stock_threshold: 0 },
     ];
     for (const p of seed) await shop.call("createProduct", p);
@@ -185,11 +185,18 @@ describe("product import into the catalogue", () => {
     const parsed = await parseProductImport(exported);
     expect(parsed.errors).toEqual([]);
     expect(await fresh.call("importProducts", parsed.rows)).toEqual({ created: 3, updated: 0, errors: [], notes: [] });
-    const created = await fresh.all("SELECT sku, barcode, name, name_ar, category_id, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold FROM products ORDER BY sku");
+    const created = await fresh.all("SELECT sku, barcode, name, name_ar, category_id, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold, scale_code FROM products ORDER BY sku");
     expect(created.map((p) => ({ ...p, category_id: p.category_id === null ? null : "dairy" }))).toEqual(before.map((p) => ({ ...p, category_id: p.category_id === null ? null : "dairy" })));
 
     // Into the same shop: every product is matched and nothing changes.
     expect(await shop.call("importProducts", parsed.rows)).toEqual({ created: 0, updated: 3, errors: [], notes: [] });
     expect(await products()).toEqual(before);
+  });
+
+  it("names the scale code column of a row whose code another product has", async () => {
+    await shop.call("createProduct", { sku: "L1", name: "Lamb", unit: "kg", price_sell: 4500, scale_code: "42" });
+    const parsed = await parseProductImport(sheetFile([["sku", "name", "price", "رمز الميزان"], ["B1", "Beef", 4, "0042"], ["B2", "Veal", 5, "43"]]));
+    expect(await shop.call("importProducts", parsed.rows)).toMatchObject({ created: 1, errors: [{ row: 2, message: "scale_code_taken", field: "scale_code" }] });
+    expect(parsed.headers.scale_code).toBe("رمز الميزان");
   });
 });

@@ -12,6 +12,8 @@ import { readWorkbook } from "./workbook_reader";
 export interface ProductImportRow {
   row: number;
   data: Record<string, unknown>;
+  /** Asked for at import: the product gets an in-store barcode when it ends up without one. */
+  makeBarcode?: boolean;
 }
 
 export interface ParsedImport<T> {
@@ -53,6 +55,7 @@ function productRecord({ fields, kinds = {} }: ReadRow, found: Set<string>): Rec
     data.unit = unit;
   }
   if (has("category")) data.category = text("category") || null;
+  if (has("scale_code")) data.scale_code = text("scale_code") || null;
   // A blank price is an error, as in the product dialog: it never becomes a free product.
   data.price_sell = read("price_sell", (cell) => readMoney(cell));
   if (has("price_cost")) data.price_cost = read("price_cost", (cell) => readMoney(cell, 0));

@@ -1,4 +1,4 @@
-// The products export and the blank template: the same eleven headers, which
+// The products export and the blank template: the same twelve headers, which
 // the product import map reads back. The category travels by its name.
 import { businessDay } from "../core/units";
 import type { SheetColumn, SheetDescription } from "./sheet_types";
@@ -15,6 +15,7 @@ export const PRODUCT_EXPORT_COLUMNS: SheetColumn[] = [
   { header: "stock", key: "stock_qty", kind: "qty" },
   { header: "low_stock", key: "low_stock_threshold", kind: "qty" },
   { header: "category", key: "category", width: 20 },
+  { header: "scale_code", key: "scale_code" },
 ];
 
 export const TEMPLATE_FILE_NAME = "qantel-products-template.xlsx";
@@ -46,6 +47,7 @@ export function productTemplateSheet(): SheetDescription {
         stock: "24",
         low_stock: "6",
         category: "Dairy",
+        scale_code: "",
       },
     ],
   };

@@ -142,7 +142,7 @@ describe("workbook reader", () => {
       "rows of 162 cells",
       async () => handMadeFile({ rows: Array.from({ length: 1000 }, (_, r) => row(r + 1, ...Array.from({ length: 162 }, () => 1))).join("") }),
       "import_too_large",
-      { reason: "cells", max: 27 },
+      { reason: "cells", max: 28 },
     ],
     ["a row numbered 999,999,999", async () => handMadeFile({ rows: HEADER + `<row r="999999999"><c r="A999999999"><v>1</v></c></row>` }), "import_bad_file", { reason: "row_number" }],
     ["rows out of order", async () => handMadeFile({ rows: HEADER + row(3, "Milk", 1) + row(2, "Rice", 1) }), "import_bad_file", { reason: "row_order" }],

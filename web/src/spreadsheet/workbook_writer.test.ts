@@ -63,7 +63,7 @@ describe("workbook writer", () => {
     const wb = open(await writeWorkbook([productTemplateSheet()]));
     const rows = XLSX.utils.sheet_to_json<Record<string, unknown>>(wb.Sheets.products, { defval: "" });
     expect(rows).toEqual([
-      { sku: "", barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", unit: "pcs", price_sell: "0.450", price_cost: "0.380", vat: "5", stock: "24", low_stock: "6", category: "Dairy" },
+      { sku: "", barcode: "6291234567890", name: "Milk 1L", name_ar: "حليب ١ لتر", unit: "pcs", price_sell: "0.450", price_cost: "0.380", vat: "5", stock: "24", low_stock: "6", category: "Dairy", scale_code: "" },
     ]);
     expect(wb.Workbook?.Views?.[0]?.RTL).toBe(true);
   });

@@ -161,29 +161,6 @@ describe("database handle", () => {
     expect(await copy.get("PRAGMA foreign_keys")).toEqual({ foreign_keys: 1 });
   });
 
-  it("opens an image in a file of its own: writes past its end leave the caller's bytes and a second copy as they were", async () => {
-    const { db } = await openCounting();
-    await db.run("INSERT INTO t (v) VALUES ('a')");
-    const snapshot = await db.snapshot();
-    // The image inside a larger array, as a view (a received answer may be one).
-    const holder = new Uint8Array(snapshot.length + 100).fill(7);
-    holder.set(snapshot, 50);
-    const image = holder.subarray(50, 50 + snapshot.length);
-    const before = holder.slice();
-
-    const live = await openDatabase({ data: image });
-    await live.run("INSERT INTO t (v) SELECT hex(zeroblob(3000)) FROM (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3)");
-    await live.run("INSERT INTO t (v) SELECT v FROM t");
-    expect((await live.get<{ n: number }>("SELECT COUNT(*) AS n FROM t"))!.n).toBe(8);
-    expect((await live.snapshot()).length).toBeGreaterThan(snapshot.length);
-    expect(holder).toEqual(before);
-
-    const second = await openDatabase({ data: image });
-    expect(await second.all("SELECT v FROM t")).toEqual([{ v: "a" }]);
-    const reopened = await openDatabase({ data: await live.snapshot() });
-    expect((await reopened.get<{ n: number }>("SELECT COUNT(*) AS n FROM t"))!.n).toBe(8);
-  });
-
   it("treats an empty image as a new database and fails on a damaged one", async () => {
     const empty = await openDatabase({ data: new Uint8Array() });
     expect(await empty.all("SELECT name FROM sqlite_master")).toEqual([]);

@@ -1,6 +1,7 @@
 // The database handle: one in-memory SQLite database behind a FIFO lock.
 import type { Database as SqlJsDatabase, Statement } from "sql.js";
 import { loadEngine } from "./engine";
+import { withRoom } from "./file_room";
 import { FifoLock } from "./fifo_lock";
 import type { PageCapture } from "./page_capture";
 import type { ChangeSink, Database, OpenOptions, Query, Row, RunResult, SqlValue } from "./types";
@@ -8,7 +9,7 @@ import type { ChangeSink, Database, OpenOptions, Query, Row, RunResult, SqlValue
 export async function openDatabase(options: OpenOptions = {}): Promise<Database> {
   const { SQL, capture } = await loadEngine();
   const data = options.data && options.data.length > 0 ? options.data : undefined;
-  const db = new SQL.Database(data && new ImageWithRoom(data.buffer, data.byteOffset, data.length));
+  const db = new SQL.Database(data && withRoom(data));
   try {
     // A damaged image fails here, on its first read.
     db.exec("PRAGMA foreign_keys = ON");
@@ -20,23 +21,6 @@ export async function openDatabase(options: OpenOptions = {}): Promise<Database>
   const journal = options.journal && capture ? { sink: options.journal, capture } : undefined;
   return new Handle(db, options.onWrite, journal);
 }
-
-/**
- * The engine copies an image into its in-memory file with `slice`, exactly as
- * long as the image, and the first write past the end copies the whole file
- * again into an array an eighth larger (a third copy, 100+ ms at 100 MB).
- * Handed this view of the caller's bytes, it takes one copy that already has
- * that room; the caller's array stays the caller's.
- */
-class ImageWithRoom extends Uint8Array<ArrayBufferLike> {
-  override slice(start?: number, end?: number): Uint8Array<ArrayBuffer> {
-    if ((start ?? 0) !== 0 || (end ?? this.length) !== this.length) return super.slice(start, end);
-    const file = new Uint8Array(this.length + Math.max(FILE_ROOM_MIN, Math.ceil(this.length / 8)));
-    file.set(this);
-    return file;
-  }
-}
-const FILE_ROOM_MIN = 64 * 1024;
 
 interface Journal {
   sink: ChangeSink;

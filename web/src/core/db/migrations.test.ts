@@ -38,7 +38,7 @@ async function names(db: Database, type: string): Promise<string[]> {
 describe("migrations", () => {
   it("bring a new database to the newest version with every table, index and trigger", async () => {
     const db = await freshDb();
-    expect(CURRENT_SCHEMA_VERSION).toBe(12);
+    expect(CURRENT_SCHEMA_VERSION).toBe(13);
     expect(await versions(db)).toEqual(ALL_VERSIONS);
     expect(await names(db, "table")).toEqual([
       "app_state", "audit_log", "categories", "customer_payments", "customers", "devices", "drawer_moves", "expenses",
@@ -49,7 +49,7 @@ describe("migrations", () => {
     expect(await names(db, "index")).toEqual([
       "idx_audit_entity", "idx_drawer_moves_created", "idx_drawer_moves_shift", "idx_expenses_created", "idx_invoices_created", "idx_invoices_customer",
       "idx_invoices_original", "idx_items_invoice", "idx_items_product", "idx_payments_invoice", "idx_products_low", "idx_products_name",
-      "idx_products_name_ar", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
+      "idx_products_name_ar", "idx_products_scale_code", "idx_purchase_items_expiry", "idx_request_keys_created", "idx_shifts_opened", "idx_stock_product",
     ]);
     expect(await names(db, "trigger")).toEqual([
       "audit_log_no_delete", "audit_log_no_replace", "audit_log_no_update", "drawer_moves_immutable",

@@ -336,6 +336,13 @@ const LINE_ENGLISH_NAME = `
 ALTER TABLE invoice_items ADD COLUMN name_en TEXT;
 `;
 
+// The item code a label scale prints for a product (a weighed product's
+// number on the scale), unique among products.
+const SCALE_CODE = `
+ALTER TABLE products ADD COLUMN scale_code TEXT;
+CREATE UNIQUE INDEX idx_products_scale_code ON products(scale_code);
+`;
+
 export interface Migration {
   version: number;
   sql: string;
@@ -354,6 +361,7 @@ export const MIGRATIONS: readonly Migration[] = [
   { version: 10, sql: REQUEST_KEYS },
   { version: 11, sql: DRAWER_MOVES },
   { version: 12, sql: LINE_ENGLISH_NAME },
+  { version: 13, sql: SCALE_CODE },
 ];
 
 export const CURRENT_SCHEMA_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

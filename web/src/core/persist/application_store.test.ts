@@ -32,6 +32,9 @@ async function imageWith(name: string, plant = ""): Promise<Uint8Array> {
   return image;
 }
 
+/** What makes a shop set up: a shop manager. */
+const SET_UP = "INSERT INTO users (username, display_name, password_hash, role) VALUES ('sara', 'Sara', 'x', 'manager')";
+
 const productNames = async (store: ApplicationStore) =>
   (await (await store.open()).all<{ name: string }>("SELECT name FROM products")).map((r) => r.name);
 
@@ -42,7 +45,7 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe("application store", () => {
-  it("creates and migrates a new installation, marks its first start and stores it with the day's snapshot", async () => {
+  it("creates and migrates a new installation, marks its first start and stores it, without a snapshot until the shop is set up", async () => {
     const backend = new MemoryBackend();
     const store = new ApplicationStore(backend, { clock });
     const db = await store.open();
@@ -52,8 +55,17 @@ describe("application store", () => {
     expect(state[0].value).toBe("2025-03-01");
     expect(state[1].value).toMatch(/^[0-9a-f]{32}$/);
     await vi.advanceTimersByTimeAsync(150);
-    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]));
-    expect(backend.snapshots.has("2025-03-01")).toBe(true);
+    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(backend.snapshots.size).toBe(0);
+
+    // Setup's change asks for the day's snapshot: the shop as set up, with what it holds.
+    await db.exec(`${SET_UP}; INSERT INTO sequences (name, value) VALUES ('invoice', 12)`);
+    await vi.waitFor(() => expect(backend.snapshots.has("2025-03-01")).toBe(true));
+    expect(backend.labels.get("2025-03-01")).toEqual({ sales: 12, last: null });
+    const snapshot = await openDatabase({ data: backend.snapshots.get("2025-03-01") });
+    expect(await snapshot.get("SELECT username FROM users")).toEqual({ username: "sara" });
+    await snapshot.close();
 
     // The next start loads that image and leaves the installation marks alone.
     const next = await new ApplicationStore(backend, { clock: () => new Date("2025-04-01T08:00:00Z") }).open();
@@ -67,7 +79,7 @@ describe("application store", () => {
     await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('a', 'a', 1)");
     // Fake timers never run out here: only the pagehide save can store this.
     events.dispatchEvent(new Event("pagehide"));
-    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]));
+    await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save"]));
     const reopened = new MemoryBackend();
     reopened.live = backend.live;
     expect(await productNames(new ApplicationStore(reopened, { clock }))).toEqual(["a"]);
@@ -206,7 +218,7 @@ describe("application store", () => {
     /** A backend holding a shop that has been started once (its first-start marks stored). */
     async function startedShop(): Promise<MemoryBackend> {
       const backend = new MemoryBackend();
-      backend.live = await imageWith("kept");
+      backend.live = await imageWith("kept", SET_UP);
       await new ApplicationStore(backend, { clock }).open();
       await vi.advanceTimersByTimeAsync(150);
       await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toContain("save"));
@@ -215,7 +227,7 @@ describe("application store", () => {
       return backend;
     }
 
-    it("a start with nothing changed stores nothing once the day has its snapshot; each change is stored once and offered as a snapshot only on a new day", async () => {
+    it("a start with nothing changed stores nothing once the day has its snapshot; each change is stored once, and a new day's first change gives its snapshot", async () => {
       const backend = await startedShop();
       backend.snapshots.set("2025-03-01", backend.live!);
       let now = new Date("2025-03-01T08:00:00.000Z");
@@ -232,17 +244,25 @@ describe("application store", () => {
       now = new Date("2025-03-02T08:00:00.000Z");
       await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('next', 'next', 1)");
       await vi.advanceTimersByTimeAsync(150);
-      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "save", "autoSnapshot"]));
-      expect((backend.writes[2] as { day: string }).day).toBe("2025-03-02");
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot", "save"]));
+      expect((backend.writes[1] as { day: string }).day).toBe("2025-03-02");
+      const snapshot = await openDatabase({ data: backend.snapshots.get("2025-03-02") });
+      expect((await snapshot.all<{ name: string }>("SELECT name FROM products")).map((r) => r.name)).toEqual(["kept", "new", "next"]);
+      await snapshot.close();
       expect(await productNames(new ApplicationStore(backend, { clock }))).toEqual(["kept", "new", "next"]);
     });
 
-    it("a start on a day without a snapshot offers the loaded image as that day's snapshot without storing it again", async () => {
+    it("a start on a day without a snapshot offers the loaded image as that day's snapshot, labelled, without storing it again", async () => {
       const backend = await startedShop();
       const store = new ApplicationStore(backend, { clock });
-      await store.open();
+      const db = await store.open();
       await vi.advanceTimersByTimeAsync(150);
       await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["autoSnapshot"]));
+      expect(backend.labels.get("2025-03-01")).toEqual({ sales: 0, last: null });
+      // Later changes the same day leave the day's snapshot as it is.
+      await db.run("INSERT INTO products (sku, name, price_sell) VALUES ('later', 'later', 1)");
+      await vi.advanceTimersByTimeAsync(150);
+      await vi.waitFor(() => expect(backend.writes.map((w) => w.kind)).toEqual(["autoSnapshot", "save"]));
       const snapshot = await new ApplicationStore(Object.assign(new MemoryBackend(), { live: backend.snapshots.get("2025-03-01") }), { clock });
       expect(await productNames(snapshot)).toEqual(["kept"]);
     });

@@ -9,11 +9,14 @@ import type { Database } from "../db/types";
 import { businessDay, timestamp } from "../units";
 import { Autosave } from "./autosave";
 import type { AutosaveOptions } from "./autosave";
-import type { CommitJournal, JournalState, KeptFiles, PersistBackend } from "./backend";
+import type { CommitJournal, JournalState, KeptFiles, PersistBackend, SnapshotEntry } from "./backend";
 import { isDatabaseImage } from "./database_image";
+import { DaySnapshots, labelIfSetUp, type TakeSnapshot } from "./day_snapshots";
+import { shopIsSetUp } from "../ops/setup_state";
 import { RESTORED_BY_KEY, readMarker, removeMarker, writeMarker } from "./local_markers";
 
 export interface StoreOptions extends AutosaveOptions {
+  clock?: () => Date;
   /** Where "pagehide" is listened for; the page's window by default. */
   events?: Pick<EventTarget, "addEventListener">;
 }
@@ -23,6 +26,18 @@ interface Opened {
   autosave: Autosave;
   /** Where commits go when the backend keeps a journal (and the engine's writes can be followed). */
   journal: CommitJournal | undefined;
+  snapshots: DaySnapshots;
+}
+
+/** How long a snapshot's ask waits for the journal to carry every change before it tries again later. */
+const SNAPSHOT_IDLE_WAIT_MS = 2000;
+
+function within<T>(work: Promise<T>, ms: number): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`still busy after ${ms} ms`)), ms);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
 }
 
 /**
@@ -146,7 +161,12 @@ export class ApplicationStore {
       onSavingChange: (failing) => this.savingChanged(failing),
     });
     const wanted = this.backend.journal?.({ onFailingChange: (failing) => this.savingChanged(failing) });
-    const db = await openDatabase({ data: image, onWrite: autosave.notify, journal: wanted });
+    let snapshots: DaySnapshots | undefined;
+    const onWrite = () => {
+      autosave.notify();
+      snapshots?.poke();
+    };
+    const db = await openDatabase({ data: image, onWrite, journal: wanted });
     const journal = db.journaled ? wanted : undefined;
     mark("opened");
     // What the backend holds: the image as loaded (none for a new installation).
@@ -168,14 +188,49 @@ export class ApplicationStore {
       await db.close().catch(() => undefined);
       throw error;
     }
+    snapshots = new DaySnapshots(this.snapshotTaker(db, journal, autosave, () => snapshots!), { clock: this.clock });
+    snapshots.start();
     // With a journal every commit is on the disk before it is answered, and
     // the host writes the full image itself: the page saves no images.
-    if (journal) return { db, autosave, journal };
+    if (journal) return { db, autosave, journal, snapshots };
     autosave.attach({ snapshot: () => db.snapshot(), changeKey: () => changeKey(db) }, storedKey);
     autosave.notify();
     const events = this.options.events ?? (globalThis as { window?: EventTarget }).window;
     events?.addEventListener("pagehide", () => void autosave.saveNow());
-    return { db, autosave, journal };
+    return { db, autosave, journal, snapshots };
+  }
+
+  /**
+   * How the day's snapshot is taken. With a journal the host writes it from
+   * its own files, as of every change carried so far: the ask waits, holding
+   * the database, until the journal has carried them all, so the label and
+   * the image are of one moment. Without, the page hands the image over,
+   * exported right behind the label's transaction in the database's lock.
+   */
+  private snapshotTaker(db: Database, journal: CommitJournal | undefined, autosave: Autosave, snapshots: () => DaySnapshots): TakeSnapshot {
+    const backend = this.backend;
+    if (journal && backend.takeSnapshot) {
+      return (day) =>
+        db.tx(async (q) => {
+          const label = await labelIfSetUp(q);
+          if (!label) return "not_set_up";
+          await within(journal.idle(), SNAPSHOT_IDLE_WAIT_MS);
+          if (snapshots().isStopped) return "pending";
+          return (await backend.takeSnapshot!(day, label)) ? "taken" : "pending";
+        });
+    }
+    return async (day) => {
+      // Asked first: a start on a day that has its snapshot exports nothing.
+      if ((await backend.listSnapshots()).some((entry) => entry.day === day)) return "taken";
+      if (!(await db.tx(shopIsSetUp))) return "not_set_up";
+      const labelled = db.tx(labelIfSetUp);
+      const exported = db.snapshot();
+      const [label, image] = [await labelled, await exported];
+      if (!label) return "not_set_up";
+      if (snapshots().isStopped || autosave.isRetired) return "pending";
+      await backend.autoSnapshot(day, image, label);
+      return "taken";
+    };
   }
 
   private savingChanged(failing: boolean): void {
@@ -199,10 +254,11 @@ export class ApplicationStore {
    * Stores `image` as the live database in place of the open one, which is
    * never saved again and is closed; the caller then reloads the application.
    */
-  async restore(image: Uint8Array, actor: Actor): Promise<void> {
+  async restore(image: Uint8Array, actor: Actor | null): Promise<void> {
     if (!isDatabaseImage(image)) throw new AppError("backup_invalid");
     const checked = await ensureOpens(image);
     const current = await this.opened?.catch(() => undefined);
+    await current?.snapshots.stop();
     await current?.autosave.retire();
     await current?.journal?.close();
     try {
@@ -212,9 +268,10 @@ export class ApplicationStore {
       current?.journal?.reopen();
       current?.autosave.resume();
       current?.autosave.notify();
+      current?.snapshots.resume();
       throw error;
     }
-    writeMarker(RESTORED_BY_KEY, actor.username);
+    writeMarker(RESTORED_BY_KEY, actor?.username ?? "");
     this.opened = undefined;
     // Closed, a late call (a LAN request before the reload) fails instead of
     // appearing to succeed in a database that will never be stored.
@@ -244,7 +301,7 @@ export class ApplicationStore {
     return () => this.savingWatchers.delete(watcher);
   }
 
-  listSnapshots(): Promise<string[]> {
+  listSnapshots(): Promise<SnapshotEntry[]> {
     return this.backend.listSnapshots();
   }
 

@@ -21,9 +21,9 @@ describe("autosave", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it("turns writes 100 ms apart into one save 150 ms after the last, then offers the day's snapshot", async () => {
+  it("turns writes 100 ms apart into one save 150 ms after the last", async () => {
     const backend = new MemoryBackend();
-    const autosave = new Autosave(backend, { clock: () => new Date("2025-03-01T21:00:00.000Z") });
+    const autosave = new Autosave(backend);
     autosave.attach(countingSource());
     for (let i = 0; i < 3; i++) {
       autosave.notify();
@@ -33,11 +33,7 @@ describe("autosave", () => {
     expect(backend.writes).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await autosave.idle();
-    // 21:00Z is already the next business day at UTC+4.
-    expect(backend.writes).toEqual([
-      { kind: "save", image: Uint8Array.of(1) },
-      { kind: "autoSnapshot", day: "2025-03-02", image: Uint8Array.of(1) },
-    ]);
+    expect(backend.writes).toEqual([{ kind: "save", image: Uint8Array.of(1) }]);
   });
 
   it("saves a steady stream of writes at most 2 s after each change, not never", async () => {
@@ -105,7 +101,6 @@ describe("autosave", () => {
     await vi.advanceTimersByTimeAsync(150);
     await autosave.idle();
     expect(savedImages(backend)).toEqual([2]);
-    expect(backend.writes.map((w) => w.kind)).toEqual(["save", "autoSnapshot"]);
   });
 
   it("tries a failed save again on its own, raises the alarm at the third failure in a row and lowers it at the next success", async () => {
@@ -134,19 +129,7 @@ describe("autosave", () => {
     expect(savedImages(backend)).toEqual([4]);
   });
 
-  it("counts a failed snapshot offer as no failure to save", async () => {
-    const backend = new MemoryBackend();
-    backend.autoSnapshot = vi.fn().mockRejectedValue(new Error("io: snapshots"));
-    const alarms: boolean[] = [];
-    const autosave = new Autosave(backend, { log: () => {}, onSavingChange: (failing) => alarms.push(failing) });
-    autosave.attach(countingSource());
-    for (let i = 0; i < 4; i++) await autosave.saveNow();
-    await vi.advanceTimersByTimeAsync(RETRY_MS * 2);
-    expect(alarms).toEqual([]);
-    expect(savedImages(backend)).toEqual([1, 2, 3, 4]);
-  });
-
-  it("once retired writes nothing: not the pending timer, the queued job, the running job's snapshot offer, nor a later save", async () => {
+  it("once retired writes nothing: not the pending timer, the queued job, nor a later save", async () => {
     const backend = new MemoryBackend();
     const gate = deferred();
     const save = backend.save.bind(backend);

@@ -1,7 +1,6 @@
 // Saving the database shortly after every change: a debounce timer feeding a
 // strictly serial queue of save jobs. Once retired (a restore has begun) no job
 // writes to the backend again: the flag is checked right before every write.
-import { businessDay } from "../units";
 import type { PersistBackend } from "./backend";
 
 export const AUTOSAVE_DELAY_MS = 150;
@@ -23,7 +22,6 @@ export interface ImageSource {
 }
 
 export interface AutosaveOptions {
-  clock?: () => Date;
   delayMs?: number;
   maxWaitMs?: number;
   /** Where failed saves are reported (the developer console by default). */
@@ -39,13 +37,10 @@ export class Autosave {
   private failures = 0;
   /** The change key of what the backend holds (set from the loaded image, then at each save). */
   private savedKey: string | undefined;
-  /** The business day known to have its snapshot. */
-  private snapshotDay: string | undefined;
   /** When the oldest change not yet queued for saving was made. */
   private pendingSince: number | undefined;
   private queue: Promise<void> = Promise.resolve();
   private retired = false;
-  private readonly clock: () => Date;
   private readonly delayMs: number;
   private readonly maxWaitMs: number;
   private readonly log: (message: string, error: unknown) => void;
@@ -54,7 +49,6 @@ export class Autosave {
     private readonly backend: PersistBackend,
     options: AutosaveOptions = {},
   ) {
-    this.clock = options.clock ?? (() => new Date());
     this.delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
     this.maxWaitMs = options.maxWaitMs ?? AUTOSAVE_MAX_WAIT_MS;
     this.log = options.log ?? ((message, error) => console.error(message, error));
@@ -139,20 +133,15 @@ export class Autosave {
   private async runJob(): Promise<void> {
     const source = this.source;
     if (this.retired || source === undefined) return;
-    const day = businessDay(this.clock());
-    let image: Uint8Array;
     let key: string | undefined;
-    let offer: boolean;
     try {
       key = await source.changeKey?.();
-      const changed = key === undefined || key !== this.savedKey;
-      offer = this.snapshotDay !== day && !(await this.hasSnapshot(day));
       // Nothing new to store: no image crosses to the backend (a large shop's
       // start, or a read, costs nothing).
-      if (!changed && !offer) return;
-      image = await source.snapshot();
+      if (key !== undefined && key === this.savedKey) return;
+      const image = await source.snapshot();
       if (this.retired) return;
-      if (changed) await this.backend.save(image);
+      await this.backend.save(image);
     } catch (error) {
       // The database stays in memory; the retry (or the next job) saves the full image again.
       this.log("autosave failed", error);
@@ -161,21 +150,6 @@ export class Autosave {
     }
     this.savedKey = key;
     this.saveSucceeded();
-    if (!offer) return;
-    try {
-      if (this.retired) return;
-      await this.backend.autoSnapshot(day, image);
-      this.snapshotDay = day;
-    } catch (error) {
-      this.log("autosave failed", error);
-    }
-  }
-
-  /** Whether the day's snapshot exists already (asked once a day; a failed answer counts as no). */
-  private async hasSnapshot(day: string): Promise<boolean> {
-    const days = await this.backend.listSnapshots().catch(() => [] as string[]);
-    if (days.includes(day)) this.snapshotDay = day;
-    return this.snapshotDay === day;
   }
 
   private saveFailed(): void {

@@ -7,6 +7,19 @@ export interface KeptFiles {
   files: string[];
 }
 
+/** What a day snapshot holds, given when it is taken: the sales numbered so far and the newest document's time. */
+export interface SnapshotLabel {
+  sales: number;
+  /** Timestamp of the newest invoice or purchase; null in a shop with none. */
+  last: string | null;
+}
+
+/** A day that has a snapshot, with what it holds when that was recorded. */
+export interface SnapshotEntry {
+  day: string;
+  label?: SnapshotLabel;
+}
+
 /** What the host's store found at load, beside the image. */
 export interface JournalState {
   /** The highest value of every counter the store has ever acknowledged. */
@@ -29,10 +42,16 @@ export interface PersistBackend {
   load(): Promise<Uint8Array | undefined>;
   /** Stores `image` as the live database. */
   save(image: Uint8Array): Promise<void>;
-  /** Offers `image` as the snapshot of `day`; the first one of a day is kept. */
-  autoSnapshot(day: string, image: Uint8Array): Promise<void>;
-  /** Days that have a snapshot, newest first. */
-  listSnapshots(): Promise<string[]>;
+  /** Offers `image`, holding what `label` says, as the snapshot of `day`; the first one of a day is kept. */
+  autoSnapshot(day: string, image: Uint8Array, label: SnapshotLabel): Promise<void>;
+  /**
+   * With a journal: the snapshot of `day` is the database as of every change
+   * the journal has carried so far, written by the host. True when the day
+   * has its snapshot; false when it is on its way (ask again later).
+   */
+  takeSnapshot?(day: string, label: SnapshotLabel): Promise<boolean>;
+  /** Days that have a snapshot, newest first, with what each holds. */
+  listSnapshots(): Promise<SnapshotEntry[]>;
   /** The image of `day`'s snapshot, or undefined. */
   loadSnapshot(day: string): Promise<Uint8Array | undefined>;
   /** Before a recovery: renames the stored database (never deletes it) under a dated name. */

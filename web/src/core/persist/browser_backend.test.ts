@@ -36,6 +36,8 @@ async function removeKey(factory: IDBFactory, key: string): Promise<void> {
   db.close();
 }
 
+const LABEL = { sales: 3, last: "2025-02-28T18:00:00.000Z" };
+
 describe("browser backend", () => {
   it("has nothing on a new installation and keeps the live image across page loads", async () => {
     const factory = new IDBFactory();
@@ -45,21 +47,22 @@ describe("browser backend", () => {
     expect(await createBrowserBackend(factory).load()).toEqual(image(2));
   });
 
-  it("keeps the first snapshot of a day", async () => {
+  it("keeps the first snapshot of a day, with what it holds", async () => {
     const backend = createBrowserBackend(new IDBFactory());
-    await backend.autoSnapshot("2025-03-01", image(1));
-    await backend.autoSnapshot("2025-03-01", image(2));
+    await backend.autoSnapshot("2025-03-01", image(1), LABEL);
+    await backend.autoSnapshot("2025-03-01", image(2), { sales: 99, last: null });
     expect(await backend.loadSnapshot("2025-03-01")).toEqual(image(1));
+    expect(await backend.listSnapshots()).toEqual([{ day: "2025-03-01", label: LABEL }]);
     expect(await backend.loadSnapshot("2025-03-02")).toBeUndefined();
   });
 
   it("keeps seven days: an eighth, newer day drops the oldest", async () => {
     const backend = createBrowserBackend(new IDBFactory());
     const days = ["2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-07"];
-    for (const [i, day] of days.entries()) await backend.autoSnapshot(day, image(i));
-    expect(await backend.listSnapshots()).toEqual([...days].reverse());
-    await backend.autoSnapshot("2025-03-10", image(9));
-    const kept = await backend.listSnapshots();
+    for (const [i, day] of days.entries()) await backend.autoSnapshot(day, image(i), LABEL);
+    expect((await backend.listSnapshots()).map((e) => e.day)).toEqual([...days].reverse());
+    await backend.autoSnapshot("2025-03-10", image(9), LABEL);
+    const kept = (await backend.listSnapshots()).map((e) => e.day);
     expect(kept).toHaveLength(AUTO_KEEP);
     expect(kept[0]).toBe("2025-03-10");
     expect(kept).not.toContain("2025-03-01");
@@ -67,7 +70,7 @@ describe("browser backend", () => {
     expect(await backend.loadSnapshot("2025-03-02")).toEqual(image(1));
     // The live image is not a snapshot and is never pruned.
     await backend.save(image(7));
-    await backend.autoSnapshot("2025-03-11", image(10));
+    await backend.autoSnapshot("2025-03-11", image(10), LABEL);
     expect(await backend.load()).toEqual(image(7));
   });
 
@@ -75,12 +78,12 @@ describe("browser backend", () => {
     const factory = new IDBFactory();
     const backend = createBrowserBackend(factory);
     await backend.save(image(1));
-    await backend.autoSnapshot("2025-03-01", image(2));
+    await backend.autoSnapshot("2025-03-01", image(2), LABEL);
     const kept = await backend.keepDamaged();
     expect(kept.files).toHaveLength(1);
     expect(kept.files[0]).toMatch(/^damaged:\d{4}-\d\d-\d\dT/);
     expect(await backend.load()).toBeUndefined();
-    expect(await backend.listSnapshots()).toEqual(["2025-03-01"]);
+    expect(await backend.listSnapshots()).toEqual([{ day: "2025-03-01", label: LABEL }]);
     const raw = await new Promise<unknown>((resolve, reject) => {
       const open = factory.open("qantel", 1);
       open.onerror = () => reject(open.error);
@@ -123,12 +126,13 @@ describe("browser backend", () => {
       const factory = new IDBFactory();
       const backend = createBrowserBackend(factory, PIECE);
       const days = ["2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-07", "2025-03-08"];
-      for (const [i, day] of days.entries()) await backend.autoSnapshot(day, bytes(9, i));
+      for (const [i, day] of days.entries()) await backend.autoSnapshot(day, bytes(9, i), LABEL);
       expect(await backend.loadSnapshot("2025-03-08")).toEqual(bytes(9, 7));
-      expect(await backend.listSnapshots()).toEqual(days.slice(1).reverse());
+      expect((await backend.listSnapshots()).map((e) => e.day)).toEqual(days.slice(1).reverse());
       await backend.save(bytes(9, 50));
       const kept = await backend.keepDamaged();
       const kv = await stored(factory);
+      // The pruned day's pieces and label are gone with it.
       expect([...kv.keys()].filter((k) => k.includes("2025-03-01") || k.startsWith("piece:db:"))).toEqual([]);
       expect(kv.get(kept.files[0])).toEqual({ pieces: 3, length: 9 });
       const moved = [0, 1, 2].map((n) => kv.get(`piece:${kept.files[0]}:${n}`) as Uint8Array);

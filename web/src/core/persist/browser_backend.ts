@@ -6,7 +6,7 @@
 // image of one piece is kept whole under its key, as it always was. Every
 // write of an image, with the removal of pieces it no longer has, is one
 // readwrite transaction: all of it lands or none.
-import type { PersistBackend } from "./backend";
+import type { PersistBackend, SnapshotEntry, SnapshotLabel } from "./backend";
 
 export const AUTO_KEEP = 7;
 /** The largest value the backend stores. */
@@ -15,6 +15,8 @@ const DB_NAME = "qantel";
 const STORE = "kv";
 const LIVE_KEY = "db";
 const AUTO_PREFIX = "auto:";
+/** What a day's snapshot holds, beside it. */
+const LABEL_PREFIX = "autolabel:";
 const DAMAGED_PREFIX = "damaged:";
 const PIECE_PREFIX = "piece:";
 
@@ -52,6 +54,13 @@ function asBytes(value: unknown): Uint8Array | undefined {
   if (value instanceof Uint8Array) return value;
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
   return undefined;
+}
+
+function asLabel(value: unknown): SnapshotLabel | undefined {
+  const v = value as Partial<SnapshotLabel> | null;
+  return typeof v === "object" && v !== null && Number.isSafeInteger(v.sales) && (v.last === null || typeof v.last === "string")
+    ? { sales: v.sales!, last: v.last ?? null }
+    : undefined;
 }
 
 function asPieces(value: unknown): Pieces | undefined {
@@ -143,20 +152,33 @@ export function createBrowserBackend(factory: IDBFactory, pieceBytes = PIECE_BYT
       .reverse();
   }
 
+  async function snapshotEntries(store: IDBObjectStore): Promise<SnapshotEntry[]> {
+    const entries: SnapshotEntry[] = [];
+    for (const day of await snapshotDays(store)) {
+      const label = asLabel(await request(store.get(LABEL_PREFIX + day)));
+      entries.push(label ? { day, label } : { day });
+    }
+    return entries;
+  }
+
   return {
     load: () => transaction("readonly", (store) => readImage(store, LIVE_KEY)),
     save: (image) => transaction("readwrite", (store) => writeImage(store, LIVE_KEY, image, pieceBytes)),
-    autoSnapshot(day, image) {
+    autoSnapshot(day, image, label) {
       // One readwrite transaction: the check, the write and the pruning cannot interleave.
       return transaction("readwrite", async (store) => {
         const days = await snapshotDays(store);
         if (days.includes(day)) return;
         await writeImage(store, AUTO_PREFIX + day, image, pieceBytes);
+        store.put({ sales: label.sales, last: label.last }, LABEL_PREFIX + day);
         const kept = [...days, day].sort().reverse();
-        for (const old of kept.slice(AUTO_KEEP)) await deleteImage(store, AUTO_PREFIX + old);
+        for (const old of kept.slice(AUTO_KEEP)) {
+          await deleteImage(store, AUTO_PREFIX + old);
+          store.delete(LABEL_PREFIX + old);
+        }
       });
     },
-    listSnapshots: () => transaction("readonly", snapshotDays),
+    listSnapshots: () => transaction("readonly", snapshotEntries),
     loadSnapshot: (day) => transaction("readonly", (store) => readImage(store, AUTO_PREFIX + day)),
     keepDamaged() {
       // Moved in one transaction: the damaged value is never in neither place.

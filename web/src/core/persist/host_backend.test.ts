@@ -19,19 +19,28 @@ afterEach(() => {
 describe("host backend", () => {
   it("maps each operation to its command, with zero bytes meaning none", async () => {
     const image = Uint8Array.of(1, 2, 3);
-    const bridge = fakeBridge({ db_load: new ArrayBuffer(0), snap_load: image.buffer, snap_list: ["2025-03-02", "2025-03-01"], db_save: null, snap_save: null });
+    const bridge = fakeBridge({
+      db_load: new ArrayBuffer(0),
+      snap_load: image.buffer,
+      snap_info: [{ day: "2025-03-02", sales: 4, last: "" }, { day: "2025-03-01" }],
+      db_save: null,
+      snap_save: null,
+      snap_take: { exists: false },
+    });
     const backend = createHostBackend(bridge);
     expect(await backend.load()).toBeUndefined();
     expect(await backend.loadSnapshot("2025-03-01")).toEqual(image);
-    expect(await backend.listSnapshots()).toEqual(["2025-03-02", "2025-03-01"]);
+    expect(await backend.listSnapshots()).toEqual([{ day: "2025-03-02", label: { sales: 4, last: null } }, { day: "2025-03-01" }]);
     await backend.save(image);
-    await backend.autoSnapshot("2025-03-02", image);
+    await backend.autoSnapshot("2025-03-02", image, { sales: 4, last: "2025-03-01T20:00:00.000Z" });
+    expect(await backend.takeSnapshot!("2025-03-02", { sales: 4, last: null })).toBe(false);
     expect(bridge.invoke.mock.calls).toEqual([
       ["db_load", undefined, undefined],
       ["snap_load", { day: "2025-03-01" }, undefined],
-      ["snap_list", undefined, undefined],
+      ["snap_info", undefined, undefined],
       ["db_save", image, undefined],
-      ["snap_save", image, { headers: { "x-day": "2025-03-02" } }],
+      ["snap_save", image, { headers: { "x-day": "2025-03-02", "x-sales": "4", "x-last": "2025-03-01T20:00:00.000Z" } }],
+      ["snap_take", { day: "2025-03-02", sales: 4, last: "" }, undefined],
     ]);
   });
 

@@ -1,5 +1,5 @@
 // The backend inside the host's window: one host command per operation.
-import type { JournalState, KeptFiles, PersistBackend } from "./backend";
+import type { JournalState, KeptFiles, PersistBackend, SnapshotEntry, SnapshotLabel } from "./backend";
 import { invokeHost } from "./host_bridge";
 import { HostJournal } from "./host_journal";
 import type { HostBridge } from "./host_bridge";
@@ -12,6 +12,15 @@ function imageOrNone(result: unknown, command: string): Uint8Array | undefined {
   return bytes.length === 0 ? undefined : bytes;
 }
 
+/** One entry of snap_info: {"day"}, with "sales" and "last" when the snapshot has its description. */
+function snapshotEntry(value: unknown): SnapshotEntry {
+  const entry = value as { day?: unknown; sales?: unknown; last?: unknown } | null;
+  if (typeof entry?.day !== "string") throw new Error("snap_info: expected a day");
+  if (!Number.isSafeInteger(entry.sales) || typeof entry.last !== "string") return { day: entry.day };
+  const label: SnapshotLabel = { sales: entry.sales as number, last: entry.last === "" ? null : entry.last };
+  return { day: entry.day, label };
+}
+
 export function createHostBackend(bridge: HostBridge): PersistBackend {
   return {
     async load() {
@@ -20,15 +29,20 @@ export function createHostBackend(bridge: HostBridge): PersistBackend {
     async save(image) {
       await invokeHost(bridge, "db_save", image);
     },
-    async autoSnapshot(day, image) {
-      await invokeHost(bridge, "snap_save", image, { headers: { "x-day": day } });
+    async autoSnapshot(day, image, label) {
+      const headers = { "x-day": day, "x-sales": String(label.sales), "x-last": label.last ?? "" };
+      await invokeHost(bridge, "snap_save", image, { headers });
+    },
+    async takeSnapshot(day, label) {
+      const answer = (await invokeHost(bridge, "snap_take", { day, sales: label.sales, last: label.last ?? "" })) as {
+        exists?: unknown;
+      } | null;
+      return answer?.exists === true;
     },
     async listSnapshots() {
-      const days = await invokeHost(bridge, "snap_list");
-      if (!Array.isArray(days) || !days.every((d) => typeof d === "string")) {
-        throw new Error("snap_list: expected a list of days");
-      }
-      return days as string[];
+      const entries = await invokeHost(bridge, "snap_info");
+      if (!Array.isArray(entries)) throw new Error("snap_info: expected a list of snapshots");
+      return entries.map(snapshotEntry);
     },
     async loadSnapshot(day) {
       return imageOrNone(await invokeHost(bridge, "snap_load", { day }), "snap_load");

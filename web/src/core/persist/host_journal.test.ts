@@ -112,4 +112,64 @@ describe("application store with the host's journal", () => {
     expect(calls).not.toContain("snap_save");
     expect(calls.filter((c) => c === "db_append").length).toBeGreaterThan(0);
   });
+
+  it("asks for the day's snapshot only once the shop is set up, after every earlier change reached the host, with what it holds", async () => {
+    const seed = await openDatabase();
+    await runMigrations(seed);
+    const image = await seed.snapshot();
+    await seed.close();
+    const calls: { command: string; arg?: unknown }[] = [];
+    // Appends answer at once, but while `holding` only when the test says so.
+    let holding = false;
+    let answerAppend: (() => void) | undefined;
+    let snapshotExists = false;
+    const bridge: HostBridge = {
+      invoke: async (command, payload) => {
+        calls.push({ command, arg: payload instanceof Uint8Array ? undefined : payload });
+        if (command === "db_load") return image;
+        if (command === "db_journal_state") return { marks: {}, lost: null };
+        if (command === "db_append" && holding) return new Promise((resolve) => (answerAppend = () => resolve(null)));
+        if (command === "snap_take") return { exists: snapshotExists };
+        return null;
+      },
+    };
+    const store = new ApplicationStore(createHostBackend(bridge), {
+      events: new EventTarget(),
+      clock: () => new Date("2025-03-01T08:00:00.000Z"),
+    });
+    const db = await store.open();
+    const commands = () => calls.map((c) => c.command);
+    const until = async (test: () => boolean) => {
+      for (let waited = 0; !test() && waited < 5000; waited += 5) await tick();
+    };
+    const commit = (sql: string) => db.tx((q) => q.exec(sql));
+    await commit("INSERT INTO products (sku, name, price_sell) VALUES ('A', 'Tea', 1)");
+    await new Promise((r) => setTimeout(r, 50));
+    expect(commands()).not.toContain("snap_take");
+
+    // Set up, with a purchase: the ask waits until that change is on the host.
+    holding = true;
+    const setUp = db.tx((q) =>
+      q.exec(`INSERT INTO users (username, display_name, password_hash, role) VALUES ('sara', 'Sara', 'x', 'manager');
+              INSERT INTO sequences (name, value) VALUES ('invoice', 7);
+              INSERT INTO purchases (number, user_id, total, paid, created_at) VALUES ('PO-1', 1, 100, 100, '2025-03-01T07:00:00.000Z')`),
+    );
+    await until(() => answerAppend !== undefined);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(commands()).not.toContain("snap_take");
+    holding = false;
+    answerAppend!();
+    await setUp;
+    await until(() => commands().includes("snap_take"));
+    const ask = calls.find((c) => c.command === "snap_take");
+    expect(ask?.arg).toEqual({ day: "2025-03-01", sales: 7, last: "2025-03-01T07:00:00.000Z" });
+
+    // On its way: the next change asks again; once the host has it, changes ask no more.
+    snapshotExists = true;
+    await commit("INSERT INTO products (sku, name, price_sell) VALUES ('B', 'Milk', 1)");
+    await until(() => commands().filter((c) => c === "snap_take").length === 2);
+    await commit("INSERT INTO products (sku, name, price_sell) VALUES ('C', 'Salt', 1)");
+    await new Promise((r) => setTimeout(r, 50));
+    expect(commands().filter((c) => c === "snap_take")).toHaveLength(2);
+  });
 });

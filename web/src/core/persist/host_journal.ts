@@ -3,7 +3,6 @@
 // meanwhile travels together in the next one. A record's promise resolves
 // once the host answered that it is on the disk.
 import type { ChangeRecord, ChangeSink } from "../db/types";
-import { businessDay } from "../units";
 import { encodeBatch } from "./change_record";
 import { invokeHost } from "./host_bridge";
 import type { HostBridge } from "./host_bridge";
@@ -20,7 +19,6 @@ interface Pending {
 }
 
 export interface HostJournalOptions {
-  clock?: () => Date;
   /** Told true while sends keep failing, false at the next one that succeeds. */
   onFailingChange?: (failing: boolean) => void;
   log?: (message: string, error: unknown) => void;
@@ -31,14 +29,11 @@ export class HostJournal implements ChangeSink {
   private sending: Promise<void> | undefined;
   private failures = 0;
   private closed = false;
-  private readonly clock: () => Date;
 
   constructor(
     private readonly bridge: HostBridge,
     private readonly options: HostJournalOptions = {},
-  ) {
-    this.clock = options.clock ?? (() => new Date());
-  }
+  ) {}
 
   append(record: ChangeRecord): Promise<void> {
     if (this.closed) return Promise.reject(new Error("the journal is closed"));
@@ -69,9 +64,7 @@ export class HostJournal implements ChangeSink {
       while (this.queue.length > 0) {
         const batch = this.queue.slice();
         try {
-          await invokeHost(this.bridge, "db_append", encodeBatch(batch.map((p) => p.record)), {
-            headers: { "x-day": businessDay(this.clock()) },
-          });
+          await invokeHost(this.bridge, "db_append", encodeBatch(batch.map((p) => p.record)));
         } catch (error) {
           this.sendFailed(batch, error);
           await new Promise((r) => setTimeout(r, RETRY_MS[Math.min(this.failures - 1, RETRY_MS.length - 1)]));

@@ -1,4 +1,4 @@
-export type { PersistBackend, KeptFiles } from "./backend";
+export type { PersistBackend, KeptFiles, SnapshotEntry, SnapshotLabel } from "./backend";
 export { openApplicationDatabase, openApplicationDatabaseEarly, restoreDatabase, recoverDatabase, watchSaves, lostAtStart, listSnapshots, loadSnapshot } from "./page_store";
 export { ApplicationStore } from "./application_store";
 export type { StoreOptions } from "./application_store";

@@ -3,7 +3,7 @@
 import type { Actor } from "../base";
 import type { Database } from "../db/types";
 import { ApplicationStore } from "./application_store";
-import type { KeptFiles } from "./backend";
+import type { KeptFiles, SnapshotEntry } from "./backend";
 import { hostBridge } from "./host_bridge";
 
 let pageStore: Promise<ApplicationStore> | undefined;
@@ -46,7 +46,8 @@ export async function openApplicationDatabase(): Promise<Database> {
   return (await store()).open();
 }
 
-export async function restoreDatabase(image: Uint8Array, actor: Actor): Promise<void> {
+/** `actor`: whoever restores; null when nobody is signed in (first-run setup). */
+export async function restoreDatabase(image: Uint8Array, actor: Actor | null): Promise<void> {
   return (await store()).restore(image, actor);
 }
 
@@ -64,7 +65,7 @@ export async function lostAtStart(): Promise<ReturnType<ApplicationStore["lostAt
   return (await store()).lostAtStart();
 }
 
-export async function listSnapshots(): Promise<string[]> {
+export async function listSnapshots(): Promise<SnapshotEntry[]> {
   return (await store()).listSnapshots();
 }
 

@@ -1,5 +1,6 @@
-// Adding or editing a product: names, codes, category, unit, prices, VAT,
-// alert level, warranty, photo and (new products) the opening quantity.
+// Adding or editing a product: names, codes (a barcode made here when the
+// goods have none, the label scale's item code), category, unit, prices,
+// VAT, alert level, warranty, photo and (new products) the opening quantity.
 import { useState, type FormEvent, type ReactNode } from "react";
 import type { ProductInputArg } from "../../api";
 import { UNITS } from "../../core/units";
@@ -72,6 +73,9 @@ export function ProductDialog({
     }
   };
 
+  // A code kept for this product: it is the product's once saved.
+  const makeCode = () => act(async () => set("barcode")((await api.makeBarcode({})).code));
+
   const pickPhoto = async () => {
     try {
       const file = await chooseFile(["image/*"]);
@@ -120,7 +124,14 @@ export function ProductDialog({
         </div>
         <div className="field-row">
           <Labelled label={t("products.barcode")} htmlFor="product-barcode">
-            <input {...text("barcode")} className="ltr-input" dir="ltr" onKeyDown={codeKeys} />
+            <div className="code-row">
+              <input {...text("barcode")} className="ltr-input" dir="ltr" onKeyDown={codeKeys} />
+              {form.barcode.trim() === "" && (
+                <button type="button" className="btn-ghost" onClick={makeCode} disabled={busy}>
+                  {t("labels.make_barcode")}
+                </button>
+              )}
+            </div>
           </Labelled>
           <Labelled label={t("products.sku")} htmlFor="product-sku">
             <input {...text("sku")} className="ltr-input" dir="ltr" placeholder={t("products.auto_sku")} />
@@ -182,6 +193,13 @@ export function ProductDialog({
             </Labelled>
           )}
         </div>
+        {!isService && (
+          <div className="field-row">
+            <Labelled label={t("labels.scale_code")} htmlFor="product-scale_code">
+              <input {...text("scale_code")} className="ltr-input" dir="ltr" inputMode="numeric" placeholder={t("labels.scale_code_hint")} />
+            </Labelled>
+          </div>
+        )}
         <div className="field">
           <span className="label">{t("products.photo")}</span>
           <div className="photo-row">

@@ -6,7 +6,7 @@ import type { Product } from "./product_types";
 const product: Product = {
   id: 7, sku: "P000007", barcode: "629", name: "Milk", name_ar: "حليب", category_id: 3, unit: "l", price_sell: 1234567,
   price_cost: 0, vat_rate: 250, stock_qty: 5000, low_stock_threshold: 1500, warranty_months: 24, image: "", active: 1,
-  created_at: "2025-03-01T08:00:00.000Z", updated_at: "2025-03-01T08:00:00.000Z",
+  scale_code: "42", created_at: "2025-03-01T08:00:00.000Z", updated_at: "2025-03-01T08:00:00.000Z",
 };
 
 describe("product dialog fields", () => {
@@ -27,7 +27,7 @@ describe("product dialog fields", () => {
     expect(form).toMatchObject({ price_sell: "1234.567", price_cost: "0.000", vat: "2.5", low_stock: "1.5", category: "3" });
     expect(productRecord(form, false)).toEqual({
       sku: "P000007", barcode: "629", name: "Milk", name_ar: "حليب", category_id: 3, unit: "l", price_sell: 1234567, price_cost: 0,
-      vat_rate: 250, low_stock_threshold: 1500, warranty_months: 24, image: "",
+      vat_rate: 250, low_stock_threshold: 1500, warranty_months: 24, image: "", scale_code: "42",
     });
   });
 
@@ -36,7 +36,7 @@ describe("product dialog fields", () => {
   it("name a new product by its Arabic name when the English one is empty, with its opening quantity", () => {
     expect(productRecord(filled, true)).toEqual({
       barcode: null, name: "شاي", name_ar: "شاي", category_id: null, unit: "pcs", price_sell: 450, price_cost: 0, vat_rate: 500,
-      low_stock_threshold: 0, warranty_months: 0, image: "", opening_qty: 12000,
+      low_stock_threshold: 0, warranty_months: 0, image: "", scale_code: null, opening_qty: 12000,
     });
     const service = productRecord({ ...filled, unit: "service", low_stock: "4" }, true);
     expect([service.low_stock_threshold, "opening_qty" in service]).toEqual([0, false]);

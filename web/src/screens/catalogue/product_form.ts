@@ -20,6 +20,7 @@ export interface ProductForm {
   warrantyUnit: "months" | "years";
   image: string;
   opening_qty: string;
+  scale_code: string;
 }
 
 export function initialForm(product: Product | null, defaultVatBp: unknown): ProductForm {
@@ -28,7 +29,7 @@ export function initialForm(product: Product | null, defaultVatBp: unknown): Pro
     return {
       name_ar: "", name: "", barcode: "", sku: "", category: "", unit: "pcs", price_sell: "", price_cost: "",
       vat: Number.isFinite(vatBp) ? String(vatBp / 100) : "0",
-      low_stock: "0", warranty: "", warrantyUnit: "months", image: "", opening_qty: "",
+      low_stock: "0", warranty: "", warrantyUnit: "months", image: "", opening_qty: "", scale_code: "",
     };
   }
   const months = product.warranty_months;
@@ -48,6 +49,7 @@ export function initialForm(product: Product | null, defaultVatBp: unknown): Pro
     warrantyUnit: inYears ? "years" : "months",
     image: product.image ?? "",
     opening_qty: "",
+    scale_code: product.scale_code ?? "",
   };
 }
 
@@ -82,6 +84,7 @@ export function productRecord(form: ProductForm, isNew: boolean): Record<string,
     low_stock_threshold: lowStock,
     warranty_months: form.warrantyUnit === "years" ? warranty * 12 : warranty,
     image: form.image,
+    scale_code: form.scale_code.trim() || null,
   };
   if (form.sku.trim() !== "") record.sku = form.sku.trim();
   if (isNew && !isService && form.opening_qty.trim() !== "") record.opening_qty = readTypedQty(form.opening_qty, form.unit);

@@ -53,11 +53,13 @@ function showPage(user: Actor, can: (p: string) => boolean, open?: string) {
   );
 }
 
-const rowNames = () => screen.queryAllByRole("row").slice(1).map((r) => within(r).queryAllByRole("cell")[1]?.textContent ?? "");
+/** The name's column, after the tick box and the SKU. */
+const NAME = 2;
+const rowNames = () => screen.queryAllByRole("row").slice(1).map((r) => within(r).queryAllByRole("cell")[NAME]?.textContent ?? "");
 
 /** A row's actions as a person finds them: the buttons on the row, then those in its "⋯" menu. */
 async function actionsOf(name: string): Promise<string[]> {
-  const row = screen.getAllByRole("row").find((r) => within(r).queryAllByRole("cell")[1]?.textContent?.startsWith(name))!;
+  const row = screen.getAllByRole("row").find((r) => within(r).queryAllByRole("cell")[NAME]?.textContent?.startsWith(name))!;
   const buttons = within(row).queryAllByRole("button");
   const more = buttons.find((b) => b.getAttribute("aria-haspopup") === "menu");
   const labels = buttons.filter((b) => b !== more).map((b) => b.textContent ?? "");
@@ -80,7 +82,7 @@ describe("products screen", () => {
     showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never));
     await waitFor(() => expect(rowNames()).toHaveLength(3));
     expect(screen.getByRole("button", { name: "+ " + ar.products.add })).toBeTruthy();
-    expect(await actionsOf("Low milk")).toEqual([ar.common.edit, ar.products.adjust, ar.products.history, ar.common.delete]);
+    expect(await actionsOf("Low milk")).toEqual([ar.common.edit, ar.products.adjust, ar.products.history, ar.labels.make_barcode, ar.common.delete]);
     expect(await actionsOf("Repair")).toEqual([ar.common.edit, ar.common.delete]);
     cleanup();
 
@@ -93,5 +95,28 @@ describe("products screen", () => {
     expect(await actionsOf("Plenty rice")).toEqual([ar.products.adjust]);
     expect(await actionsOf("Repair")).toEqual([]);
     expect(screen.queryByRole("columnheader", { name: ar.products.price_cost })).toBeNull();
+  });
+
+  it("prints labels for the ticked rows and makes a barcode for a product without one", async () => {
+    showPage(shop.manager, (p) => hasPermission(shop.manager.role, p as never));
+    await waitFor(() => expect(rowNames()).toHaveLength(3));
+    expect(screen.queryByRole("button", { name: ar.labels.print_n.replace("{{n}}", "2") })).toBeNull();
+    fireEvent.click(screen.getByRole("checkbox", { name: ar.labels.select.replace("{{name}}", "Low milk") }));
+    fireEvent.click(screen.getByRole("checkbox", { name: ar.labels.select.replace("{{name}}", "Repair") }));
+    // Ticking a row never opens it.
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: ar.labels.print_n.replace("{{n}}", "2") }));
+    const dialog = await screen.findByRole("dialog");
+    const copies = within(dialog).getAllByRole("textbox", { name: /^عدد نسخ/ }) as HTMLInputElement[];
+    expect(copies.map((c) => [c.getAttribute("aria-label"), c.value])).toEqual([
+      [ar.labels.copies_of.replace("{{name}}", "Low milk"), "1"],
+      [ar.labels.copies_of.replace("{{name}}", "Repair"), "1"],
+    ]);
+    fireEvent.click(within(dialog).getByRole("button", { name: ar.common.cancel }));
+
+    const row = screen.getAllByRole("row").find((r) => within(r).queryAllByRole("cell")[NAME]?.textContent?.startsWith("Low milk"))!;
+    act(() => within(row).getAllByRole("button").find((b) => b.getAttribute("aria-haspopup") === "menu")!.click());
+    fireEvent.click(await screen.findByRole("menuitem", { name: ar.labels.make_barcode }));
+    await waitFor(async () => expect((await shop.one("SELECT barcode FROM products WHERE name = 'Low milk'")).barcode).toMatch(/^04\d{11}$/));
   });
 });

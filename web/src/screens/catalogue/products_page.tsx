@@ -1,15 +1,17 @@
 // The products screen: filters, the catalogue table and its actions, the
-// product, stock, movements and categories dialogs, and spreadsheet files.
+// product, stock, movements and categories dialogs, spreadsheet files and
+// labels for the ticked rows.
 import "./catalogue.css";
 import { useMemo, useState } from "react";
 import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useNames, useTexts, type Column, type RowAction, type ScreenProps } from "../../shell";
+import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useNames, useTexts, type Column, type RowAction, type ScreenProps, useToast } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
 import { CategoriesDialog } from "./categories_dialog";
 import { MovementsDialog } from "./movements_dialog";
 import { ProductDialog } from "./product_dialog";
 import { type Category, type Product } from "./product_types";
 import { StockDialog } from "./stock_dialog";
+import { useLabelSelection } from "./use_label_selection";
 import { useProductFiles } from "./use_product_files";
 import { useRowsInSteps } from "./use_rows_in_steps";
 
@@ -28,6 +30,7 @@ export function isLow(p: Product): boolean {
 export function ProductsPage({ open: hint }: ScreenProps) {
   const { api, version, can, run, lang } = useApp();
   const { t } = useTexts();
+  const toast = useToast();
   const names = useNames();
   const [search, setSearch] = useState("");
   const [categoryId, setCategoryId] = useState("");
@@ -55,6 +58,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
     [products.data, collator],
   );
   const shownRows = useRowsInSteps(rows);
+  const labels = useLabelSelection(rows);
   const catName = (p: Product) => {
     const c = p.category_id === null ? undefined : byId.get(p.category_id);
     return c ? names.category(c) : "";
@@ -63,6 +67,11 @@ export function ProductsPage({ open: hint }: ScreenProps) {
   const setActive = async (p: Product, active: boolean) => {
     setOpen(null);
     await run((a) => a.setProductActive({ id: p.id, active }).then(() => true), t(active ? "common.saved" : "products.deleted"));
+  };
+
+  const makeBarcode = async (p: Product) => {
+    const made = await run((a) => a.makeBarcode({ id: p.id }));
+    if (made) toast(t("labels.made_barcode", { code: made.code }), "ok");
   };
 
   /** The name not shown first, when the product has two. */
@@ -75,6 +84,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
       ...(can("stock.adjust") && !service ? [{ key: "adjust", label: t("products.adjust"), onPress: () => setOpen({ kind: "stock", product: p }) }] : []),
       // The movements need the catalogue right, which the core checks too.
       ...(edit && !service ? [{ key: "history", label: t("products.history"), onPress: () => setOpen({ kind: "history", product: p }) }] : []),
+      ...(edit && !p.barcode && !service ? [{ key: "barcode", label: t("labels.make_barcode"), onPress: () => void makeBarcode(p) }] : []),
       ...(!edit
         ? []
         : p.active
@@ -84,6 +94,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
   };
 
   const columns: Column<Product>[] = [
+    labels.column,
     { key: "sku", header: t("products.sku"), cell: (p) => <Ltr>{p.sku}</Ltr>, sort: (p) => p.sku },
     {
       key: "name",
@@ -158,6 +169,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           <button type="button" className="btn-ghost" onClick={files.exportProducts} disabled={files.working}>
             {t("common.export")}
           </button>
+          {labels.button}
       </PageHead>
 
       <div className="filters">
@@ -211,6 +223,7 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           onNo={() => setOpen(null)}
         />
       )}
+      {labels.dialog}
       {files.result}
     </div>
   );

@@ -44,8 +44,20 @@ export function useProductFiles(filter: Record<string, unknown>, categories: Rea
       await saveFile(bytes, TEMPLATE_FILE_NAME, XLSX_MEDIA_TYPE);
     });
 
+  /** Rows that bring no barcode may get the shop's own: asked once per import. */
+  const barcodeQuestion = (rows: ProductImportRow[]) => {
+    const without = rows.filter((r) => !r.data.barcode).length;
+    if (without === 0) return null;
+    return {
+      message: t("labels.import_ask", { n: without }),
+      yes: t("labels.import_make"),
+      no: t("labels.import_without"),
+      apply: (all: ProductImportRow[]) => all.map((r) => (r.data.barcode ? r : { ...r, makeBarcode: true })),
+    };
+  };
+
   const importProducts = () =>
-    files.importSheet<ProductImportRow>("products", (batch) => api.importProducts(batch) as Promise<OperationResult>, afterImport);
+    files.importSheet<ProductImportRow>("products", (batch) => api.importProducts(batch) as Promise<OperationResult>, afterImport, barcodeQuestion);
 
   return { working: files.working, result: files.result, exportProducts, downloadTemplate, importProducts };
 }

@@ -26,6 +26,8 @@ import {
   useDayRange,
 } from "../../shell";
 import { ProductSearch } from "../pos/product_search";
+import { LabelDialog, type LabelItem, type LabelProduct } from "../../print/labels";
+import { purchaseLabelItems, type ReceivedLine } from "./purchase_labels";
 import { periodOf } from "./period";
 import { readLines, withProduct, type LineProduct, type PurchaseLine } from "./purchase_lines";
 import "./documents.css";
@@ -39,7 +41,16 @@ export function PurchasesPage(_props: ScreenProps) {
   const { data: rows } = useData<PurchaseRow[]>(() => api.listPurchases(periodOf(picker.range)), [api, picker.range.fromDay, picker.range.toDay, version], []);
   const [editing, setEditing] = useState<PurchaseRow | "new" | null>(null);
   const [deleting, setDeleting] = useState<PurchaseRow | null>(null);
+  const [labels, setLabels] = useState<LabelItem[] | null>(null);
   const removing = useAction();
+
+  /** The purchase's labels, by its quantities. */
+  const openLabels = async (r: PurchaseRow) => {
+    const stored = await run((a) => a.getPurchase(r.id));
+    if (!stored) return;
+    const products = new Map(stored.products.map((p) => [p.id as number, p as unknown as LabelProduct]));
+    setLabels(purchaseLabelItems(stored.lines as unknown as ReceivedLine[], products));
+  };
 
   const columns: Column<PurchaseRow>[] = [
     { key: "number", header: t("invoices.number"), cell: (r) => <Ltr>{r.number}</Ltr>, sort: (r) => r.number },
@@ -60,6 +71,7 @@ export function PurchasesPage(_props: ScreenProps) {
           name={r.number}
           actions={[
             { key: "edit", label: t("common.edit"), onPress: () => setEditing(r) },
+            { key: "labels", label: t("labels.print"), onPress: () => void openLabels(r) },
             { key: "delete", label: t("common.delete"), danger: true, onPress: () => setDeleting(r) },
           ]}
         />
@@ -78,6 +90,7 @@ export function PurchasesPage(_props: ScreenProps) {
         <DayRangePicker {...picker} />
       </section>
       <Table columns={columns} rows={rows} rowKey={(r) => r.id} />
+      {labels && <LabelDialog items={labels} onClose={() => setLabels(null)} />}
       {editing && <PurchaseDialog purchase={editing === "new" ? undefined : editing} onClose={() => setEditing(null)} />}
       {deleting && (
         <ConfirmDialog

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cartFromPayload, repriceCart, type Cart, type CartLine } from "./cart";
+import { addLabelLine, addProduct, cartFromPayload, checkoutLines, EMPTY_CART, relabelLines, repriceCart, type Cart, type CartLine } from "./cart";
 
 const line = (productId: number, unitPrice: number, vatRate = 0): CartLine => ({
   productId,
@@ -40,6 +40,39 @@ describe("bringing a cart to the catalogue's prices", () => {
     const current = new Map(cart.lines.map((l) => [l.productId, product(l.productId, l.unitPrice, l.vatRate)]));
     expect(repriceCart(cart, current)).toEqual({ cart, changes: [] });
     expect(repriceCart(cart, current).cart).toBe(cart);
+  });
+});
+
+describe("scale labels in the cart", () => {
+  const sweets = { ...product(5, 1200, 500), unit: "kg" };
+  const label = (code: string, qty: number, discount: number) => ({ code, qty, discount });
+
+  it("adds a weight to the product's line, and each price label as a line of its own", () => {
+    let cart = addProduct(EMPTY_CART, sweets, 750);
+    cart = addLabelLine(cart, sweets, label("2200070009350", 743, 2));
+    cart = addLabelLine(cart, sweets, label("2200070009350", 743, 2));
+    cart = addProduct(cart, sweets, 500);
+    expect(cart.lines.map((l) => [l.qty, l.discount, l.label])).toEqual([
+      [1250, 0, undefined],
+      [743, 2, "2200070009350"],
+      [743, 2, "2200070009350"],
+    ]);
+    expect(checkoutLines(cart)[1]).toEqual({ productId: 5, qty: 743, discount: 2, label: "2200070009350" });
+    expect(checkoutLines(cart)[0]).not.toHaveProperty("label");
+    // A held cart keeps its labels.
+    expect(cartFromPayload(JSON.parse(JSON.stringify(cart))).lines.map((l) => l.label)).toEqual([undefined, "2200070009350", "2200070009350"]);
+    expect(cartFromPayload({ lines: [{ ...cart.lines[1], label: "22<script>" }] }).lines[0]).not.toHaveProperty("label");
+  });
+
+  it("takes the label's line as the core reads it now, and reports a label it no longer reads", () => {
+    const cart = addLabelLine(addLabelLine(EMPTY_CART, sweets, label("A", 743, 2)), sweets, label("B", 500, 0));
+    const { cart: next, gone } = relabelLines(cart, new Map([["A", { qty: 720, discount: 1 }], ["B", null]]));
+    expect(next.lines.map((l) => [l.qty, l.discount])).toEqual([
+      [720, 1],
+      [500, 0],
+    ]);
+    expect(gone).toEqual(["P5"]);
+    expect(relabelLines(cart, new Map([["A", { qty: 743, discount: 2 }]])).cart).toBe(cart);
   });
 });
 

@@ -1,4 +1,5 @@
-// The till's cart: one line per product in the order first added. Pure
+// The till's cart: one line per product in the order first added, and one
+// more for each price label scanned (its price is the label's). Pure
 // functions over plain records; the same record is the payload of a held cart.
 import { isMeasuredUnit, type Money, type Quantity } from "../../core/units";
 import type { ProductRow } from "../../api";
@@ -16,6 +17,8 @@ export interface CartLine {
   unitPrice: Money;
   vatRate: number;
   discount: Money;
+  /** A price label's code: the line's quantity and discount are the label's, never edited. */
+  label?: string;
 }
 
 export interface Cart {
@@ -38,9 +41,18 @@ export function productName(p: { name: string; name_ar?: string | null }): strin
  * a new one starts at 1. A code that carries its quantity adds that instead.
  */
 export function addProduct(cart: Cart, product: PosProduct, qty: Quantity = 1000): Cart {
-  const index = cart.lines.findIndex((l) => l.productId === product.id);
+  const index = cart.lines.findIndex((l) => l.productId === product.id && l.label === undefined);
   if (index >= 0) return updateLine(cart, index, { qty: cart.lines[index].qty + qty });
-  const line: CartLine = {
+  return { ...cart, lines: [...cart.lines, newLine(product, qty, 0)] };
+}
+
+/** A price label's own line, at the quantity its price buys with the label's discount. */
+export function addLabelLine(cart: Cart, product: PosProduct, label: { code: string; qty: Quantity; discount: Money }): Cart {
+  return { ...cart, lines: [...cart.lines, { ...newLine(product, label.qty, label.discount), label: label.code }] };
+}
+
+function newLine(product: PosProduct, qty: Quantity, discount: Money): CartLine {
+  return {
     productId: product.id,
     name: productName(product),
     nameEn: product.name,
@@ -48,9 +60,8 @@ export function addProduct(cart: Cart, product: PosProduct, qty: Quantity = 1000
     qty,
     unitPrice: product.price_sell,
     vatRate: product.vat_rate,
-    discount: 0,
+    discount,
   };
-  return { ...cart, lines: [...cart.lines, line] };
 }
 
 export function updateLine(cart: Cart, index: number, patch: Partial<Pick<CartLine, "qty" | "discount">>): Cart {
@@ -74,7 +85,7 @@ export function steppedQty(line: CartLine, direction: 1 | -1): Quantity {
 
 /** The record `checkout` receives: never a price. */
 export function checkoutLines(cart: Cart) {
-  return cart.lines.map((l) => ({ productId: l.productId, qty: l.qty, discount: l.discount }));
+  return cart.lines.map((l) => ({ productId: l.productId, qty: l.qty, discount: l.discount, ...(l.label === undefined ? {} : { label: l.label }) }));
 }
 
 /** Reads a held cart's payload defensively: anything malformed is left out. */
@@ -95,11 +106,37 @@ export function cartFromPayload(payload: unknown): Cart {
       unitPrice: int(l.unitPrice, 0) ?? 0,
       vatRate: int(l.vatRate, 0) ?? 0,
       discount: int(l.discount, 0) ?? 0,
+      ...(typeof l.label === "string" && /^\d{1,64}$/.test(l.label) ? { label: l.label } : {}),
     });
   }
   const c = record.customer as Cart["customer"] | undefined;
   const customer = c && int(c.id, 1) !== undefined && typeof c.name === "string" ? { id: c.id, name: c.name } : null;
   return { lines, invoiceDiscount: int(record.invoiceDiscount, 0) ?? 0, customer };
+}
+
+/**
+ * Price labels' lines at what their labels buy now (`reads`, by code, as the
+ * core reads them at the current prices); a label the core no longer reads is
+ * reported as gone and its line kept for the cashier to remove.
+ */
+export function relabelLines(
+  cart: Cart,
+  reads: ReadonlyMap<string, { qty: Quantity; discount: Money } | null>,
+): { cart: Cart; gone: string[] } {
+  const gone: string[] = [];
+  let changed = false;
+  const lines = cart.lines.map((line) => {
+    if (line.label === undefined || !reads.has(line.label)) return line;
+    const read = reads.get(line.label);
+    if (!read) {
+      gone.push(line.name);
+      return line;
+    }
+    if (read.qty === line.qty && read.discount === line.discount) return line;
+    changed = true;
+    return { ...line, qty: read.qty, discount: read.discount };
+  });
+  return { cart: changed ? { ...cart, lines } : cart, gone };
 }
 
 export interface PriceChange {

@@ -117,6 +117,7 @@ const CartRow = memo(function CartRow({
 }) {
   const { t } = useTexts();
   const lineName = useNames().stored({ name: line.name, name_en: line.nameEn });
+  const fromLabel = line.label !== undefined;
   return (
     <div role="row" className="cart-row cart-line" data-product={line.productId}>
       <span role="cell" className="c-remove">
@@ -128,45 +129,55 @@ const CartRow = memo(function CartRow({
         <span className="line-name" title={lineName} dir="auto">
           {lineName}
         </span>
+        {fromLabel && <span className="line-label">{t("labels.price_label")}</span>}
       </span>
       <span role="cell" className="c-qty">
-        <span className="qty-editor">
-          <button type="button" className="qty-step" aria-label={`− ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, -1))}>
-            −
-          </button>
-          <CommitField
-            className="qty-field"
-            label={`${t("common.qty")} ${lineName}`}
-            shown={formatQty(line.qty)}
-            read={(text) => readTypedQty(text, line.unit)}
-            onCommit={(qty) => actions.setQty(index, qty, true)}
-            onEnter={actions.done}
-            onRefused={actions.refused}
-          />
-          <button type="button" className="qty-step" aria-label={`+ ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, 1))}>
-            +
-          </button>
-        </span>
+        {/* A price label's quantity is what its price buys: it is not edited. */}
+        {fromLabel ? (
+          <Ltr className="qty-fixed">{formatQty(line.qty)}</Ltr>
+        ) : (
+          <span className="qty-editor">
+            <button type="button" className="qty-step" aria-label={`− ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, -1))}>
+              −
+            </button>
+            <CommitField
+              className="qty-field"
+              label={`${t("common.qty")} ${lineName}`}
+              shown={formatQty(line.qty)}
+              read={(text) => readTypedQty(text, line.unit)}
+              onCommit={(qty) => actions.setQty(index, qty, true)}
+              onEnter={actions.done}
+              onRefused={actions.refused}
+            />
+            <button type="button" className="qty-step" aria-label={`+ ${lineName}`} onClick={() => actions.setQty(index, steppedQty(line, 1))}>
+              +
+            </button>
+          </span>
+        )}
       </span>
       <span role="cell" className="c-price num">
         <Ltr>{formatMoney(line.unitPrice)}</Ltr>
       </span>
       {showDiscount && (
         <span role="cell" className="c-disc">
-          <CommitField
-            className="discount-field"
-            label={`${t("pos.line_discount")} ${lineName}`}
-            placeholder="0.000"
-            shown={line.discount === 0 ? "" : formatMoneyPlain(line.discount)}
-            read={(text) => {
-              const value = readTypedMoney(text, true);
-              if (value < 0) throw new Error("negative");
-              return value;
-            }}
-            onCommit={(discount) => actions.setDiscount(index, discount)}
-            onEnter={actions.done}
-            onRefused={actions.refused}
-          />
+          {fromLabel ? (
+            <Ltr className="discount-fixed">{line.discount === 0 ? "" : formatMoneyPlain(line.discount)}</Ltr>
+          ) : (
+            <CommitField
+              className="discount-field"
+              label={`${t("pos.line_discount")} ${lineName}`}
+              placeholder="0.000"
+              shown={line.discount === 0 ? "" : formatMoneyPlain(line.discount)}
+              read={(text) => {
+                const value = readTypedMoney(text, true);
+                if (value < 0) throw new Error("negative");
+                return value;
+              }}
+              onCommit={(discount) => actions.setDiscount(index, discount)}
+              onEnter={actions.done}
+              onRefused={actions.refused}
+            />
+          )}
         </span>
       )}
       <span role="cell" className="c-total num line-total" title={total === undefined ? undefined : formatMoney(total)}>
@@ -219,7 +230,7 @@ export function CartTable({
             const computed = figures.totals?.lines[index];
             return (
               <CartRow
-                key={line.productId}
+                key={line.label === undefined ? line.productId : `${line.productId}:${line.label}:${index}`}
                 line={line}
                 index={index}
                 total={computed ? computed.net + computed.vat : undefined}

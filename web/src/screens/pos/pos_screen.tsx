@@ -16,7 +16,7 @@ import { OpenShiftView } from "../shift/open_shift_view";
 import { ZReportDialog } from "../shift/z_report_dialog";
 import { useAction } from "../../shell/action";
 import { formatQty, type Quantity } from "../../core/units";
-import { addProduct, EMPTY_CART, removeLine, repriceCart, updateLine, type Cart } from "./cart";
+import { addLabelLine, addProduct, EMPTY_CART, relabelLines, removeLine, repriceCart, updateLine, type Cart } from "./cart";
 import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
 import { SaleSender } from "./checkout_flow";
@@ -28,7 +28,7 @@ import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
 import { scannerOf } from "../../shell/scanner_burst";
 import { useScanner } from "./scanner";
-import { ProductSearch, type ProductSearchHandle } from "./product_search";
+import { ProductSearch, type ProductSearchHandle, type ScannedExtra } from "./product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
 import { useCustomerDisplay } from "./customer_display_feed";
@@ -52,6 +52,11 @@ const SHORTCUTS: [string, string][] = [
   ["F9", "pos.pay"],
 ];
 
+/** The cart with a picked product: one more unit, a weight label's weight, or a price label's own line. */
+function withScanned(cart: Cart, product: ProductRow, scanned?: ScannedExtra): Cart {
+  return scanned?.label ? addLabelLine(cart, product, scanned.label) : addProduct(cart, product, scanned?.qty);
+}
+
 /** A label without its trailing key name in parentheses: "Pay (F9)" → "Pay". */
 const withoutKey = (label: string) => label.replace(/\s*\(F\d+\)\s*$/, "");
 
@@ -74,7 +79,7 @@ export function PosScreen(_props: ScreenProps) {
   const [askQty, setAskQty] = useState<{ index: number; qty: Quantity; message: string } | null>(null);
   /** Set while a sale is being recorded: scans meanwhile wait for the next cart. */
   const paying = useRef(false);
-  const waiting = useRef<{ product: ProductRow; qty?: Quantity }[]>([]);
+  const waiting = useRef<{ product: ProductRow; scanned?: ScannedExtra }[]>([]);
   // Coming back to a cart in progress shows it.
   const [tab, setTab] = useState<"tiles" | "cart">(() => (cartOf(user.id).lines.length > 0 ? "cart" : "tiles"));
   const { data: shift } = useData<ShiftRow | null | undefined>(
@@ -93,19 +98,19 @@ export function PosScreen(_props: ScreenProps) {
   const focusScan = useCallback(() => search.current?.focus(), []);
 
   const add = useCallback(
-    (product: ProductRow, fromSearch: boolean, qty?: Quantity) => {
+    (product: ProductRow, fromSearch: boolean, scanned?: ScannedExtra) => {
       if (paying.current) {
-        waiting.current.push({ product, qty });
+        waiting.current.push({ product, scanned });
         return;
       }
-      setCart((c) => addProduct(c, product, qty));
+      setCart((c) => withScanned(c, product, scanned));
       if (fromSearch) setTab("cart");
     },
     [setCart],
   );
 
   const addFromTile = useCallback((p: ProductRow) => add(p, false), [add]);
-  const addFromSearch = useCallback((p: ProductRow, qty?: Quantity) => add(p, true, qty), [add]);
+  const addFromSearch = useCallback((p: ProductRow, scanned?: ScannedExtra) => add(p, true, scanned), [add]);
 
   /** A typed quantity above the stock on hand, or above 9,999, is asked about first. */
   const typedQty = async (index: number, qty: Quantity) => {
@@ -138,16 +143,25 @@ export function PosScreen(_props: ScreenProps) {
     [setCart, focusScan, toast, errText],
   );
 
+  /** Each price label's line as the core reads its label now; null for one it no longer sells. */
+  const labelReads = async (c: Cart) => {
+    const codes = [...new Set(c.lines.flatMap((l) => (l.label === undefined ? [] : [l.label])))];
+    const reads = await Promise.all(codes.map((code) => api.readCode(code).then((r) => r?.label ?? null, () => null)));
+    return new Map(codes.map((code, i) => [code, reads[i]]));
+  };
+
   /** The cart with every line at the catalogue's current price and VAT; the cashier is told what changed. */
   const reprice = async (c: Cart): Promise<Cart> => {
     if (c.lines.length === 0) return c;
     try {
       const rows = (await api.productsByIds([...new Set(c.lines.map((l) => l.productId))])) as ProductRow[];
-      const { cart: next, changes } = repriceCart(c, new Map(rows.map((r) => [r.id, r])));
+      const { cart: priced, changes } = repriceCart(c, new Map(rows.map((r) => [r.id, r])));
+      const { cart: next, gone } = relabelLines(priced, await labelReads(priced));
       const names = (kind: "gone" | "changed") =>
         changes.filter((x) => (kind === "gone") === (x.kind === "gone")).map((x) => x.name).join("، ");
       if (names("changed")) toast(t("pos.prices_changed", { names: names("changed") }), "info");
       if (names("gone")) toast(t("pos.unavailable", { names: names("gone") }), "error");
+      if (gone.length > 0) toast(t("pos.unavailable", { names: gone.join("، ") }), "error");
       return next;
     } catch (err) {
       // The core prices the sale from the catalogue anyway; a failed re-read only keeps the shown prices.
@@ -194,7 +208,7 @@ export function PosScreen(_props: ScreenProps) {
       } finally {
         paying.current = false;
         const scanned = waiting.current.splice(0);
-        if (scanned.length > 0) setCart((c) => scanned.reduce((next, s) => addProduct(next, s.product, s.qty), c));
+        if (scanned.length > 0) setCart((c) => scanned.reduce((next, s) => withScanned(next, s.product, s.scanned), c));
       }
     });
 
@@ -292,6 +306,7 @@ export function PosScreen(_props: ScreenProps) {
           autoFocus
           onPick={addFromSearch}
           onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
+          onRefused={(code, err) => toast(`${errText(err)}: ${code}`, "error")}
         />
       </div>
       <div className="pos-body" ref={setBodyEl}>

@@ -1,15 +1,16 @@
 // The product search box of the till and the purchase form: suggestions while
 // typing, Enter for a scanned code, and the focus kept for scanner bursts.
 import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { formatQty, type Quantity } from "../../core/units";
+import { formatQty } from "../../core/units";
 import type { ProductRow } from "../../api";
+import { isAppError } from "../../i18n";
 import { useApp } from "../../shell/app_context";
 import { isDialogOpen } from "../../shell/dialog";
 import { useTexts } from "../../shell/language";
 import { Money } from "../../shell/amount";
 import { Ltr } from "../../shell/ltr";
 import { useNames } from "../../shell/names";
-import { itemForCode } from "./scanned_item";
+import { itemForCode, type ScannedItem } from "./scanned_item";
 
 export const SEARCH_DEBOUNCE_MS = 120;
 export const SUGGESTION_LIMIT = 12;
@@ -22,10 +23,14 @@ export interface ProductSearchHandle {
   scan(code: string): void;
 }
 
+/** What a scanned code carried besides its product (a scale label's weight or price). */
+export type ScannedExtra = Omit<ScannedItem, "product">;
+
 export interface ProductSearchProps {
-  /** `qty`: a quantity the scanned code carried. */
-  onPick: (product: ProductRow, qty?: Quantity) => void;
+  onPick: (product: ProductRow, scanned?: ScannedExtra) => void;
   onNotFound?: (code: string) => void;
+  /** A code that names a product but cannot be sold as read (a scale label's misread); else it is not found. */
+  onRefused?: (code: string, error: unknown) => void;
   placeholder?: string;
   autoFocus?: boolean;
   ref?: Ref<ProductSearchHandle>;
@@ -38,7 +43,7 @@ interface Suggestions {
 
 const NONE: Suggestions = { text: "", items: [] };
 
-export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref }: ProductSearchProps) {
+export function ProductSearch({ onPick, onNotFound, onRefused, placeholder, autoFocus, ref }: ProductSearchProps) {
   const { api, errText } = useApp();
   const { t, lang } = useTexts();
   const names = useNames();
@@ -50,8 +55,8 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
   const listRequest = useRef(0);
   // Enter lookups run one after another, so a burst of scans lands in scan order.
   const lookups = useRef<Promise<void>>(Promise.resolve());
-  const callbacks = useRef({ onPick, onNotFound });
-  callbacks.current = { onPick, onNotFound };
+  const callbacks = useRef({ onPick, onNotFound, onRefused });
+  callbacks.current = { onPick, onNotFound, onRefused };
 
   useImperativeHandle(ref, () => ({
     focus: () => input.current?.focus(),
@@ -99,8 +104,8 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
     setList(NONE);
   };
 
-  const pick = (product: ProductRow, qty?: Quantity) => {
-    callbacks.current.onPick(product, qty);
+  const pick = (product: ProductRow, scanned?: ScannedExtra) => {
+    callbacks.current.onPick(product, scanned);
     // A scan while a dialog is open leaves the focus in the dialog.
     if (!isDialogOpen()) input.current?.focus();
   };
@@ -108,16 +113,23 @@ export function ProductSearch({ onPick, onNotFound, placeholder, autoFocus, ref 
   /** The first of `codes` that matches is picked, else `shown` (a suggestion); else the first is not found. */
   const lookUp = (codes: string[], shown: ProductRow | undefined) => {
     lookups.current = lookups.current.then(async () => {
+      let tried = codes[0];
       try {
         for (const code of codes) {
+          tried = code;
           const found = await itemForCode(api, code);
-          if (found) return pick(found.product, found.qty);
+          if (found) {
+            const { product, ...scanned } = found;
+            return pick(product, scanned);
+          }
         }
         if (shown) return pick(shown);
         callbacks.current.onNotFound?.(codes[0]);
       } catch (err) {
         console.error(err);
-        callbacks.current.onNotFound?.(codes[0]);
+        const { onRefused, onNotFound } = callbacks.current;
+        if (onRefused && isAppError(err)) onRefused(tried, err);
+        else onNotFound?.(codes[0]);
       }
     });
   };

@@ -2,7 +2,8 @@
 import { useRef, useState, type FormEvent } from "react";
 import { MIN_BACKUP_PASSWORD } from "../../api";
 import { formatDate } from "../../core/units";
-import { chooseFile, ConfirmDialog, Field, Ltr, useAction, useApp, useData, useSaveFile, useTexts, useToast } from "../../shell";
+import { chooseFile, ConfirmDialog, Field, Ltr, snapshotHolds, useAction, useApp, useData, useSaveFile, useTexts, useToast } from "../../shell";
+import type { SnapshotEntry } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
 
@@ -24,7 +25,7 @@ export function BackupTab() {
   const backupField = useRef<HTMLDivElement>(null);
   const backup = useAction();
   const restoring = useAction();
-  const { data: days } = useData<string[]>(() => api.snapshotDays(), [api], []);
+  const { data: snapshots } = useData<SnapshotEntry[]>(() => api.snapshots(), [api], []);
   const shopName = String(settings.shop_name || settings.shop_name_ar || "");
 
   const makeBackup = (event: FormEvent) => {
@@ -128,16 +129,20 @@ export function BackupTab() {
         >
           {t("settings.restore")} <Ltr>(.qantelbak)</Ltr>
         </button>
-        {days.length > 0 && (
+        {snapshots.length > 0 && (
           <>
             <hr />
-            <h3>{t("settings.auto_snapshots", { n: days.length })}</h3>
+            <h3>{t("settings.auto_snapshots", { n: snapshots.length })}</h3>
             <ul className="snapshot-list">
-              {days.map((day) => {
+              {snapshots.map(({ day, label: holds }) => {
                 const label = t("settings.snapshot_day", { day: formatDate(day, lang) });
+                const what = snapshotHolds(t, holds);
                 return (
                   <li key={day}>
-                    <span>{label}</span>
+                    <span className="snapshot-what">
+                      <span>{label}</span>
+                      {what && <small className="muted">{what}</small>}
+                    </span>
                     <button
                       type="button"
                       className="btn-ghost"

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { decideMode, PageHead, Tabs, useApp, useTexts, type ScreenProps } from "../../shell";
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
+import { BarcodesTab } from "./barcodes_tab";
 import { DevicesTab } from "./devices_tab";
 import { PrintersTab } from "./printers_tab";
 import { shownTabs, startTab, type SettingsTab } from "./settings_tabs";
@@ -23,6 +24,7 @@ export function SettingsPage({ open }: ScreenProps) {
       <Tabs tabs={tabs.map((key) => ({ key, label: t(`settings.${key}`) }))} current={tab} onChange={setTab} label={t("nav.settings")}>
         {tab === "shop" && <ShopTab />}
         {tab === "printers" && <PrintersTab />}
+        {tab === "barcodes" && <BarcodesTab />}
         {tab === "users" && <UsersTab />}
         {tab === "devices" && <DevicesTab />}
         {tab === "backup" && <BackupTab />}

@@ -6,9 +6,9 @@ const as = (role: string) => (p: string) => hasPermission(role, p);
 
 describe("settings tabs", () => {
   it.each([
-    ["manager", true, true, ["shop", "printers", "users", "devices", "backup", "audit"]],
-    ["manager", true, false, ["shop", "printers", "users", "backup", "audit"]],
-    ["manager", false, false, ["shop", "printers", "users", "audit"]],
+    ["manager", true, true, ["shop", "printers", "barcodes", "users", "devices", "backup", "audit"]],
+    ["manager", true, false, ["shop", "printers", "barcodes", "users", "backup", "audit"]],
+    ["manager", false, false, ["shop", "printers", "barcodes", "users", "audit"]],
     ["cashier", true, true, []],
   ] as const)("%s, local database %s, host %s", (role, localDatabase, inHost, tabs) => {
     expect(shownTabs({ can: as(role), localDatabase, inHost })).toEqual(tabs);

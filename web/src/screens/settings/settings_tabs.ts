@@ -1,5 +1,5 @@
 // Which settings tabs a user sees here, and which one the screen opens on.
-export const SETTINGS_TABS = ["shop", "printers", "users", "devices", "backup", "audit"] as const;
+export const SETTINGS_TABS = ["shop", "printers", "barcodes", "users", "devices", "backup", "audit"] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];
 
 export interface TabContext {
@@ -15,6 +15,7 @@ export function shownTabs({ can, localDatabase, inHost }: TabContext): SettingsT
     switch (tab) {
       case "shop":
       case "printers":
+      case "barcodes":
         return can("settings");
       case "users":
         return can("users.manage");

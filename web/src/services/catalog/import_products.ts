@@ -8,7 +8,8 @@ import type { Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { isAppError, writeAudit } from "../../core/base";
 import { formatQty } from "../../core/units";
-import { createProduct, updateProduct } from "./products";
+import { nextInstoreCode } from "./instore_codes";
+import { createProduct, getProduct, updateProduct } from "./products";
 
 export interface ImportResult {
   created: number;
@@ -25,6 +26,8 @@ const FIELD_OF_CODE: Record<string, string> = {
   sku_taken: "sku",
   barcode_taken: "barcode",
   barcode_invalid: "barcode",
+  scale_code_taken: "scale_code",
+  scale_code_invalid: "scale_code",
   unit_invalid: "unit",
   vat_invalid: "vat",
   qty_invalid: "stock",
@@ -52,7 +55,7 @@ export async function importProducts(ctx: OpContext, rows: unknown): Promise<Imp
   const { q } = ctx;
   const result: ImportResult = { created: 0, updated: 0, errors: [], notes: [] };
   for (const entry of Array.isArray(rows) ? rows : []) {
-    const { row, data } = (typeof entry === "object" && entry !== null ? entry : {}) as { row?: unknown; data?: unknown };
+    const { row, data, makeBarcode } = (typeof entry === "object" && entry !== null ? entry : {}) as { row?: unknown; data?: unknown; makeBarcode?: unknown };
     const { stock, opening_qty, category, ...record } = (typeof data === "object" && data !== null ? data : {}) as Record<string, unknown>;
     const sheetStock = stock ?? opening_qty;
     // A savepoint per row: a row that fails half-way leaves nothing behind, its new category included.
@@ -69,6 +72,10 @@ export async function importProducts(ctx: OpContext, rows: unknown): Promise<Imp
           "ORDER BY sku = ? DESC, id LIMIT 1",
         [sku, sku, barcode, barcode, sku],
       );
+      // Asked for: a product that ends up without a barcode gets an in-store one.
+      if (makeBarcode === true && barcode === null && (!match || (await getProduct(q, match.id))?.barcode === null)) {
+        record.barcode = await nextInstoreCode(q);
+      }
       if (match) {
         const updated = await updateProduct(ctx, { id: match.id, patch: record });
         if (Number.isSafeInteger(sheetStock) && sheetStock !== updated.stock_qty && updated.unit !== "service") {

@@ -10,6 +10,8 @@ import { importProducts } from "./import_products";
 import { findByCode, listProducts, lowStockOf, productsByIds, stockHistory } from "./product_queries";
 import { createProduct, setProductActive, updateProduct } from "./products";
 import { adjustStock, setCountedStock } from "./stock_adjust";
+import { makeBarcode } from "./instore_codes";
+import { readCode } from "./scale_codes";
 
 export const catalogOperations = {
   listProducts: (ctx, arg) => {
@@ -21,6 +23,8 @@ export const catalogOperations = {
     });
   },
   findByCode: (ctx, arg) => findByCode(ctx.q, arg),
+  readCode: (ctx, arg) => readCode(ctx.q, arg),
+  makeBarcode: (ctx, arg) => makeBarcode(ctx, arg),
   productsByIds: (ctx, arg) => productsByIds(ctx.q, arg),
   listCategories: (ctx) => listCategories(ctx.q),
   stockHistory: (ctx, arg) => stockHistory(ctx.q, arg),

@@ -2,6 +2,7 @@
 // before anything is written.
 import { AppError } from "../../core/base";
 import { argFields } from "../../core/ops";
+import { canonicalScaleCode } from "../../core/codes";
 import { isQtyForUnit, isUnit } from "../../core/units";
 
 export interface ProductFields {
@@ -17,6 +18,8 @@ export interface ProductFields {
   low_stock_threshold: number;
   warranty_months: number;
   image: string;
+  /** The item code a label scale prints for it (digits, no leading zeros); null for none. */
+  scale_code: string | null;
 }
 
 export const PRODUCT_FIELDS: readonly (keyof ProductFields)[] = [
@@ -32,11 +35,13 @@ export const PRODUCT_FIELDS: readonly (keyof ProductFields)[] = [
   "low_stock_threshold",
   "warranty_months",
   "image",
+  "scale_code",
 ];
 
 export const MAX_IMAGE_CHARS = 200000;
 const IMAGE_PATTERN = /^data:image\/(?:jpeg|png|webp);base64,((?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?)$/;
 const BARCODE_PATTERN = /^[\x21-\x7e]{1,64}$/;
+const SCALE_CODE_PATTERN = /^\d{1,10}$/;
 
 export interface ProductInput {
   /** The keys present in the input, checked and normalised. */
@@ -96,6 +101,11 @@ const FIELD_READERS: { [K in keyof ProductFields]: (value: unknown) => ProductFi
   low_stock_threshold: (v) => integerIn(v, 0, Number.MAX_SAFE_INTEGER, "qty_invalid"),
   warranty_months: (v) => integerIn(v, 0, 600, "warranty_invalid"),
   image: readImage,
+  scale_code: (v) => {
+    const text = optionalText(v, "scale_code_invalid");
+    if (text !== null && !SCALE_CODE_PATTERN.test(text)) throw new AppError("scale_code_invalid");
+    return text === null ? null : canonicalScaleCode(text);
+  },
 };
 
 const CREATE_DEFAULTS: Omit<ProductFields, "name" | "price_sell"> = {
@@ -109,6 +119,7 @@ const CREATE_DEFAULTS: Omit<ProductFields, "name" | "price_sell"> = {
   low_stock_threshold: 0,
   warranty_months: 0,
   image: "",
+  scale_code: null,
 };
 
 /** Checks an input; on create the missing keys take their defaults and name and price are required. */

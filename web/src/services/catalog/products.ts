@@ -20,14 +20,17 @@ export async function getProduct(q: Query, id: unknown): Promise<ProductRow | un
   return q.get<ProductRow>("SELECT * FROM products WHERE id = ?", [id as number]);
 }
 
-/** Fails with "sku_taken" or "barcode_taken" when another product holds the code. */
-async function ensureCodesFree(q: Query, sku: string, barcode: string | null, exceptId: number | null) {
+/** Fails with "sku_taken", "barcode_taken" or "scale_code_taken" when another product holds the code. */
+async function ensureCodesFree(q: Query, { sku, barcode, scale_code }: ProductFields, exceptId: number | null) {
   const other = exceptId ?? -1;
   if (await q.get("SELECT 1 FROM products WHERE sku = ? AND id <> ?", [sku, other])) {
     throw new AppError("sku_taken");
   }
   if (barcode !== null && (await q.get("SELECT 1 FROM products WHERE barcode = ? AND id <> ?", [barcode, other]))) {
     throw new AppError("barcode_taken");
+  }
+  if (scale_code !== null && (await q.get("SELECT 1 FROM products WHERE scale_code = ? AND id <> ?", [scale_code, other]))) {
+    throw new AppError("scale_code_taken");
   }
 }
 
@@ -44,7 +47,7 @@ export async function createProduct(ctx: OpContext, raw: unknown): Promise<Produ
   const { fields, openingQty, rawName } = readProductInput(raw, "create");
   const record = fields as ProductFields;
   if (record.sku === "") record.sku = await freeAutomaticSku(q);
-  await ensureCodesFree(q, record.sku, record.barcode, null);
+  await ensureCodesFree(q, record, null);
   const now = timestamp(ctx.clock());
   const columns = [...PRODUCT_FIELDS, "created_at", "updated_at"];
   const { lastId } = await q.run(
@@ -78,7 +81,7 @@ export async function updateProduct(ctx: OpContext, arg: unknown): Promise<Produ
     if (key === "sku" && value === "") continue;
     (next as unknown as Record<string, unknown>)[key] = value;
   }
-  await ensureCodesFree(q, next.sku, next.barcode, old.id);
+  await ensureCodesFree(q, next, old.id);
 
   const diff: Record<string, [unknown, unknown]> = {};
   for (const key of PRODUCT_FIELDS) {

@@ -4,6 +4,7 @@ import { closeNewInvoices, openNewInvoice } from "../../core/db";
 import type { OpContext } from "../../core/ops";
 import { AppError, writeAudit } from "../../core/base";
 import { businessDay, computeCartTotals, isQtyForUnit, timestamp } from "../../core/units";
+import { checkLabelLine } from "../catalog/scale_codes";
 import { recordStockMovement } from "../catalog/stock_movements";
 import { readInvoice, type FullInvoice } from "./invoices";
 import { settlePayments } from "./payments";
@@ -19,6 +20,7 @@ interface CatalogueEntry {
   warranty_months: number;
   unit: string;
   active: number;
+  scale_code: string | null;
 }
 
 export interface Cart {
@@ -32,10 +34,14 @@ export interface Cart {
 const entries = (value: unknown): Record<string, unknown>[] =>
   Array.isArray(value) ? value.map((v) => (typeof v === "object" && v !== null ? v : {})) : [];
 
-/** Whether the cart asks for any discount, so that its seller needs "pos.discount". */
+/**
+ * Whether the cart asks for any discount, so that its seller needs
+ * "pos.discount". A price label's line is not counted: its discount is the
+ * label's, which `checkout` checks.
+ */
 export function cartHasDiscount(cart: Cart): boolean {
   const positive = (v: unknown) => typeof v === "number" && v > 0;
-  return positive(cart.invoiceDiscount) || entries(cart.lines).some((line) => positive(line.discount));
+  return positive(cart.invoiceDiscount) || entries(cart.lines).some((line) => line.label === undefined && positive(line.discount));
 }
 
 export function cartPaysOnCredit(cart: Cart): boolean {
@@ -61,7 +67,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
     if (!product) {
       product = Number.isSafeInteger(id)
         ? await q.get<CatalogueEntry>(
-            "SELECT id, name, name_ar, price_sell, price_cost, vat_rate, warranty_months, unit, active FROM products WHERE id = ?",
+            "SELECT id, name, name_ar, price_sell, price_cost, vat_rate, warranty_months, unit, active, scale_code FROM products WHERE id = ?",
             [id as number],
           )
         : undefined;
@@ -70,6 +76,7 @@ export async function checkout(ctx: OpContext, cart: Cart): Promise<FullInvoice>
     }
     // Counted units sell whole: 1.5 pieces is refused, 1.5 kg is fine.
     if (Number.isSafeInteger(line.qty) && !isQtyForUnit(line.qty, product.unit)) throw new AppError("qty_invalid");
+    if (line.label !== undefined) await checkLabelLine(q, { label: line.label, qty: line.qty, discount: line.discount }, product);
     lines.push({
       product,
       qty: line.qty as number,

@@ -2,6 +2,7 @@
 import { AppError, writeAudit } from "../../core/base";
 import type { Query } from "../../core/db";
 import type { OpContext } from "../../core/ops";
+import { DEFAULT_INSTORE_PREFIX, DEFAULT_SCALE_FORMATS, instorePrefixProblem, scaleFormatsProblem, type ScaleFormat } from "../../core/codes";
 
 export interface Settings {
   shop_name: string;
@@ -24,6 +25,10 @@ export interface Settings {
   scanner_min_length: number;
   /** …each at most this many ms after the last, ending in Enter. */
   scanner_max_gap_ms: number;
+  /** How the shop's label scales lay out their codes, tried longest prefix first. */
+  scale_formats: ScaleFormat[];
+  /** The leading digits of the barcodes the shop makes itself. */
+  instore_prefix: string;
   /** Screens show product and shop names in the interface's language where both exist (else Arabic first). */
   names_in_ui_language: boolean;
   /** The item names a receipt prints: "ar" (the stored name), "en", or "both" on two lines. */
@@ -51,6 +56,8 @@ export const SETTING_DEFAULTS: Readonly<Settings> = Object.freeze({
   warranty_paper: "A5",
   scanner_min_length: 6,
   scanner_max_gap_ms: 35,
+  scale_formats: DEFAULT_SCALE_FORMATS as ScaleFormat[],
+  instore_prefix: DEFAULT_INSTORE_PREFIX,
   names_in_ui_language: false,
   receipt_item_names: "ar",
 });
@@ -77,6 +84,8 @@ const RULES: Partial<Record<SettingKey, (value: never) => string | undefined>> =
   warranty_paper: (v: string) => (v === "A5" || v === "A4" ? undefined : "invalid"),
   scanner_min_length: (v: number) => (isSafeBetween(v, 4, 32) ? undefined : "invalid"),
   scanner_max_gap_ms: (v: number) => (isSafeBetween(v, 10, 500) ? undefined : "invalid"),
+  scale_formats: (v: unknown) => scaleFormatsProblem(v),
+  instore_prefix: (v: string) => instorePrefixProblem(v, []),
   receipt_item_names: (v: string) => (v === "ar" || v === "en" || v === "both" ? undefined : "invalid"),
 };
 
@@ -112,6 +121,10 @@ function validatedChanges(patch: unknown): [SettingKey, unknown][] {
 export async function saveSettings(ctx: OpContext, patch: unknown): Promise<Settings> {
   const changes = validatedChanges(patch);
   const before = await getSettings(ctx.q);
+  // The shop's own codes must never read as a scale's label.
+  const after = { ...before, ...Object.fromEntries(changes) } as Settings;
+  const claimed = instorePrefixProblem(after.instore_prefix, after.scale_formats);
+  if (claimed) throw new AppError(claimed);
   const diff: Record<string, [unknown, unknown]> = {};
   for (const [key, value] of changes) {
     const text = JSON.stringify(value);

@@ -2,7 +2,8 @@
 // https address, its "/api" requests answered by a main station's real LAN
 // handler running here on real SQLite. (The real host's listener in front of
 // it is covered by lan_device_host.test.ts.)
-import { readFileSync, existsSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page, Route } from "playwright-core";
@@ -15,8 +16,10 @@ import { LanHost } from "../web/src/lan/lan_host";
 import { dispatch } from "../web/src/core/ops";
 import { buildPages, launchChromium, screenshotPath } from "./lib/preview";
 import { CASHIER, shopImage } from "./lib/shop_fixture";
+import { canFakeCamera, fakeCameraOf } from "./lib/fake_camera";
 
 const ORIGIN = "https://10.77.0.1:47800";
+const TEA_BARCODE = "6281000000014";
 const MANAGER_ACTOR = { id: 1, username: "manager", display_name: "Salim", role: "manager", active: 1 } as const;
 const TYPES: Record<string, string> = {
   ".html": "text/html",
@@ -29,6 +32,9 @@ const TYPES: Record<string, string> = {
 
 let outDir: string;
 let browser: Browser | undefined;
+/** A browser whose camera shows the tea's barcode. */
+let withCamera: Browser | undefined;
+let cameraDir: string | undefined;
 let db: Database;
 let host: LanHost;
 let productId: number;
@@ -38,13 +44,22 @@ beforeAll(async () => {
   db = await openDatabase({ data: await shopImage() });
   await runMigrations(db);
   host = new LanHost(db);
-  const { lastId } = await db.run("INSERT INTO products (sku, name, price_sell, stock_qty) VALUES ('TEA', 'شاي', 1000, 10000)");
+  const { lastId } = await db.run(
+    "INSERT INTO products (sku, barcode, name, price_sell, stock_qty) VALUES ('TEA', ?, 'شاي', 1000, 10000)",
+    [TEA_BARCODE],
+  );
   productId = lastId;
   browser = await launchChromium();
+  if (canFakeCamera()) {
+    cameraDir = mkdtempSync(join(tmpdir(), "qantel-lan-camera-"));
+    withCamera = await launchChromium(await fakeCameraOf(TEA_BARCODE, cameraDir));
+  }
 }, 240_000);
 
 afterAll(async () => {
   await browser?.close().catch(() => {});
+  await withCamera?.close().catch(() => {});
+  if (cameraDir) rmSync(cameraDir, { recursive: true, force: true });
   await db?.close();
 });
 
@@ -63,8 +78,8 @@ async function serve(route: Route) {
   return route.fulfill({ status: 200, contentType: TYPES[extname(name)] ?? "application/octet-stream", body: readFileSync(name) });
 }
 
-async function withDevice(lang: "ar" | "en", run: (page: Page) => Promise<void>) {
-  const context = await browser!.newContext({ viewport: { width: 1024, height: 768 } });
+async function withDevice(lang: "ar" | "en", run: (page: Page) => Promise<void>, on = browser!) {
+  const context = await on.newContext({ viewport: { width: 1024, height: 768 } });
   await context.route(`${ORIGIN}/**`, serve);
   const page = await context.newPage();
   const errors: string[] = [];
@@ -143,5 +158,42 @@ describe("a LAN device in the browser", () => {
       await code.waitFor({ timeout: 20_000 });
       expect(await page.evaluate(() => localStorage.getItem("qantel.device"))).toBeNull();
     });
+  });
+});
+
+describe.runIf(canFakeCamera())("a tablet's camera over the LAN", () => {
+  it("pairs, opens a shift and sells the tea its camera reads", async () => {
+    const t = en;
+    const before = (await db.get<{ n: number }>("SELECT count(*) AS n FROM invoices"))!.n;
+    await withDevice(
+      "en",
+      async (page) => {
+        await page.getByLabel(t.lan.pair_code).fill(host.newPairCode().code);
+        await page.getByLabel(t.lan.device_name).fill("Camera tablet");
+        await page.getByRole("button", { name: t.lan.pair }).click();
+        await page.locator("input[name=username]").waitFor({ timeout: 20_000 });
+        await page.locator("input[name=username]").fill(CASHIER.username);
+        await page.locator("input[name=password]").fill(CASHIER.password);
+        await page.locator("button[type=submit]").click();
+        await page.getByLabel(t.shift.float).fill("0");
+        await page.getByRole("button", { name: t.shift.open, exact: true }).click();
+
+        const camera = page.getByRole("button", { name: t.pos.camera, exact: true });
+        expect((await camera.boundingBox())!.height).toBeGreaterThanOrEqual(44);
+        await camera.click();
+        const dialog = page.getByRole("dialog", { name: t.pos.camera_title });
+        await dialog.getByText(t.pos.camera_read.replace("{{code}}", `\u2066${TEA_BARCODE}\u2069`)).waitFor({ timeout: 30_000 });
+        await dialog.locator(".dialog-foot").getByRole("button", { name: t.common.close }).click();
+        await expect.poll(() => page.getByLabel(`${t.common.qty} شاي`).inputValue()).toBe("1");
+
+        await page.keyboard.press("F9");
+        await page.getByRole("button", { name: t.pos.methods.cash }).click();
+        await page.getByRole("button", { name: t.pos.complete_sale }).click();
+        await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
+        await expect.poll(async () => (await db.get<{ n: number }>("SELECT count(*) AS n FROM invoices"))!.n).toBe(before + 1);
+        expect(await db.get("SELECT total, status FROM invoices ORDER BY id DESC LIMIT 1")).toEqual({ total: 1000, status: "completed" });
+      },
+      withCamera,
+    );
   });
 });

@@ -127,28 +127,6 @@ const cases: Case[] = [
     },
   ],
   [
-    "scale labels: 0.750 kg of rice at 0.600, a 0.333 price label as a line of its own, a misread refused; sold as printed",
-    async ({ page, t }) => {
-      await scan(page, "2100123007509"); // 21 · item 00123 · 750 g
-      await expect.poll(() => qtyOf(page, t, "أرز").inputValue()).toBe("0.75");
-      await expect.poll(() => total(page)).toContain("0.600");
-      await scan(page, "2100123007508"); // the same label, its check digit misread
-      await page.getByText(t.errors.scale_check_digit).first().waitFor();
-      await scan(page, "2201230003337"); // 22 · item 0123 · 0.333 to pay
-      await expect.poll(() => page.locator(".cart-line").count()).toBe(2);
-      await expect.poll(() => total(page)).toContain("0.933");
-      await page.screenshot({ path: screenshotPath("pos-scale-labels-en") });
-      await payByCard(page, t);
-      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
-      const db = await savedDatabaseWhen(page, "SELECT count(*) AS n FROM invoice_items", 2);
-      expect(await db.all("SELECT qty, unit_price, discount, line_total FROM invoice_items ORDER BY id")).toEqual([
-        { qty: 750, unit_price: 800, discount: 0, line_total: 600 },
-        { qty: 417, unit_price: 800, discount: 1, line_total: 333 },
-      ]);
-      await db.close();
-    },
-  ],
-  [
     "0.5 on pcs turns the field red and keeps 1; 0,25 on kg gives 0.25",
     async ({ page, t }) => {
       await scan(page, CODES.tea);
@@ -364,6 +342,30 @@ const cases: Case[] = [
     },
   ],
 ];
+
+describe("scale labels on the sales screen", () => {
+  it.each(["en", "ar"] as const)("0.750 kg of rice at 0.600, a 0.333 price label as a line of its own, a misread refused; sold as printed (%s)", async (lang) => {
+    await withTill(async ({ page, t }) => {
+      await scan(page, "2100123007509"); // 21 · item 00123 · 750 g
+      await expect.poll(() => qtyOf(page, t, "أرز").inputValue()).toBe("0.75");
+      await expect.poll(() => total(page)).toContain("0.600");
+      await scan(page, "2100123007508"); // the same label, its check digit misread
+      await page.getByText(t.errors.scale_check_digit).first().waitFor();
+      await scan(page, "2201230003337"); // 22 · item 0123 · 0.333 to pay
+      await expect.poll(() => page.locator(".cart-line").count()).toBe(2);
+      await expect.poll(() => total(page)).toContain("0.933");
+      await page.screenshot({ path: screenshotPath(`pos-scale-labels-${lang}`) });
+      await payByCard(page, t);
+      await page.getByRole("dialog").getByText(t.pos.sold).waitFor();
+      const db = await savedDatabaseWhen(page, "SELECT count(*) AS n FROM invoice_items", 2);
+      expect(await db.all("SELECT qty, unit_price, discount, line_total FROM invoice_items ORDER BY id")).toEqual([
+        { qty: 750, unit_price: 800, discount: 0, line_total: 600 },
+        { qty: 417, unit_price: 800, discount: 1, line_total: 333 },
+      ]);
+      await db.close();
+    }, { lang });
+  });
+});
 
 describe("the sales screen's cases", () => {
   it.each(cases)("%s", async (_name, body, options = {}) => {

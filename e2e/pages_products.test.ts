@@ -302,6 +302,14 @@ describe("the products screen", () => {
       await expect.poll(() => page.getByLabel(ar.products.category).locator("option").allInnerTexts()).toEqual([ar.common.all, "ألبان", "مشروبات"]);
       expect(await tableRow(page, "P0001").innerText()).toContain(`1 ${ar.products.units.pcs}`);
       expect(await tableRow(page, "حليب").innerText()).not.toMatch(/04\d{11}/);
+
+      // Its label, ticked in the list: the name and the price as the shop reads them.
+      await page.getByLabel(ar.labels.select.replace("{{name}}", "حليب")).check();
+      await page.locator(".page-head").getByRole("button", { name: ar.labels.print_n.replace("{{n}}", "1") }).click();
+      const labels = page.getByRole("dialog");
+      await labels.locator(".label-preview img").waitFor();
+      await expect.poll(() => labels.locator(".label-preview").innerText()).toMatch(/حليب[\s\S]*\d+\.\d{3}\s*ر\.ع\./);
+      await page.screenshot({ path: screenshotPath("labels-dialog-ar") });
     }, undefined, shop);
   });
 

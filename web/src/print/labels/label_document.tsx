@@ -3,8 +3,9 @@
 // expiry. On a label printer each label is a page of the label's size; on A4
 // each page is a sheet of 3 × 8.
 import { useMemo } from "react";
-import { formatDayField, formatMoney, isMeasuredUnit, vatAmount, type Lang } from "../../core/units";
+import { formatDayField, isMeasuredUnit, vatAmount, type Lang } from "../../core/units";
 import { useTexts } from "../../shell/language";
+import { Money } from "../../shell/amount";
 import { barcodeImage, type BarcodeImage } from "./barcode_image";
 import { LABEL_MM, PER_SHEET, SHEET_DPI, type LabelPaper } from "./label_sizes";
 import "./labels.css";
@@ -113,12 +114,12 @@ function LabelFace({ item, options, barcode }: { item: LabelItem; options: Label
         ))}
       </div>
       <div className="label-price">
-        <bdi dir="ltr">{formatMoney(withVat(product.price_sell, product.vat_rate))}</bdi> {t("currency.omr")}
+        <Money value={withVat(product.price_sell, product.vat_rate)} lang={lang} />
         {measured && <span className="label-per"> {t("labels.per_unit", { unit: unit(product.unit) })}</span>}
       </div>
       {options.unitPrice && perUnit && perUnit.unit !== product.unit && (
         <div className="label-small">
-          <bdi dir="ltr">{formatMoney(perUnit.amount)}</bdi> {t("currency.omr")} {t("labels.per_unit", { unit: unit(perUnit.unit) })}
+          <Money value={perUnit.amount} lang={lang} /> {t("labels.per_unit", { unit: unit(perUnit.unit) })}
         </div>
       )}
       {options.expiry && item.expiry && (

@@ -11,9 +11,9 @@ import { Ltr } from "../../shell/ltr";
 import { ReceiptModal } from "../../print";
 import type { ScreenProps } from "../../shell/screen_props";
 import { useToast } from "../../shell/toast_host";
-import { CloseShiftDialog } from "../shift/close_shift_dialog";
-import { OpenShiftView } from "../shift/open_shift_view";
-import { ZReportDialog } from "../shift/z_report_dialog";
+import { CloseShiftDialog } from "../../shell/shift/close_shift_dialog";
+import { OpenShiftView } from "../../shell/shift/open_shift_view";
+import { ZReportDialog } from "../../shell/shift/z_report_dialog";
 import { useAction } from "../../shell/action";
 import { formatQty, type Quantity } from "../../core/units";
 import { addLabelLine, addProduct, EMPTY_CART, relabelLines, removeLine, repriceCart, updateLine, type Cart } from "./cart";
@@ -21,6 +21,7 @@ import { autoHoldLabel, cartOf, setCartWord, useCart } from "./cart_store";
 import { CartTable, type LineActions } from "./cart_table";
 import { SaleSender } from "./checkout_flow";
 import { ConfirmDialog } from "../../shell/confirm";
+import { CameraDialog, cameraAvailable } from "./camera_dialog";
 import { CustomerBox } from "./customer_picker";
 import { HeldCartsDialog, HoldDialog } from "./held_dialogs";
 import { recallHeld } from "./held_flow";
@@ -28,17 +29,17 @@ import { InvoiceDiscountDialog } from "./invoice_discount_dialog";
 import { PaymentDialog, type Payment } from "./payment_dialog";
 import { scannerOf } from "../../shell/scanner_burst";
 import { useScanner } from "./scanner";
-import { ProductSearch, type ProductSearchHandle, type ScannedExtra } from "./product_search";
+import { ProductSearch, type ProductSearchHandle, type ScannedExtra } from "../../shell/product_search/product_search";
 import { ProductTiles } from "./product_tiles";
 import { ShiftBox } from "./shift_box";
 import { useCustomerDisplay } from "./customer_display_feed";
-import { movesCash, useDrawerPulse } from "../../print";
+import { inHostWindow, movesCash, useDrawerPulse } from "../../print";
 import { TotalsBox } from "./totals_box";
 import { discountBase, useCartFigures } from "./totals";
 import { useNarrow } from "./use_narrow";
 import "./pos.css";
 
-type OpenDialog = "pay" | "hold" | "held" | "discount" | "clear" | "close_shift" | null;
+type OpenDialog = "pay" | "hold" | "held" | "discount" | "clear" | "close_shift" | "camera" | null;
 
 /** Quantities above this (9,999 units) are asked about before they are set. */
 const LARGE_QTY: Quantity = 9_999_000;
@@ -76,6 +77,8 @@ export function PosScreen(_props: ScreenProps) {
   const narrow = useNarrow(bodyEl);
   const display = useCustomerDisplay(user.id, lang, settings);
   const pulseDrawer = useDrawerPulse();
+  // A tablet or phone over the LAN has a camera and no scanner; the host's window has a scanner.
+  const withCamera = useMemo(() => !inHostWindow() && cameraAvailable(), []);
   const [askQty, setAskQty] = useState<{ index: number; qty: Quantity; message: string } | null>(null);
   /** Set while a sale is being recorded: scans meanwhile wait for the next cart. */
   const paying = useRef(false);
@@ -242,12 +245,14 @@ export function PosScreen(_props: ScreenProps) {
 
   // A scanner burst anywhere on the screen, its dialogs included, is a scan.
   const needsShift = Boolean(settings.require_shift) && !shift;
-  useScanner(scannerOf(settings), (code) => {
+  // The camera's reads take the same way.
+  const takeScan = (code: string) => {
     if (needsShift) return toast(t("pos.open_shift_first"), "error");
     if (receipt) setReceipt(null);
     if (dialog === "close_shift") setDialog(null);
     search.current?.scan(code);
-  });
+  };
+  useScanner(scannerOf(settings), takeScan);
 
   // The till's keys, only while no dialog and no receipt is open.
   const keys = useRef({ hasLines, canPay, openPayment });
@@ -308,6 +313,11 @@ export function PosScreen(_props: ScreenProps) {
           onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
           onRefused={(code, err) => toast(`${errText(err)}: ${code}`, "error")}
         />
+        {withCamera && (
+          <button type="button" className="btn-ghost camera-btn" onClick={() => setDialog("camera")}>
+            {t("pos.camera")}
+          </button>
+        )}
       </div>
       <div className="pos-body" ref={setBodyEl}>
         <div className="pos-main">
@@ -366,6 +376,7 @@ export function PosScreen(_props: ScreenProps) {
       {dialog === "pay" && figures.totals && (
         <PaymentDialog total={figures.totals.total} busy={busy} onPay={(p) => void pay(p)} onClose={() => setDialog(null)} />
       )}
+      {dialog === "camera" && <CameraDialog onCode={takeScan} onClose={() => setDialog(null)} />}
       {dialog === "hold" && <HoldDialog busy={busy} onSave={(label) => void hold(label)} onClose={() => setDialog(null)} />}
       {dialog === "held" && <HeldCartsDialog busy={busy} onTake={(row) => void takeHeld(row)} onClose={() => setDialog(null)} />}
       {dialog === "discount" && (

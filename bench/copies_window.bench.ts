@@ -118,13 +118,11 @@ async function measure(label: string, image: Uint8Array): Promise<void> {
     const folder = join(session.root, "copies");
     mkdirSync(folder);
     const app = await session.launch({ env: { QANTEL_TEST_SEED_IMAGE: seed }, script: pageScript });
-    const failed = app.waitForReport((r) => r.ok === false, 900_000).then((r) => {
-      throw new Error(r.error);
-    });
-    failed.catch(() => undefined);
-    await Promise.race([app.waitForReport((r) => r.step === "chooser", 600_000), failed]);
+    // A failure before the chooser ends the script with its report.
+    const chooser = await app.waitForReport((r) => r.step === "chooser" || "ok" in r, 600_000);
+    if (chooser.ok === false) throw new Error(chooser.error);
     await chooseFolderInDialog(session, folder);
-    const report = await Promise.race([app.waitForReport((r) => "ok" in r, 900_000), failed]);
+    const report = await app.waitForReport((r) => "ok" in r, 600_000);
     if (!report.ok) throw new Error(report.error);
     const { first, idle, copies } = report.result as Figures;
     if (new Set([first, ...copies].map((c) => c.file)).size !== COPIES + 1) throw new Error("a copy was not written anew");

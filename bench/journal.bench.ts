@@ -4,13 +4,17 @@
 // capture adds to the commit (the checkout with the journal beside the same
 // checkout without), and the longest commit while the file grows by a
 // fifth, with the file's room reserved at load and without it (the engine
-// then copies the whole file at every eighth of growth). Prints figures;
-// never fails on time.
+// then copies the whole file at every eighth of growth); then, in shops with
+// a year of sales, what the running totals kept in the image add to a
+// checkout's record. Prints figures; never fails on time.
 import { openDatabase, runMigrations } from "../web/src/core/db";
 import type { ChangeRecord, Database } from "../web/src/core/db/types";
 import { dispatch } from "../web/src/core/ops";
 import "../web/src/api";
 import { encodeBatch } from "../web/src/core/persist/change_record";
+import { buildRunningTotals } from "../web/src/services/reports";
+import { dropRunningTotals } from "../web/src/services/reports/running_totals";
+import { openBenchShop, seedSalesHistory } from "./lib/bench_shop";
 import { loadEngine } from "../web/src/core/db/engine";
 import { withRoom } from "../web/src/core/db/file_room";
 import { median } from "./lib/timing";
@@ -18,6 +22,10 @@ import { median } from "./lib/timing";
 const SIZES_MB = (process.env.BENCH_JOURNAL_MB ?? "10,100").split(",").map(Number);
 const PRODUCTS = 5000;
 const RUNS = 30;
+const HISTORIES = [
+  { products: 10_000, invoicesPerMonth: 1_500 },
+  { products: 100_000, invoicesPerMonth: 20_000 },
+];
 
 async function seeded(mb: number): Promise<{ image: Uint8Array; userId: number }> {
   const db = await openDatabase();
@@ -53,7 +61,42 @@ async function checkouts(db: Database, userId: number, lines: number): Promise<n
   return times;
 }
 
+/** Record bytes of 3-line checkouts in a shop with a year of sales, with its running totals in the image and without. */
+async function withRunningTotals(products: number, invoicesPerMonth: number): Promise<void> {
+  const { db, actor } = await openBenchShop();
+  await seedSalesHistory(db, actor.id, { products, invoicesPerMonth, months: 12 });
+  await db.run("UPDATE products SET stock_qty = 1000000000");
+  await buildRunningTotals(db);
+  const image = await db.snapshot();
+  await db.close();
+  console.log(`${(image.length / 1e6).toFixed(0)} MB shop, ${products} products, ${invoicesPerMonth * 12} documents`);
+  for (const kept of [true, false]) {
+    const records: ChangeRecord[] = [];
+    const live = await openDatabase({ data: image, journal: { append: async (r) => void records.push(r) } });
+    await runMigrations(live);
+    if (!kept) await live.tx(dropRunningTotals);
+    for (let i = 0; i < RUNS; i++) {
+      const cart = {
+        lines: Array.from({ length: 3 }, (_, k) => ({ productId: 1 + ((i * 10 + k) * 3137) % products, qty: 1000, discount: 0 })),
+        invoiceDiscount: 0,
+        customerId: null,
+        payments: [{ method: "cash", amount: 100_000_000 }],
+      };
+      const before = records.length;
+      await dispatch(live, { actor, clock: () => new Date() }, "checkout", cart);
+      if (records.length === before) throw new Error("a checkout wrote no record");
+    }
+    await live.close();
+    const bytes = records.slice(-RUNS).map((r) => encodeBatch([r]).length);
+    console.log(
+      `   3-line checkout, running totals ${kept ? "in the image" : "dropped    "}: record median ${String(median(bytes)).padStart(5)} B,` +
+        ` max ${String(Math.max(...bytes)).padStart(5)} B; aim <= 64 KiB`,
+    );
+  }
+}
+
 async function main(): Promise<void> {
+  for (const h of HISTORIES) await withRunningTotals(h.products, h.invoicesPerMonth);
   for (const mb of SIZES_MB) {
     const { image, userId } = await seeded(mb);
     console.log(`${(image.length / 1e6).toFixed(0)} MB shop`);

@@ -71,18 +71,20 @@ const pageScript = `(() => { ${pageHelpers}
     const start = performance.now();
     const sent = realFetch(input, init);
     spent.send += performance.now() - start;
+    records++;
     return sent.then((r) => (appends.push(performance.now() - start), r));
   };
   let last = performance.now();
   let longest = 0;
   let watching = false;
   let stalls = [];
+  let records = 0; // sent in this phase, so a stall shows which sale it came at
   setInterval(() => {
     const now = performance.now();
     const stall = now - last - 4;
     if (watching) {
       longest = Math.max(longest, stall);
-      if (stall > 16) stalls.push({ stall, ...spent });
+      if (stall > 16) stalls.push({ stall, records, ...spent });
     }
     spent = fresh();
     last = now;
@@ -107,10 +109,12 @@ const pageScript = `(() => { ${pageHelpers}
     appends.length = 0;
     stalls = [];
     longest = 0;
+    records = 0;
     await report({ step: "idle" });
     await split;
     const one = { appends: appends.splice(0), longest, stalls: stalls.splice(0) };
     longest = 0;
+    records = 0;
     await done;
     watching = false;
     await report({ step: "figures", idle, one, many: { appends, longest, stalls } });
@@ -121,6 +125,7 @@ const pageScript = `(() => { ${pageHelpers}
 
 interface Stall {
   stall: number;
+  records: number;
   sql: number;
   write: number;
   maxWrite: number;
@@ -147,7 +152,7 @@ function printStalls(stalls: Stall[]): void {
   );
   for (const s of [...stalls].sort((a, b) => b.stall - a.stall).slice(0, 5)) {
     console.log(
-      `      ${s.stall.toFixed(0)} ms: SQL ${(s.sql - s.write).toFixed(0)}, file writes ${s.write.toFixed(0)} (${s.writes}, ` +
+      `      ${s.stall.toFixed(0)} ms after ${s.records} records: SQL ${(s.sql - s.write).toFixed(0)}, file writes ${s.write.toFixed(0)} (${s.writes}, ` +
         `largest ${s.maxWrite.toFixed(0)}), sends ${s.send.toFixed(0)}, rest ${(s.stall - s.sql - s.send).toFixed(0)}`,
     );
   }

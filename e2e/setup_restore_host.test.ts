@@ -13,7 +13,8 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { figuresShop } from "./lib/figures_shop";
 import { chooseInFileDialog, pressInWindow } from "./lib/file_dialog";
-import { PAGE_HELPERS, openHostSession, type HostProcess, type HostSession } from "./lib/host";
+import { openHostSession, type HostProcess, type HostSession } from "./lib/host";
+import { pageSteps } from "./lib/page_steps";
 import { MANAGER } from "./lib/shop_fixture";
 
 const PASSWORD = "move-the-shop-1";
@@ -31,37 +32,8 @@ const texts = (t: typeof en) => ({
 });
 
 const SCRIPT_HEAD = `
-  ${PAGE_HELPERS}
+  ${pageSteps(MANAGER)}
   const T = ${JSON.stringify({ ar: texts(ar as unknown as typeof en), en: texts(en) })};
-  const m = ${JSON.stringify({ username: MANAGER.username, password: MANAGER.password })};
-  const report = (value) => hostBridge.invoke("test_report", value);
-  const goOn = () => new Promise((resolve) => addEventListener("keydown", function onKey(e) {
-    if (e.ctrlKey && e.shiftKey && e.key === "F12") { removeEventListener("keydown", onKey, true); resolve(); }
-  }, true));
-  const pause = async (step, extra = {}) => { const go = goOn(); await report({ step, ...extra }); await go; };
-  const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const labelled = (text, nth = 0) => {
-    const label = [...document.querySelectorAll("label")].filter((l) => l.textContent === text)[nth];
-    return label && document.getElementById(label.htmlFor);
-  };
-  const type = (input, value) => { setValue.call(input, value); input.dispatchEvent(new Event("input", { bubbles: true })); };
-  const signIn = async () => {
-    await until("the sign-in screen", () => field("username") && field("password"));
-    fill("username", m.username);
-    fill("password", m.password);
-    field("password").form.requestSubmit();
-    await until("the layout", () => document.querySelector(".sidebar"));
-  };
-  const english = async () => {
-    document.querySelector('button[aria-label="English"], .auth-lang').click();
-    await until("English", () => document.documentElement.lang === "en");
-  };
-  const run = (stages) => {
-    const stage = sessionStorage.getItem("e2e.stage") || "first";
-    const start = () => stages[stage]().catch((error) => report({ step: "failed", stage, error: String(error && error.stack || error) }));
-    if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
-    else start();
-  };
 `;
 
 /** The old PC: the snapshot's label in the backup tab, then a backup into Downloads. */

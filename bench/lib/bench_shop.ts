@@ -64,7 +64,7 @@ export async function seedSalesHistory(db: Database, userId: number, h: SalesHis
       ${NAME_WORDS_SQL}
       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${h.products})
       INSERT INTO products (sku, barcode, name, name_ar, unit, price_sell, price_cost, vat_rate, stock_qty, low_stock_threshold)
-      SELECT printf('P%06d', i), printf('629%010d', i), a.w || ' ' || b.w || ' ' || i, a.ar || ' ' || b.ar || ' ' || i,
+      SELECT printf('B%06d', i), printf('629%010d', i), a.w || ' ' || b.w || ' ' || i, a.ar || ' ' || b.ar || ' ' || i,
              CASE WHEN i % 50 = 0 THEN 'service' WHEN i % 7 = 0 THEN 'kg' ELSE 'pcs' END,
              500 + (i % 4000), 300 + (i % 2500), CASE WHEN i % 10 = 0 THEN 0 ELSE 500 END,
              (i % 40 - 5) * 1000, CASE WHEN i % 9 = 0 THEN 10000 ELSE 0 END

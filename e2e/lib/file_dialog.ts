@@ -35,6 +35,28 @@ export async function chooseInFileDialog(session: HostSession, path: string, scr
   sh("xdotool", ["key", "Return"]);
 }
 
+/**
+ * Picks the folder `path` in a folder chooser: Ctrl+L, the path, Enter (GTK
+ * goes into the folder), then Enter again while the chooser stays, which
+ * chooses the folder it shows.
+ */
+export async function chooseFolderInDialog(session: HostSession, path: string, screenshot?: string): Promise<void> {
+  const dialog = await dialogWindow(session);
+  await new Promise((r) => setTimeout(r, 1000));
+  if (screenshot) session.screenshot(screenshot);
+  sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "ctrl+l"]);
+  await new Promise((r) => setTimeout(r, 500));
+  sh("xdotool", ["type", "--delay", "20", path.endsWith("/") ? path : `${path}/`]);
+  await new Promise((r) => setTimeout(r, 500));
+  for (let tries = 0; tries < 4; tries++) {
+    const open = sh("xdotool", ["search", "--onlyvisible", "--name", "."]).split("\n").includes(dialog);
+    if (!open) return;
+    sh("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "Return"]);
+    await new Promise((r) => setTimeout(r, 1500));
+  }
+  throw new Error("the folder chooser stayed open");
+}
+
 /** Presses `keys` in the main window (the page waits for Ctrl+Shift+F12 to go on, say). */
 export function pressInWindow(session: HostSession, ...keys: string[]): void {
   sh("xdotool", ["windowactivate", "--sync", session.windows()[0]!, "key", "--clearmodifiers", ...keys]);

@@ -11,7 +11,7 @@ import { AppContext, type AppContextValue } from "../../web/src/shell/app_contex
 import { LanguageProvider } from "../../web/src/shell/language";
 import { ToastProvider } from "../../web/src/shell/toast_host";
 import { ReceiptModal, storePrinterChoice } from "../../web/src/print";
-import { ZReportDialog } from "../../web/src/screens/shift/z_report_dialog";
+import { ZReportDialog } from "../../web/src/shell/shift/z_report_dialog";
 import type { ShiftRow } from "../../web/src/services/shifts";
 import type { FullInvoice, WarrantyRow } from "../../web/src/services/sales";
 

@@ -2,6 +2,7 @@
 
 #include "app/customer_display.h"
 #include "assets/asset_table.h"
+#include "copies/copies_commands.h"
 #include "devices/cash_drawer.h"
 #include "devices/dialog_language.h"
 #include "devices/downloads.h"
@@ -21,6 +22,7 @@ namespace qantel::app {
 constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     store::StartDamagedFilesModule,
+    copies::StartCopiesModule,
     devices::StartDownloadsModule,
     devices::StartPrintModule,
     devices::StartCashDrawerModule,

@@ -508,6 +508,20 @@ Status Store::Checkpoint() {
   return snapshot_written;
 }
 
+Result<std::vector<std::uint8_t>> Store::CurrentImage() {
+  std::lock_guard lock(write_lock_);
+  std::uint64_t upto;
+  {
+    std::lock_guard journal(journal_lock_);
+    if (!loaded_) return Error{kInvalid};
+    upto = sequence_;
+  }
+  auto composed = Compose(upto);
+  if (!composed) return Error{composed.error()};
+  if (composed->sequence != upto) return IoError("the journal does not reach its last change");
+  return std::move(composed->image);
+}
+
 Status Store::WriteRequestedSnapshot(const SnapshotRequest& request, std::uint64_t composed_upto,
                                      std::span<const std::uint8_t> composed_image) {
   if (HasSnapshot(request.day)) return Ok{};

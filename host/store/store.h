@@ -101,6 +101,10 @@ class Store {
   // Waits for a running checkpoint, stops the worker, and writes a last
   // checkpoint when the journal holds changes (a clean exit).
   Status Close();
+  // The whole image as of the last change appended so far, composed from
+  // the files on the caller's thread (a backup copy's source); it holds the
+  // write lock while it reads. Empty for a shop that has stored nothing.
+  Result<std::vector<std::uint8_t>> CurrentImage();
 
   // Keeps the day's first snapshot; later saves of that day change nothing.
   // A new snapshot prunes the folder to the newest days, never removing the

@@ -188,6 +188,18 @@ TEST_F(JournalTest, ASnapshotHoldsTheChangesBeforeItWasAskedForWithItsDescriptio
   EXPECT_FALSE(store->TakeSnapshot("2025-3-10", info)) << "a day of another shape";
 }
 
+TEST_F(JournalTest, TheCurrentImageHoldsEveryChangeAppendedSoFar) {
+  auto store = Open();
+  EXPECT_FALSE(store->CurrentImage()) << "nothing before the page's load";
+  ASSERT_TRUE(store->LoadDatabase());
+  EXPECT_EQ(store->CurrentImage().value(), Bytes{}) << "a new shop";
+  ASSERT_TRUE(store->SaveDatabase(kBase));
+  Sell(*store, 1, 2);
+  EXPECT_EQ(store->CurrentImage().value(), After(2));
+  Sell(*store, 3, 3);
+  EXPECT_EQ(store->CurrentImage().value(), After(3));
+}
+
 TEST_F(JournalTest, ChangesAloneWriteNoSnapshotAndABigJournalACheckpoint) {
   auto store = Open();
   ASSERT_TRUE(store->SaveDatabase(kBase));

@@ -17,6 +17,7 @@ import type { DrawerMoveRow, ShiftFigures, ShiftRow } from "../services/shifts";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { DailySummary } from "../services/reports";
 import type { SnapshotEntry } from "../core/persist/backend";
+import type { CopiesStatus } from "../core/persist/backup_copies";
 
 /** How an entry runs: one transaction as a user, a tool of the main station, or the station's own work. */
 type Kind = "tx" | "tool" | "station";
@@ -248,6 +249,10 @@ export const CONTRACT = {
   snapshotImage: toolOp<string, Uint8Array | null>("backup"),
   restore: toolOp<Uint8Array, void>("backup"),
   lastBackup: toolOp<void, string | null>("backup"),
+  copiesStatus: toolOp<void, CopiesStatus>("backup"),
+  chooseCopiesFolder: toolOp<{ title: string; accept: string }, CopiesStatus>("backup"),
+  setCopiesPassword: toolOp<string, CopiesStatus>("backup"),
+  makeCopyNow: toolOp<void, CopiesStatus>("backup"),
   lanState: toolOp<void, { enabled: boolean; info: LanInfo | null }>("settings"),
   setLanEnabled: toolOp<boolean, LanInfo | null>("settings"),
   startLan: toolOp<void, LanInfo>("settings"),

@@ -21,6 +21,7 @@ export type { AuditEntry } from "../services/settings";
 export type { LanInfo, PairCode } from "../lan/lan_types";
 export type { PairedDevice } from "../services/devices";
 export type { SnapshotEntry, SnapshotLabel } from "../core/persist/backend";
+export type { CopiesStatus } from "../core/persist/backup_copies";
 // What callers check and raise beside the operations: the error type, the
 // users' roles and who may give which role, the backup password's length.
 export { AppError, mayAssign } from "../core/base";

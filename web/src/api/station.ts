@@ -2,6 +2,8 @@
 // A LAN device supplies the same shape through its client.
 import type { Actor } from "../core/base";
 import type { Database } from "../core/db/types";
+import { onOperationDone } from "../core/ops/dispatch";
+import { backupCopies } from "../core/persist/backup_copies";
 import { startDailySummary } from "../services/reports/daily_summary";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { Api } from "./contract";
@@ -27,6 +29,8 @@ export interface Station {
   signOut?(): Promise<void>;
   /** Main station only, inside the host: starts the LAN listener when the shop left LAN mode on. */
   resumeLan?(): Promise<void>;
+  /** Main station inside the host: the automatic copies at the day's start and after each shift close. */
+  startCopies?(): void;
 }
 
 export function mainStation(db: Database, clock: () => Date = () => new Date()): Station {
@@ -44,5 +48,11 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
     supportSignIn: (challenge, reply) => own.supportSignIn({ challenge, reply }),
     startDailySummary: () => startDailySummary(own),
     resumeLan: () => own.resumeLan(),
+    startCopies: () => {
+      const copies = backupCopies();
+      if (!copies) return;
+      copies.start();
+      onOperationDone((name) => name === "closeShift" && copies.afterShiftClose());
+    },
   };
 }

@@ -16,6 +16,7 @@ function installHost() {
     commands.push(command);
     if (command === "lan_start") return INFO;
     if (command === "save_download") return "/downloads/backup.qantelbak";
+    if (command.startsWith("copies_")) return { folder: "/media/usb", password: true, last: null, failure: null };
     return null;
   });
   Object.assign(globalThis, { hostBridge: { invoke, Channel } });
@@ -59,6 +60,10 @@ const CALLS: Record<ToolOpName, (api: Api) => Promise<unknown>> = {
   revokeDevice: (api) => api.revokeDevice(1),
   newPairCode: (api) => api.newPairCode(),
   currentPairCode: (api) => api.currentPairCode(),
+  copiesStatus: (api) => api.copiesStatus(),
+  chooseCopiesFolder: (api) => api.chooseCopiesFolder({ title: "Folder", accept: "Use" }),
+  setCopiesPassword: (api) => api.setCopiesPassword("copies-pass"),
+  makeCopyNow: (api) => api.makeCopyNow(),
 };
 
 describe("the station's tools", () => {
@@ -90,7 +95,8 @@ describe("the station's tools", () => {
     expect(await api.listDevices()).toEqual([]);
     expect((await api.makeBackup({ password: "backup-pass", shopName: "Noor" })).name).toMatch(/^Noor-.*\.qantelbak$/);
     expect(await api.lastBackup()).toBe(shop.now.toISOString());
-    expect(commands).toEqual(["lan_start", "save_download"]);
+    expect((await api.makeCopyNow()).folder).toBe("/media/usb");
+    expect(commands).toEqual(["lan_start", "save_download", "copies_make"]);
   });
 
   it("check the user again in every transaction they open: a demotion while one runs stops its write", async () => {

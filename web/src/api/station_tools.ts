@@ -6,6 +6,7 @@ import { AppError } from "../core/base";
 import { argFields } from "../core/ops";
 import type { StationOperationSet, ToolOperationSet } from "../core/ops/types";
 import { decryptBackup, isDatabaseImage, listSnapshots, loadSnapshot, makeBackup, restoreDatabase } from "../core/persist";
+import { backupCopies } from "../core/persist/backup_copies";
 import { LAST_BACKUP_KEY, readMarker } from "../core/persist/local_markers";
 import { lanTools } from "../lan/lan_service";
 
@@ -40,7 +41,24 @@ export const backupTools = {
   lastBackup: () => readMarker(LAST_BACKUP_KEY) ?? null,
 } satisfies ToolOperationSet;
 
-export const stationTools = { ...backupTools, ...lanTools };
+/** The automatic copies off the PC, inside the host (the host keeps the folder and the password). */
+function copies() {
+  const found = backupCopies();
+  if (!found) throw new AppError("forbidden");
+  return found;
+}
+
+export const copiesTools = {
+  copiesStatus: () => copies().refresh(),
+  chooseCopiesFolder: (_ctx, arg) => {
+    const { title, accept } = argFields(arg);
+    return copies().chooseFolder(text(title), text(accept));
+  },
+  setCopiesPassword: (_ctx, password) => copies().setPassword(text(password)),
+  makeCopyNow: () => copies().make("shift_close"),
+} satisfies ToolOperationSet;
+
+export const stationTools = { ...backupTools, ...copiesTools, ...lanTools };
 
 /** Before the shop is set up: the shop's backup becomes its database (a move to a new PC); nobody is signed in. */
 export const setupTools = {

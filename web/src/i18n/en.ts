@@ -959,6 +959,25 @@ export const en = {
     restoring: "Restoring the shop…",
     done: "Restored. Opening sign-in…",
   },
+  copies: {
+    title: "Automatic copies off this PC",
+    hint: "After every shift close and at the first start of each day, an encrypted backup goes to a folder on a USB drive or a network share. The last 30 copies are kept.",
+    folder: "Folder for the copies",
+    no_folder: "No folder chosen yet",
+    choose: "Choose folder",
+    dialog_title: "Folder for the automatic copies",
+    dialog_accept: "Use this folder",
+    password: "Password for the copies",
+    confirm: "Confirm the copies' password",
+    password_kept: "A password is kept for the copies; a new one applies to the next copies.",
+    password_missing: "Set a password for the copies (you need it to open them).",
+    save_password: "Save password",
+    last: "Last copy: {{at}} · {{file}} in {{folder}}",
+    none: "No copy made yet",
+    failed: "The last copy failed ({{at}}): {{error}}",
+    copy_now: "Make a copy now",
+    banner: "The automatic backup copy could not be saved in {{folder}} ({{error}}). Nothing else is affected; it is tried again at the next shift close or start.",
+  },
 };
 
 /** A catalogue: the same tree of namespaces as `en`, every leaf a text or a list of texts. */

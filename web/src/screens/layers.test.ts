@@ -8,17 +8,6 @@ import { describe, expect, it } from "vitest";
 const SRC = resolve(__dirname, "..");
 const ALLOWED = ["api", "core/units", "i18n", "shell", "print", "spreadsheet"];
 
-/**
- * Pieces one screen folder still takes from another's. They are to move to a
- * neutral home; nothing may join this list.
- */
-const SHARED_ACROSS_FOLDERS = [
-  "screens/shift/close_shift_dialog",
-  "screens/shift/open_shift_view",
-  "screens/shift/z_report_dialog",
-  "screens/pos/product_search",
-];
-
 function sources(folder: string): string[] {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
     const path = join(folder, entry.name);
@@ -46,8 +35,7 @@ function outsideTarget(file: string, specifier: string): string | undefined {
 /** What is wrong with one import of a screen file, or nothing. */
 function violation(file: string, specifier: string): string | undefined {
   const target = outsideTarget(file, specifier);
-  if (target === undefined || SHARED_ACROSS_FOLDERS.includes(target)) return undefined;
-  return `${relative(SRC, file)} imports ${target}`;
+  return target === undefined ? undefined : `${relative(SRC, file)} imports ${target}`;
 }
 
 function screenImports(): [string, string][] {
@@ -61,11 +49,6 @@ describe("the screens' layer rule", () => {
     expect(sources(join(SRC, "screens")).length).toBeGreaterThan(50);
     const wrong = screenImports().flatMap(([file, s]) => violation(file, s) ?? []);
     expect(wrong).toEqual([]);
-  });
-
-  it("lists only shared pieces still taken across folders", () => {
-    const taken = new Set(screenImports().flatMap(([file, s]) => outsideTarget(file, s) ?? []));
-    expect(SHARED_ACROSS_FOLDERS.filter((piece) => !taken.has(piece))).toEqual([]);
   });
 
   it.each([

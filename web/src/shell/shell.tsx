@@ -10,6 +10,7 @@ import { decideMode } from "./mode";
 import { OnScreenKeyboard } from "./keyboard/on_screen_keyboard";
 import { LanguageProvider, useTexts } from "./language";
 import { RecoveryScreen } from "./recovery_screen";
+import { CopiesBanner } from "./copies_banner";
 import { SavingBanner } from "./saving_banner";
 import { StartNotice } from "./start_notice";
 import { SetupScreen } from "./setup_screen";
@@ -40,6 +41,7 @@ export function Shell({ screens, lan }: { screens: ScreenTable; lan?: LanClient 
         <ToastProvider>
           <HelpProvider>
             {mode !== "lan" && <SavingBanner />}
+            {mode === "host" && <CopiesBanner />}
             {mode !== "lan" && <StartNotice />}
             {mode !== "lan" ? <MainStation inHost={mode === "host"} /> : lan ? <LanDevice lan={lan} /> : <StartFailed message="no LAN client" />}
             <OnScreenKeyboard />
@@ -71,6 +73,7 @@ function startMainStation(inHost: boolean): Promise<Opened> {
         console.error(err);
       }
       if (inHost) station.resumeLan?.().catch((err: unknown) => console.error(err));
+      if (inHost) station.startCopies?.();
     }, 0);
     return { station };
   })();

@@ -99,7 +99,10 @@ describe("the start on the main station", () => {
     await runMigrations(db);
     await db.run("INSERT INTO app_state (key, value) VALUES ('lan_enabled', '1')");
     persist.openApplicationDatabase.mockResolvedValue(db);
-    const invoke = vi.fn(async (command: string) => (command === "lan_start" ? { urls: [], fingerprint: "" } : null));
+    const copies = { folder: null, password: false, last: null, failure: null };
+    const invoke = vi.fn(async (command: string, _payload?: unknown) =>
+      command === "lan_start" ? { urls: [], fingerprint: "" } : command.startsWith("copies_") ? copies : null,
+    );
     class Channel {
       onmessage = null;
     }
@@ -113,7 +116,14 @@ describe("the start on the main station", () => {
       const source = reports.startDailySummary.mock.calls[0][0] as { pendingDailySummaries(): Promise<unknown[]> };
       expect(await source.pendingDailySummaries()).toEqual([]);
       // The page's language for the host's own dialogs comes first, at once.
-      if (inHost) await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toEqual(["set_language", "lan_start"]));
+      // Then the LAN service, the copies banner's status and the day's backup copy.
+      if (inHost) {
+        await vi.waitFor(() => expect(invoke.mock.calls.map((c) => c[0])).toHaveLength(4));
+        const calls = invoke.mock.calls.map((c) => c[0]);
+        expect(calls[0]).toBe("set_language");
+        expect(calls.slice(1).sort()).toEqual(["copies_make", "copies_status", "lan_start"]);
+        expect(invoke.mock.calls.find((c) => c[0] === "copies_make")![1]).toMatchObject({ occasion: "day_start" });
+      }
       // A plain browser has no listener to start, and does not try.
       else expect(log).not.toHaveBeenCalled();
     } finally {

@@ -23,6 +23,24 @@ export interface DispatchContext {
 
 type UserEntry = Extract<OperationEntry, { access: UserAccess }>;
 
+const doneListeners = new Set<(name: string) => void>();
+
+/** Hears the name of every user operation that has committed: the station's follow-up work (a copy after a shift close). */
+export function onOperationDone(listener: (name: string) => void): () => void {
+  doneListeners.add(listener);
+  return () => doneListeners.delete(listener);
+}
+
+function tellDone(name: string): void {
+  for (const listener of doneListeners) {
+    try {
+      listener(name);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
 /**
  * The user as the database has it now. Another manager may have disabled or
  * demoted them since they signed in: a disabled or removed user's session ends.
@@ -63,12 +81,14 @@ export async function dispatch(db: Database, context: DispatchContext, name: str
   }
   // The access, then the operation's own checks of its argument, then its
   // writes; any failure rolls back the whole transaction and reaches the caller unchanged.
-  return db.tx(async (q) => {
+  const result = await db.tx(async (q) => {
     const actor = await checked(q);
     const ctx: OpContext = { actor, clock, q };
     if (entry.shows) ctx.granted = new Set(entry.shows.filter((p) => hasPermission(actor.role, p)));
     return entry.keyed ? runOnce(ctx, name, arg, entry.run) : entry.run(ctx, arg);
   });
+  tellDone(name);
+  return result;
 }
 
 /**

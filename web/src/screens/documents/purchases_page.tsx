@@ -25,7 +25,7 @@ import {
   DayRangePicker,
   useDayRange,
 } from "../../shell";
-import { ProductSearch } from "../pos/product_search";
+import { ProductSearch } from "../../shell/product_search/product_search";
 import { LabelDialog, type LabelItem, type LabelProduct } from "../../print/labels";
 import { purchaseLabelItems, type ReceivedLine } from "./purchase_labels";
 import { periodOf } from "./period";

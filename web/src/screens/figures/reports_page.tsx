@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { formatDate } from "../../core/units";
 import { Icon, PageHead, Tabs, useApp, useData, useNames, useTexts, type ScreenProps, DayRangePicker, useDayRange } from "../../shell";
-import { ZReportDialog } from "../shift/z_report_dialog";
+import { ZReportDialog } from "../../shell/shift/z_report_dialog";
 import { readReportsHint } from "./reports_hint";
 import { DailyTab, ProfitTab, StockTab, SummaryTab, TopTab, VatTab } from "./report_tabs";
 import { ShiftsTab } from "./shifts_tab";

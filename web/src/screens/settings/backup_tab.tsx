@@ -2,7 +2,8 @@
 import { useRef, useState, type FormEvent } from "react";
 import { MIN_BACKUP_PASSWORD } from "../../api";
 import { formatDate } from "../../core/units";
-import { chooseFile, ConfirmDialog, Field, Ltr, snapshotHolds, useAction, useApp, useData, useSaveFile, useTexts, useToast } from "../../shell";
+import { chooseFile, ConfirmDialog, decideMode, Field, Ltr, snapshotHolds, useAction, useApp, useData, useSaveFile, useTexts, useToast } from "../../shell";
+import { CopiesCard } from "./copies_card";
 import type { SnapshotEntry } from "../../api";
 
 const RELOAD_AFTER_MS = 800;
@@ -159,6 +160,7 @@ export function BackupTab() {
           </>
         )}
       </section>
+      {decideMode() === "host" && <CopiesCard />}
 
       {pending && (
         <ConfirmDialog

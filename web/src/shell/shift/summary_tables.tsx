@@ -3,9 +3,9 @@
 // A shift closed before a figure was stored shows what it stored.
 import type { ReactNode } from "react";
 import type { DrawerMoveLine, ShiftFigures } from "../../api";
-import { useTexts } from "../../shell/language";
-import { Money } from "../../shell/amount";
-import { Ltr } from "../../shell/ltr";
+import { useTexts } from "../language";
+import { Money } from "../amount";
+import { Ltr } from "../ltr";
 import "./shift.css";
 
 /** The figures as stored: the newer ones may be missing from a shift closed earlier. */

@@ -1,11 +1,11 @@
 // The card that opens a shift with the cash counted into the drawer.
 import { useState } from "react";
 import type { ShiftRow } from "../../api";
-import { useApp } from "../../shell/app_context";
-import { FormError, Spinner } from "../../shell/form_parts";
-import { useTexts } from "../../shell/language";
-import { useAction } from "../../shell/action";
-import { readCountText } from "../../shell/typed_numbers";
+import { useApp } from "../app_context";
+import { FormError, Spinner } from "../form_parts";
+import { useTexts } from "../language";
+import { useAction } from "../action";
+import { readCountText } from "../typed_numbers";
 
 export function OpenShiftView({ onOpened }: { onOpened?: (shift: ShiftRow) => void }) {
   const { run } = useApp();

@@ -2,14 +2,14 @@
 // difference, and a confirmation before the final close.
 import { useState } from "react";
 import type { ShiftFigures, ShiftRow } from "../../api";
-import { useApp, useData } from "../../shell/app_context";
-import { Dialog } from "../../shell/dialog";
-import { FormError, Spinner } from "../../shell/form_parts";
-import { HelpHint } from "../../shell/help";
-import { useTexts } from "../../shell/language";
-import { useAction } from "../../shell/action";
-import { ConfirmDialog } from "../../shell/confirm";
-import { readCountText } from "../../shell/typed_numbers";
+import { useApp, useData } from "../app_context";
+import { Dialog } from "../dialog";
+import { FormError, Spinner } from "../form_parts";
+import { HelpHint } from "../help";
+import { useTexts } from "../language";
+import { useAction } from "../action";
+import { ConfirmDialog } from "../confirm";
+import { readCountText } from "../typed_numbers";
 import { DifferenceText, differenceTone, SummaryTables } from "./summary_tables";
 
 export function DifferencePanel({ counted, expected }: { counted: number; expected: number }) {

@@ -2,15 +2,15 @@
 // computed again, with printing and the owner's WhatsApp message.
 import { useState } from "react";
 import { formatDateTime } from "../../core/units";
-import { Money } from "../../shell/amount";
+import { Money } from "../amount";
 import { PrintArea, ZReportFrame, documentSettings, print } from "../../print";
 import type { ShiftFigures, ShiftRow } from "../../api";
-import { useApp, useData } from "../../shell/app_context";
-import { Dialog } from "../../shell/dialog";
-import { Spinner } from "../../shell/form_parts";
-import { Icon } from "../../shell/icons";
-import { useTexts } from "../../shell/language";
-import { Ltr } from "../../shell/ltr";
+import { useApp, useData } from "../app_context";
+import { Dialog } from "../dialog";
+import { Spinner } from "../form_parts";
+import { Icon } from "../icons";
+import { useTexts } from "../language";
+import { Ltr } from "../ltr";
 import { ownerMessage, ownerNumber, whatsappLink } from "./owner_message";
 import { DifferenceText, SummaryTables } from "./summary_tables";
 

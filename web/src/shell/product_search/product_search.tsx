@@ -4,12 +4,12 @@ import { useEffect, useId, useImperativeHandle, useRef, useState, type Ref } fro
 import { formatQty } from "../../core/units";
 import type { ProductRow } from "../../api";
 import { isAppError } from "../../i18n";
-import { useApp } from "../../shell/app_context";
-import { isDialogOpen } from "../../shell/dialog";
-import { useTexts } from "../../shell/language";
-import { Money } from "../../shell/amount";
-import { Ltr } from "../../shell/ltr";
-import { useNames } from "../../shell/names";
+import { useApp } from "../app_context";
+import { isDialogOpen } from "../dialog";
+import { useTexts } from "../language";
+import { Money } from "../amount";
+import { Ltr } from "../ltr";
+import { useNames } from "../names";
 import { itemForCode, type ScannedItem } from "./scanned_item";
 
 export const SEARCH_DEBOUNCE_MS = 120;

@@ -16,7 +16,7 @@ import { openWithPython } from "./lib/backup_reader";
 import { chooseFolderInDialog, pressInWindow } from "./lib/file_dialog";
 import { figuresShop } from "./lib/figures_shop";
 import { openHostSession, type HostProcess, type HostSession } from "./lib/host";
-import { pageSteps } from "./lib/page_steps";
+import { hostSteps, pageSteps } from "./lib/page_steps";
 import { MANAGER } from "./lib/shop_fixture";
 
 const PASSWORD = "copies-pass-9";
@@ -91,16 +91,7 @@ describe("automatic copies to a folder off the PC", () => {
   let app: HostProcess;
   let drive = "";
   let mounted = false;
-  const step = (name: string, ms = 90_000) =>
-    app.waitForReport((r) => r.step === name || r.step === "failed", ms).then((r) => {
-      if (r.step === "failed") throw new Error(`${r.stage}: ${r.error}\nhost output:\n${app.stdout().slice(-3000)}\n${app.stderr().slice(-3000)}`);
-      return r;
-    });
-  const shot = async (name: string) => {
-    await new Promise((r) => setTimeout(r, 500));
-    session.screenshot(name);
-    pressInWindow(session, "ctrl+shift+F12");
-  };
+  const { step, shot } = hostSteps(() => ({ session, app }));
 
   beforeAll(async () => {
     session = await openHostSession();

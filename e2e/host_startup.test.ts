@@ -4,6 +4,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { patient } from "./lib/patience";
 import {
   closeStartFailureDialog,
   openHostSession,
@@ -19,7 +20,7 @@ function windowState(id: string, env: NodeJS.ProcessEnv): string {
 }
 
 async function waitFor(check: () => boolean, timeoutMs: number, what: string) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + patient(timeoutMs);
   while (!check()) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
@@ -69,7 +70,7 @@ describe("host start-up", () => {
       return spawnSync("convert", args, { encoding: "utf8", timeout: 10000 }).stdout.trim();
     };
     let seen = centre();
-    for (let i = 0; i < 25 && seen !== "255,0,255"; i++) {
+    for (let i = 0; i < patient(25) && seen !== "255,0,255"; i++) {
       await new Promise((r) => setTimeout(r, 200));
       seen = centre();
     }

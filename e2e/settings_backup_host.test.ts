@@ -13,7 +13,8 @@ import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
 import { openWithPython } from "./lib/backup_reader";
 import { chooseInFileDialog, sh } from "./lib/file_dialog";
-import { PAGE_HELPERS, openHostSession, type HostProcess, type HostSession } from "./lib/host";
+import { openHostSession, type HostProcess, type HostSession } from "./lib/host";
+import { pageSteps } from "./lib/page_steps";
 import { MANAGER, shopImage } from "./lib/shop_fixture";
 
 const PASSWORD = "نسخة-backup-1";
@@ -46,20 +47,8 @@ if (!sessionStorage.getItem("e2e.stage")) {
   localStorage.setItem("qantel.help", "0");
 }
 (() => {
-  ${PAGE_HELPERS}
+  ${pageSteps(MANAGER)}
   const T = ${JSON.stringify({ ar: texts(ar as unknown as typeof en), en: texts(en) })};
-  const m = ${JSON.stringify({ username: MANAGER.username, password: MANAGER.password })};
-  const report = (value) => hostBridge.invoke("test_report", value);
-  const goOn = () => new Promise((resolve) => addEventListener("keydown", function onKey(e) {
-    if (e.ctrlKey && e.shiftKey && e.key === "F12") { removeEventListener("keydown", onKey, true); resolve(); }
-  }, true));
-  const pause = async (step, extra = {}) => { const go = goOn(); await report({ step, ...extra }); await go; };
-  const button = (text, root = document) => [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
-  const labelled = (text, nth = 0) => {
-    const label = [...document.querySelectorAll("label")].filter((l) => l.textContent === text)[nth];
-    return label && document.getElementById(label.htmlFor);
-  };
-  const type = (input, value) => { setValue.call(input, value); input.dispatchEvent(new Event("input", { bubbles: true })); };
   const toast = (text) => until("the toast " + text, () => [...document.querySelectorAll(".toast")].some((e) => e.textContent.includes(text)));
   const storedText = async () => {
     const image = new Uint8Array(await hostBridge.invoke("db_load"));
@@ -69,13 +58,6 @@ if (!sessionStorage.getItem("e2e.stage")) {
   };
   const stored = (what, test) => until(what, async () => { const text = await storedText(); return test(text) && btoa(text); });
 
-  const signIn = async () => {
-    await until("the sign-in screen", () => field("username") && field("password"));
-    fill("username", m.username);
-    fill("password", m.password);
-    field("password").form.requestSubmit();
-    await until("the layout", () => document.querySelector(".sidebar"));
-  };
   const openTab = async (t, tab) => {
     if (!document.querySelector(".settings")) {
       (await until("the settings entry", () => [...document.querySelectorAll(".nav-item")].find((b) => b.textContent.includes(t.settings)))).click();
@@ -174,10 +156,7 @@ if (!sessionStorage.getItem("e2e.stage")) {
       await report({ step: "file-restored", ...(await afterRestore(T.en)) });
     },
   };
-  const stage = sessionStorage.getItem("e2e.stage") || "first";
-  const start = () => stages[stage]().catch((error) => report({ step: "failed", stage, error: String(error && error.stack || error) }));
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start, { once: true });
-  else start();
+  run(stages);
 })();
 `;
 

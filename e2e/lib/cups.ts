@@ -168,7 +168,7 @@ export async function startCups(): Promise<Cups> {
     rmSync(root, { recursive: true, force: true });
   };
 
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + patient(10000);
   for (;;) {
     if (existsSync(server) && spawnSync("lpstat", ["-r"], { env, encoding: "utf8" }).stdout.includes("is running")) break;
     if (daemon.exitCode !== null || Date.now() > deadline) {

@@ -3,6 +3,7 @@
 // reliably). The chooser is shot first: GTK's own texts in it follow the
 // page's language.
 import { spawnSync } from "node:child_process";
+import { patient } from "./patience";
 import type { HostSession } from "./host";
 
 export function sh(command: string, args: string[]): string {
@@ -14,7 +15,7 @@ export function sh(command: string, args: string[]): string {
 /** The first visible window that is not one of the main window's, once one shows. */
 async function dialogWindow(session: HostSession): Promise<string> {
   const main = new Set(session.windows());
-  for (const end = Date.now() + 20_000; Date.now() < end; ) {
+  for (const end = Date.now() + patient(20_000); Date.now() < end; ) {
     const all = sh("xdotool", ["search", "--onlyvisible", "--name", "."]).split("\n").filter(Boolean);
     const dialog = all.find((w) => !main.has(w));
     if (dialog) return dialog;

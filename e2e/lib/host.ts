@@ -406,7 +406,7 @@ export function startFailureDialogs(env: NodeJS.ProcessEnv): string[] {
 
 /** Waits for a failed start's dialog and closes it, as the person in front of it would. */
 export async function closeStartFailureDialog(env: NodeJS.ProcessEnv, timeoutMs = 20000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + patient(timeoutMs);
   let dialogs = startFailureDialogs(env);
   while (dialogs.length === 0) {
     if (Date.now() > deadline) throw new Error("no start failure dialog appeared");

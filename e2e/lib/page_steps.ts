@@ -3,7 +3,30 @@
 // say taken a screenshot), signs in, switches to English, finds buttons and
 // labelled fields, and runs the stage named in session storage (a reload
 // continues where it was).
-import { PAGE_HELPERS } from "./host";
+import { pressInWindow } from "./file_dialog";
+import { PAGE_HELPERS, type HostProcess, type HostSession } from "./host";
+
+/**
+ * The test's side of a step-by-step page: `step` waits for the page's report
+ * of a step (a "failed" report throws with the host's output), `shot` takes
+ * a screenshot and lets the page go on.
+ */
+export function hostSteps(current: () => { session: HostSession; app: HostProcess }) {
+  const step = (name: string, ms = 90_000) => {
+    const { app } = current();
+    return app.waitForReport((r) => r.step === name || r.step === "failed", ms).then((r) => {
+      if (r.step === "failed") throw new Error(`${r.stage}: ${r.error}\nhost output:\n${app.stdout().slice(-3000)}\n${app.stderr().slice(-3000)}`);
+      return r;
+    });
+  };
+  const shot = async (name: string) => {
+    const { session } = current();
+    await new Promise((r) => setTimeout(r, 500));
+    session.screenshot(name);
+    pressInWindow(session, "ctrl+shift+F12");
+  };
+  return { step, shot };
+}
 
 export function pageSteps(user: { username: string; password: string }): string {
   return `

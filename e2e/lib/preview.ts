@@ -1,6 +1,7 @@
 // Serves a build of the web application with `vite preview` and drives it in
 // Debian's Chromium. Everything started here is stopped by its PID, also on failure.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { patient } from "./patience";
 import { mkdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { fileURLToPath } from "node:url";
@@ -50,7 +51,7 @@ export async function startPreview(outDir: string): Promise<Preview> {
   child.stderr?.on("data", (d) => (output += d));
   const url = `http://127.0.0.1:${port}`;
   const stop = () => stopChild(child);
-  const deadline = Date.now() + 20_000;
+  const deadline = Date.now() + patient(20_000);
   while (Date.now() < deadline) {
     if (child.exitCode !== null) break;
     try {

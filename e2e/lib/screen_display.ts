@@ -2,6 +2,7 @@
 // window opens maximised on a till's screen (1024 × 768, 1366 × 768). Both
 // processes are stopped by their PIDs.
 import { spawn, type ChildProcess } from "node:child_process";
+import { patient } from "./patience";
 import { existsSync } from "node:fs";
 
 export interface ScreenDisplay {
@@ -29,7 +30,7 @@ export async function startScreen(width: number, height: number): Promise<Screen
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const display = `:${n}`;
     const xvfb = spawn("Xvfb", [display, "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], { stdio: "ignore" });
-    const deadline = Date.now() + 10_000;
+    const deadline = Date.now() + patient(10_000);
     while (!existsSync(`/tmp/.X11-unix/X${n}`) && xvfb.exitCode === null && Date.now() < deadline) await sleep(50);
     // Another run took the number first: try the next one.
     if (xvfb.exitCode !== null || !existsSync(`/tmp/.X11-unix/X${n}`)) {

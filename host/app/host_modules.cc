@@ -1,5 +1,9 @@
 #include "app/host_modules.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "app/customer_display.h"
 #include "assets/asset_table.h"
 #include "copies/copies_commands.h"
@@ -7,6 +11,7 @@
 #include "devices/dialog_language.h"
 #include "devices/downloads.h"
 #include "devices/print_commands.h"
+#include "mail/mail_commands.h"
 #include "lan/lan_commands.h"
 #include "store/damaged_files.h"
 #include "store/store_commands.h"
@@ -16,6 +21,18 @@
 #endif
 
 namespace qantel::app {
+namespace {
+
+// The e-mail server's certificate authorities: the system's in the product;
+// the test host may name its own test CA instead (QANTEL_TEST_MAIL_CA).
+std::optional<std::string> MailCaFile() {
+#ifdef QANTEL_TEST_BUILD
+  if (const char* file = std::getenv("QANTEL_TEST_MAIL_CA"); file != nullptr && *file != '\0') return file;
+#endif
+  return std::nullopt;
+}
+
+}  // namespace
 
 // A new module is one line here: its start-up step builds its state and
 // adds its commands. A module that uses another's state comes after it.
@@ -23,6 +40,7 @@ constexpr bridge::ModuleStart kModules[] = {
     store::StartStoreModule,
     store::StartDamagedFilesModule,
     copies::StartCopiesModule,
+    [](bridge::ModuleHost& host) { return mail::StartMailModule(host, MailCaFile()); },
     devices::StartDownloadsModule,
     devices::StartPrintModule,
     devices::StartCashDrawerModule,

@@ -18,6 +18,7 @@ import type { SetupInput, SignInResult, SupportChallenge } from "../services/use
 import type { DailySummary } from "../services/reports";
 import type { SnapshotEntry } from "../core/persist/backend";
 import type { CopiesStatus } from "../core/persist/backup_copies";
+import type { MailAccount, MailState } from "./mail_tools";
 
 /** How an entry runs: one transaction as a user, a tool of the main station, or the station's own work. */
 type Kind = "tx" | "tool" | "station";
@@ -253,6 +254,9 @@ export const CONTRACT = {
   chooseCopiesFolder: toolOp<{ title: string; accept: string }, CopiesStatus>("backup"),
   setCopiesPassword: toolOp<string, CopiesStatus>("backup"),
   makeCopyNow: toolOp<void, CopiesStatus>("backup"),
+  mailState: toolOp<void, MailState>("settings"),
+  setMailPassword: toolOp<string, MailState>("settings"),
+  sendTestMail: toolOp<void, void>("settings"),
   lanState: toolOp<void, { enabled: boolean; info: LanInfo | null }>("settings"),
   setLanEnabled: toolOp<boolean, LanInfo | null>("settings"),
   startLan: toolOp<void, LanInfo>("settings"),
@@ -271,6 +275,7 @@ export const CONTRACT = {
   pendingDailySummaries: stationOp<void, DailySummary[]>(),
   markDailySent: stationOp<string, void>(),
   resumeLan: stationOp<void, void>(),
+  mailAccount: stationOp<void, MailAccount | null>(),
 } as const;
 
 type Contract = typeof CONTRACT;

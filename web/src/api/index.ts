@@ -22,6 +22,8 @@ export type { LanInfo, PairCode } from "../lan/lan_types";
 export type { PairedDevice } from "../services/devices";
 export type { SnapshotEntry, SnapshotLabel } from "../core/persist/backend";
 export type { CopiesStatus } from "../core/persist/backup_copies";
+export type { MailAccount, MailState } from "./mail_tools";
+export { summaryIsSent } from "./mail_tools";
 // What callers check and raise beside the operations: the error type, the
 // users' roles and who may give which role, the backup password's length.
 export { AppError, mayAssign } from "../core/base";

@@ -7,6 +7,7 @@ import { onSessionStart } from "../core/db";
 import { lanStationOperations } from "../lan/lan_service";
 import { serviceOperations, sessionStarts, stationOperations } from "../services";
 import { CONTRACT, type OpName, type OpResult, type StationOpName, type ToolOpName, type TxOpName } from "./contract";
+import { mailStationOperations } from "./mail_tools";
 import { setupTools, stationTools } from "./station_tools";
 
 type Returns<R> = R | Promise<R>;
@@ -15,7 +16,7 @@ type ToolImplementations = { [N in ToolOpName]: (ctx: ToolContext, arg: unknown)
 type StationImplementations = { [N in StationOpName]: (ctx: StationContext, arg: unknown) => Returns<OpResult<N>> };
 
 // Each implementation's result must be the contract's; a name on one side only is an error.
-const stationWork = { ...stationOperations, ...lanStationOperations, ...setupTools };
+const stationWork = { ...stationOperations, ...lanStationOperations, ...setupTools, ...mailStationOperations };
 const tx: TxImplementations = serviceOperations satisfies TxImplementations;
 const tools: ToolImplementations = stationTools satisfies ToolImplementations;
 const station: StationImplementations = stationWork satisfies StationImplementations;

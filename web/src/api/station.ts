@@ -4,6 +4,8 @@ import type { Actor } from "../core/base";
 import type { Database } from "../core/db/types";
 import { onOperationDone } from "../core/ops/dispatch";
 import { backupCopies } from "../core/persist/backup_copies";
+import { hostBridge } from "../core/persist/host_bridge";
+import { mailSummary } from "./mail_tools";
 import { startDailySummary } from "../services/reports/daily_summary";
 import type { SetupInput, SignInResult, SupportChallenge } from "../services/users";
 import type { Api } from "./contract";
@@ -46,7 +48,16 @@ export function mainStation(db: Database, clock: () => Date = () => new Date()):
     restoreAtSetup: (file, password) => own.restoreAtSetup({ file, password }),
     supportChallenge: () => own.supportChallenge(),
     supportSignIn: (challenge, reply) => own.supportSignIn({ challenge, reply }),
-    startDailySummary: () => startDailySummary(own),
+    startDailySummary: () =>
+      startDailySummary(own, {
+        // The shop's own account where one is set up (inside the host), else the report service.
+        mail: hostBridge()
+          ? async () => {
+              const account = await own.mailAccount();
+              return account && ((summary) => mailSummary(account, summary, clock()));
+            }
+          : undefined,
+      }),
     resumeLan: () => own.resumeLan(),
     startCopies: () => {
       const copies = backupCopies();

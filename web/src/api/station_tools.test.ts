@@ -64,6 +64,9 @@ const CALLS: Record<ToolOpName, (api: Api) => Promise<unknown>> = {
   chooseCopiesFolder: (api) => api.chooseCopiesFolder({ title: "Folder", accept: "Use" }),
   setCopiesPassword: (api) => api.setCopiesPassword("copies-pass"),
   makeCopyNow: (api) => api.makeCopyNow(),
+  mailState: (api) => api.mailState(),
+  setMailPassword: (api) => api.setMailPassword("app-pass"),
+  sendTestMail: (api) => api.sendTestMail(),
 };
 
 describe("the station's tools", () => {

@@ -9,6 +9,7 @@ import { decryptBackup, isDatabaseImage, listSnapshots, loadSnapshot, makeBackup
 import { backupCopies } from "../core/persist/backup_copies";
 import { LAST_BACKUP_KEY, readMarker } from "../core/persist/local_markers";
 import { lanTools } from "../lan/lan_service";
+import { mailTools } from "./mail_tools";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
@@ -58,7 +59,7 @@ export const copiesTools = {
   makeCopyNow: () => copies().make("shift_close"),
 } satisfies ToolOperationSet;
 
-export const stationTools = { ...backupTools, ...copiesTools, ...lanTools };
+export const stationTools = { ...backupTools, ...copiesTools, ...mailTools, ...lanTools };
 
 /** Before the shop is set up: the shop's backup becomes its database (a move to a new PC); nobody is signed in. */
 export const setupTools = {

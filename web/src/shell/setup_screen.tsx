@@ -6,6 +6,7 @@ import { Field, FormError, Spinner } from "./form_parts";
 import { Icon } from "./icons";
 import { useFormSubmit } from "./form_submit";
 import { useTexts } from "./language";
+import { summaryIsSent } from "../api";
 import { SetupRestore } from "./setup_restore";
 import type { Station } from "./station";
 
@@ -55,7 +56,7 @@ export function SetupScreen({ station, onDone }: { station: Station; onDone: () 
         <Field label={t("auth.shop_name")} value={form.shop} onChange={set("shop")} autoFocus name="shop" />
         <Field
           label={t("auth.manager_email")}
-          hint={t("auth.manager_email_hint")}
+          hint={t(summaryIsSent({}) ? "auth.manager_email_hint" : "auth.manager_email_hint_unset")}
           type="email"
           required
           ltr

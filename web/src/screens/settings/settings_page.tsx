@@ -4,6 +4,7 @@ import { decideMode, PageHead, Tabs, useApp, useTexts, type ScreenProps } from "
 import { AuditTab } from "./audit_tab";
 import { BackupTab } from "./backup_tab";
 import { BarcodesTab } from "./barcodes_tab";
+import { MailTab } from "./mail_tab";
 import { DevicesTab } from "./devices_tab";
 import { PrintersTab } from "./printers_tab";
 import { shownTabs, startTab, type SettingsTab } from "./settings_tabs";
@@ -28,6 +29,7 @@ export function SettingsPage({ open }: ScreenProps) {
         {tab === "users" && <UsersTab />}
         {tab === "devices" && <DevicesTab />}
         {tab === "backup" && <BackupTab />}
+        {tab === "mail" && <MailTab />}
         {tab === "audit" && <AuditTab />}
       </Tabs>
     </div>

@@ -6,7 +6,7 @@ const as = (role: string) => (p: string) => hasPermission(role, p);
 
 describe("settings tabs", () => {
   it.each([
-    ["manager", true, true, ["shop", "printers", "barcodes", "users", "devices", "backup", "audit"]],
+    ["manager", true, true, ["shop", "printers", "barcodes", "users", "devices", "backup", "mail", "audit"]],
     ["manager", true, false, ["shop", "printers", "barcodes", "users", "backup", "audit"]],
     ["manager", false, false, ["shop", "printers", "barcodes", "users", "audit"]],
     ["cashier", true, true, []],

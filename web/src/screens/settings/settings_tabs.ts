@@ -1,5 +1,5 @@
 // Which settings tabs a user sees here, and which one the screen opens on.
-export const SETTINGS_TABS = ["shop", "printers", "barcodes", "users", "devices", "backup", "audit"] as const;
+export const SETTINGS_TABS = ["shop", "printers", "barcodes", "users", "devices", "backup", "mail", "audit"] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];
 
 export interface TabContext {
@@ -23,6 +23,8 @@ export function shownTabs({ can, localDatabase, inHost }: TabContext): SettingsT
         return can("settings") && localDatabase && inHost;
       case "backup":
         return can("backup") && localDatabase;
+      case "mail":
+        return can("settings") && localDatabase && inHost;
       case "audit":
         return can("audit.view");
     }

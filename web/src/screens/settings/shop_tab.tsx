@@ -1,6 +1,7 @@
 // The shop's profile and selling rules.
 import { useState, type FormEvent } from "react";
 import { CheckBox, Choice, Field, TextArea, useAction, useApp, useTexts } from "../../shell";
+import { summaryIsSent } from "../../api";
 import { vatTextToBp } from "./settings_tabs";
 
 /** A typed whole number, or -1 (which the settings refuse as invalid). */
@@ -83,7 +84,7 @@ export function ShopTab() {
       />
       <Field
         label={t("settings.manager_email")}
-        hint={t("settings.manager_email_hint")}
+        hint={t(summaryIsSent(s) ? "settings.manager_email_hint" : "settings.manager_email_hint_unset")}
         ltr
         type="email"
         value={form.manager_email}

@@ -168,6 +168,32 @@ describe("the daily summary", () => {
     expect(daysPosted()).toEqual(["2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-06", "2025-03-07", "2025-03-08", "2025-03-09"]);
   });
 
+  it("sends by the shop's e-mail where it is set up, oldest first, and by the report service where not", async () => {
+    await configure({ manager_email: "boss@shop.om" });
+    await shop.exec("UPDATE app_state SET value = '2025-02-25' WHERE key = 'install_day'");
+    shop.now = new Date("2025-03-02T06:00:00.000Z");
+    const mailed: string[] = [];
+    let account = true;
+    let fails = "2025-02-27";
+    const mail = async () =>
+      account
+        ? async (summary: { day: string }) => {
+            mailed.push(summary.day);
+            return summary.day !== fails;
+          }
+        : null;
+    expect(await sendDailySummaries(source, { base: "", mail })).toBe("failed");
+    expect(mailed).toEqual(["2025-02-25", "2025-02-26", "2025-02-27"]);
+    expect(await dailySent()).toBe("2025-02-26");
+    expect(daysPosted()).toEqual([]);
+    // The account is taken away: the same days go to the report service, the failed one first.
+    account = false;
+    fails = "";
+    expect(await sendDailySummaries(source, { base: service.base, mail })).toBe("sent");
+    expect(daysPosted()).toEqual(["2025-02-27", "2025-02-28", "2025-03-01"]);
+    expect(await sendDailySummaries(source, { base: "", mail })).toBe("nothing");
+  });
+
   it("posts each day once when two sends start together", async () => {
     await configure({ manager_email: "boss@shop.om" });
     shop.now = new Date("2025-03-04T06:00:00.000Z");

@@ -102,10 +102,15 @@ export interface DailySummarySource {
   markDailySent(day: string): Promise<void>;
 }
 
+/** Sends one summary by e-mail; true once the mail server has it. */
+export type MailSummary = (summary: DailySummary) => Promise<boolean>;
+
 export interface DailySenderOptions {
   /** The report service's base address; defaults to the build-time one. */
   base?: string;
   fetch?: typeof fetch;
+  /** The shop's own e-mail account, asked at each attempt: a sender while one is set up, else null (then the report service). */
+  mail?: () => Promise<MailSummary | null>;
 }
 
 export type DailySendResult = "sent" | "nothing" | "failed";
@@ -130,13 +135,16 @@ async function postSummary(doFetch: typeof fetch, base: string, summary: DailySu
   return response.ok && !response.redirected && response.type !== "opaqueredirect";
 }
 
-async function sendPending(source: DailySummarySource, base: string, doFetch: typeof fetch): Promise<DailySendResult> {
+async function sendPending(source: DailySummarySource, base: string, doFetch: typeof fetch, mail?: DailySenderOptions["mail"]): Promise<DailySendResult> {
   try {
+    const byMail = (await mail?.()) ?? null;
+    if (!byMail && base === "") return "nothing";
+    const deliver = byMail ?? ((summary: DailySummary) => postSummary(doFetch, base, summary));
     const summaries = await source.pendingDailySummaries();
     if (summaries.length === 0) return "nothing";
     for (const summary of summaries) {
       // Oldest first; a failure leaves this day and the later ones for the next attempt.
-      if (!(await postSummary(doFetch, base, summary))) return "failed";
+      if (!(await deliver(summary))) return "failed";
       await source.markDailySent(summary.day);
     }
     return "sent";
@@ -145,13 +153,16 @@ async function sendPending(source: DailySummarySource, base: string, doFetch: ty
   }
 }
 
-/** Posts every pending summary once, oldest first; only a success answer marks a day as sent. */
+/**
+ * Sends every pending summary once, oldest first, by the shop's e-mail where
+ * it is set up, else to the report service; only a delivery marks a day as sent.
+ */
 export function sendDailySummaries(source: DailySummarySource, options: DailySenderOptions = {}): Promise<DailySendResult> {
   const base = (options.base ?? REPORT_BASE).replace(/\/+$/, "");
-  if (base === "") return Promise.resolve("nothing");
-  const doFetch = options.fetch ?? fetch;
+  if (base === "" && !options.mail) return Promise.resolve("nothing");
+  const doFetch = options.fetch ?? ((...args: Parameters<typeof fetch>) => fetch(...args));
   const before = running.get(source) ?? Promise.resolve();
-  const mine = before.then(() => sendPending(source, base, doFetch));
+  const mine = before.then(() => sendPending(source, base, doFetch, options.mail));
   running.set(source, mine);
   return mine;
 }
@@ -166,7 +177,7 @@ export interface DailyScheduleOptions extends DailySenderOptions {
  */
 export function startDailySummary(source: DailySummarySource, options: DailyScheduleOptions = {}): () => void {
   const base = options.base ?? REPORT_BASE;
-  if (base.replace(/\/+$/, "") === "") return () => {};
+  if (base.replace(/\/+$/, "") === "" && !options.mail) return () => {};
   let busy = false;
   const attempt = () => {
     if (busy) return; // a slow send is still under way

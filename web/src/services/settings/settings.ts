@@ -33,6 +33,13 @@ export interface Settings {
   names_in_ui_language: boolean;
   /** The item names a receipt prints: "ar" (the stored name), "en", or "both" on two lines. */
   receipt_item_names: string;
+  /** The shop's own e-mail account for the daily summary (its app password is kept by the host). */
+  mail_host: string;
+  mail_port: number;
+  /** "starttls" or "tls". */
+  mail_security: string;
+  mail_user: string;
+  mail_from: string;
 }
 
 export type SettingKey = keyof Settings;
@@ -60,11 +67,18 @@ export const SETTING_DEFAULTS: Readonly<Settings> = Object.freeze({
   instore_prefix: DEFAULT_INSTORE_PREFIX,
   names_in_ui_language: false,
   receipt_item_names: "ar",
+  mail_host: "",
+  mail_port: 587,
+  mail_security: "starttls",
+  mail_user: "",
+  mail_from: "",
 });
 
 const MAX_TEXT = 500;
 const WHATSAPP = /^[0-9 +-]{0,20}$/;
 const EMAIL = /^[^\s@]{1,64}@[^\s@]{1,190}\.[^\s@.]{2,}$/;
+/** A host name or IPv4 address: letters, digits, "-" and ".", not starting with either. */
+const MAIL_HOST = /^(?:[A-Za-z0-9][A-Za-z0-9.-]{0,252})?$/;
 
 export function isSettingKey(key: string): key is SettingKey {
   return Object.hasOwn(SETTING_DEFAULTS, key);
@@ -87,6 +101,11 @@ const RULES: Partial<Record<SettingKey, (value: never) => string | undefined>> =
   scale_formats: (v: unknown) => scaleFormatsProblem(v),
   instore_prefix: (v: string) => instorePrefixProblem(v, []),
   receipt_item_names: (v: string) => (v === "ar" || v === "en" || v === "both" ? undefined : "invalid"),
+  mail_host: (v: string) => (MAIL_HOST.test(v) ? undefined : "mail_host_invalid"),
+  mail_port: (v: number) => (isSafeBetween(v, 1, 65535) ? undefined : "mail_port_invalid"),
+  mail_security: (v: string) => (v === "starttls" || v === "tls" ? undefined : "invalid"),
+  mail_user: (v: string) => (v.length <= 320 && !/[\r\n]/.test(v) ? undefined : "invalid"),
+  mail_from: (v: string) => (v === "" || EMAIL.test(v) ? undefined : "email_invalid"),
 };
 
 /** Every setting: the stored value where one is stored, else its default. */

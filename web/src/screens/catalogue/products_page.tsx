@@ -149,7 +149,8 @@ export function ProductsPage({ open: hint }: ScreenProps) {
             cell: (p: Product) =>
               p.expiry !== undefined && p.days_left !== undefined ? (
                 <span className="product-expiry">
-                  <Ltr>{formatDate(p.expiry, lang)}</Ltr> <ExpiryBadge daysLeft={p.days_left} />
+                  <span>{formatDate(p.expiry, lang)}</span>
+                  <ExpiryBadge daysLeft={p.days_left} />
                 </span>
               ) : null,
           },

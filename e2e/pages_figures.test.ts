@@ -89,7 +89,8 @@ describe("the expiring-soon card", () => {
     const size = { width: 1024, height: 768 };
     await withSignedInPage({ browser: pages.browser(), url: pages.url(), image, user: MANAGER, lang, viewport: size }, async (page) => {
       await page.getByRole("heading", { name: `${t.dashboard.expiring} (${soon.length})` }).waitFor({ timeout: 20_000 });
-      await page.screenshot({ path: screenshotPath(`dashboard-expiring-${lang}`) });
+      // The main pane scrolls on its own: the card itself is the picture.
+      await page.locator("section[aria-labelledby=dash-exp]").screenshot({ path: screenshotPath(`dashboard-expiring-${lang}`) });
       await page.getByRole("button", { name: `${t.dashboard.expiring} · ${t.dashboard.open_details}` }).click();
       const filter = page.getByRole("checkbox", { name: t.products.expiring_only });
       await expect.poll(() => filter.isChecked()).toBe(true);

@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openDatabase } from "../web/src/core/db";
 import { ar } from "../web/src/i18n/ar";
-import { hostOnlyScript } from "./lib/host";
+import { hostOnlyScript, type HostProcess } from "./lib/host";
 import { LAN_ORIGIN, lanShopImage, makePairingCode, openLanStation, pageHelpers, type LanStation } from "./lib/lan_station";
 import { CASHIER } from "./lib/shop_fixture";
 
@@ -170,15 +170,28 @@ describe.runIf(runs)("the journal in the real host, with LAN devices selling", (
     expect(Math.min(...after.numbers.map((n) => Number(n.slice(-6))))).toBeGreaterThan(highest(result.numbers));
   }, 300_000);
 
+  /**
+   * Alt+F4 through the window manager, as a person closes the window. On a
+   * busy machine the key can reach the display before the window has the
+   * focus and be lost, so it is pressed again while the host has not begun
+   * to stop (a second close of a stopping host changes nothing).
+   */
+  async function closeWindow(main: HostProcess) {
+    const env = station.session.env;
+    for (let press = 0; press < 3; press++) {
+      const win = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel POS$"], { encoding: "utf8", env, timeout: 10_000 }).stdout.trim().split("\n")[0];
+      if (!win) return; // the window is gone: the host is stopping
+      spawnSync("xdotool", ["windowactivate", "--sync", win, "key", "--clearmodifiers", "alt+F4"], { env, timeout: 10_000 });
+      if (await main.waitForExit(5_000).then(() => true, () => false)) return;
+    }
+  }
+
   it("writes a last checkpoint at a clean stop, by SIGHUP or by closing the window, and keeps every sale", async () => {
     for (const stop of ["SIGHUP", "close the window"] as const) {
       const main = await startStation();
       const result = await sell(2);
       if (stop === "SIGHUP") main.child.kill("SIGHUP");
-      else {
-        const win = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Qantel POS$"], { encoding: "utf8", env: station.session.env }).stdout.trim().split("\n")[0]!;
-        spawnSync("xdotool", ["windowactivate", "--sync", win, "key", "--clearmodifiers", "alt+F4"], { env: station.session.env });
-      }
+      else await closeWindow(main);
       const exit = await main.waitForExit(30_000).catch((error) => {
         throw new Error(`${stop}: ${error.message}; the host's errors:\n${main.stderr()}`);
       });

@@ -7,7 +7,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ar } from "../web/src/i18n/ar";
 import { en } from "../web/src/i18n/en";
-import { formatMoney, formatMoneyWithCurrency, formatPercent } from "../web/src/core/units";
+import { openDatabase } from "../web/src/core/db";
+import { addDays, formatDate, formatMoney, formatMoneyWithCurrency, formatPercent } from "../web/src/core/units";
+import { checkLayout, describeFindings } from "./lib/layout_check";
 import { pagesInChromium, screenshotPath } from "./lib/preview";
 import { MANAGER } from "./lib/shop_fixture";
 import { withSignedInPage } from "./lib/signed_in_page";
@@ -47,6 +49,64 @@ describe("dashboard", () => {
       // No backup was ever made on this station: the manager is reminded.
       await page.getByRole("button", { name: t.settings.backup_now }).waitFor();
       await page.screenshot({ path: screenshotPath(`dashboard-${lang}`), fullPage: true });
+    });
+  });
+});
+
+/** The figures shop with one dated batch each of three products: two inside the 30-day warning window, one after it. */
+async function withBatches(image: Uint8Array, today: string) {
+  const db = await openDatabase({ data: image });
+  const batches = [
+    { name: "Yogurt", name_ar: "زبادي", expiry: addDays(today, -1), soon: true },
+    { name: "Labneh", name_ar: "لبنة", expiry: addDays(today, 30), soon: true },
+    { name: "Honey", name_ar: "عسل", expiry: addDays(today, 31), soon: false },
+  ];
+  for (const [i, b] of batches.entries()) {
+    const { lastId: product } = await db.run("INSERT INTO products (sku, name, name_ar, unit, price_sell, stock_qty) VALUES (?, ?, ?, 'pcs', 900, 4000)", [
+      `EXP${i}`,
+      b.name,
+      b.name_ar,
+    ]);
+    const { lastId: purchase } = await db.run(
+      "INSERT INTO purchases (number, user_id, total, paid) VALUES (?, (SELECT MIN(id) FROM users), 0, 0)",
+      [`PO-EXP${i}`],
+    );
+    await db.run("INSERT INTO purchase_items (purchase_id, product_id, qty, unit_cost, line_total, expiry) VALUES (?, ?, 4000, 0, 0, ?)", [
+      purchase,
+      product,
+      b.expiry,
+    ]);
+  }
+  const bytes = await db.snapshot();
+  await db.close();
+  return { image: bytes, soon: batches.filter((b) => b.soon) };
+}
+
+describe("the expiring-soon card", () => {
+  it.each(["ar", "en"] as const)("opens the products list narrowed to exactly the products expiring soon (%s)", async (lang) => {
+    const t = texts[lang];
+    const { image, soon } = await withBatches(shop.image, shop.today);
+    const size = { width: 1024, height: 768 };
+    await withSignedInPage({ browser: pages.browser(), url: pages.url(), image, user: MANAGER, lang, viewport: size }, async (page) => {
+      await page.getByRole("heading", { name: `${t.dashboard.expiring} (${soon.length})` }).waitFor({ timeout: 20_000 });
+      // The main pane scrolls on its own: the card itself is the picture.
+      await page.locator("section[aria-labelledby=dash-exp]").screenshot({ path: screenshotPath(`dashboard-expiring-${lang}`) });
+      await page.getByRole("button", { name: `${t.dashboard.expiring} · ${t.dashboard.open_details}` }).click();
+      const filter = page.getByRole("checkbox", { name: t.products.expiring_only });
+      await expect.poll(() => filter.isChecked()).toBe(true);
+      const rows = page.locator(".products-screen tbody tr");
+      await expect.poll(() => rows.count(), { timeout: 20_000 }).toBe(soon.length);
+      // Arabic names come first in both languages; each row shows its batch's day.
+      const shown = await rows.allInnerTexts();
+      expect(soon.map((b) => shown.some((r) => r.includes(b.name_ar) && r.includes(formatDate(b.expiry, lang))))).toEqual(soon.map(() => true));
+      expect(shown.join("\n")).not.toContain("عسل");
+      expect(await rows.first().innerText()).toContain(t.dashboard.expired);
+      await page.screenshot({ path: screenshotPath(`products-expiring-${lang}`) });
+      expect(describeFindings(await checkLayout(page))).toBe("");
+      // The filter is removable: untick it and the whole catalogue is back, the expiry column gone.
+      await filter.uncheck();
+      await expect.poll(() => rows.count(), { timeout: 20_000 }).toBe(soon.length + 3);
+      expect(await page.getByRole("columnheader", { name: t.products.expiry }).count()).toBe(0);
     });
   });
 });

@@ -13,7 +13,7 @@ export function sh(command: string, args: string[]): string {
 }
 
 /** The first visible window that is not one of the main window's, once one shows. */
-async function dialogWindow(session: HostSession): Promise<string> {
+export async function dialogWindow(session: HostSession): Promise<string> {
   const main = new Set(session.windows());
   for (const end = Date.now() + patient(20_000); Date.now() < end; ) {
     const all = sh("xdotool", ["search", "--onlyvisible", "--name", "."]).split("\n").filter(Boolean);

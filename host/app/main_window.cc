@@ -4,6 +4,7 @@
 
 #include "app/app_scheme.h"
 #include "app/bridge_script.h"
+#include "app/file_chooser.h"
 #include "platform/render_node.h"
 
 #ifdef QANTEL_TEST_BUILD
@@ -114,6 +115,7 @@ MainWindow OpenMainWindow(GtkApplication* app, AppScheme& scheme,
   webkit_web_view_set_background_color(view, &background);
   gtk_widget_set_size_request(GTK_WIDGET(view), kMinWidth, kMinHeight);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), window);
+  ChooseFilesForPage(view);
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
 
   scheme.SetMainView(view);

@@ -15,6 +15,8 @@ constexpr const char* kMessagesLocale = "C.UTF-8";
 
 bool IsKnown(std::string_view lang) { return lang == "ar" || lang == "en"; }
 
+std::string_view current_language = "ar";
+
 bool IsPlainC(const char* locale) {
   return locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0;
 }
@@ -31,7 +33,8 @@ void SetLanguageVariable(std::string_view lang) {
 }  // namespace
 
 void PrepareInterfaceLanguage(std::string_view lang) {
-  setenv("LANGUAGE", IsKnown(lang) ? std::string(lang).c_str() : "ar", 1);
+  current_language = lang == "en" ? "en" : "ar";
+  setenv("LANGUAGE", std::string(current_language).c_str(), 1);
   gtk_disable_setlocale();
   std::setlocale(LC_ALL, "");
   if (IsPlainC(std::setlocale(LC_MESSAGES, nullptr))) std::setlocale(LC_MESSAGES, kMessagesLocale);
@@ -39,9 +42,12 @@ void PrepareInterfaceLanguage(std::string_view lang) {
 
 bool SetInterfaceLanguage(std::string_view lang) {
   if (!IsKnown(lang)) return false;
+  current_language = lang == "ar" ? "ar" : "en";
   SetLanguageVariable(lang);
   gtk_widget_set_default_direction(lang == "ar" ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   return true;
 }
+
+std::string_view InterfaceLanguage() { return current_language; }
 
 }  // namespace qantel::platform

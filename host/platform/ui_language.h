@@ -20,4 +20,8 @@ void PrepareInterfaceLanguage(std::string_view lang);
 // direction. False for any other language. Main thread only.
 bool SetInterfaceLanguage(std::string_view lang);
 
+// The language dialogs speak now ("ar" or "en"), for the host's own texts in
+// them. Main thread only.
+std::string_view InterfaceLanguage();
+
 }  // namespace qantel::platform

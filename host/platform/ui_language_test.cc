@@ -21,10 +21,12 @@ TEST(InterfaceLanguage, GtkDialogsFollowThePageLanguageBackAndForth) {
   // Whatever the machine's locale ("C" on a bare server), as the host starts.
   setenv("LC_ALL", "C", 1);
   PrepareInterfaceLanguage("en");
+  EXPECT_EQ(InterfaceLanguage(), "en");
   EXPECT_EQ(GtkCancel(), "_Cancel");
   if (!ArabicCatalogueInstalled()) GTEST_SKIP() << "GTK's Arabic catalogue (libgtk-4-common) is missing";
 
   ASSERT_TRUE(SetInterfaceLanguage("ar"));
+  EXPECT_EQ(InterfaceLanguage(), "ar");
   EXPECT_NE(GtkCancel(), "_Cancel");
   EXPECT_EQ(gtk_widget_get_default_direction(), GTK_TEXT_DIR_RTL);
 
@@ -34,8 +36,10 @@ TEST(InterfaceLanguage, GtkDialogsFollowThePageLanguageBackAndForth) {
 }
 
 TEST(InterfaceLanguage, RefusesALanguageThePageDoesNotHave) {
+  ASSERT_TRUE(SetInterfaceLanguage("en"));
   EXPECT_FALSE(SetInterfaceLanguage("fr"));
   EXPECT_FALSE(SetInterfaceLanguage(""));
+  EXPECT_EQ(InterfaceLanguage(), "en");
 }
 
 }  // namespace

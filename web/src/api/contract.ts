@@ -6,7 +6,7 @@ import { argFields } from "../core/ops/arg_fields";
 import type { Actor, Permission, Role } from "../core/base";
 import type { LanInfo, PairCode } from "../lan/lan_types";
 import type { PairedDevice } from "../services/devices";
-import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, MovementRow, ProductFields, ProductRow } from "../services/catalog";
+import type { CategoryRow, ExpiringBatch, ImportResult as ProductImportResult, ListedProduct, MovementRow, ProductFields, ProductRow } from "../services/catalog";
 import type { ScannedCode } from "../services/catalog/scale_codes";
 import { partyKind, type ExpenseRow, type ImportResult as CustomerImportResult, type PartyKind, type PartyRow } from "../services/parties";
 import type { PurchaseListRow, getPurchase } from "../services/purchases";
@@ -89,6 +89,8 @@ export interface ProductFilterArg {
   categoryId?: number | null;
   unit?: string;
   lowOnly?: boolean;
+  /** Only the products with a batch expiring soon, each with its soonest expiry. */
+  expiringOnly?: boolean;
   includeInactive?: boolean;
   limit?: number;
   offset?: number;
@@ -172,7 +174,7 @@ export const CONTRACT = {
   changeOwnPassword: op<{ current: string; next: string }, void>("signed_in"),
 
   // Catalogue and stock
-  listProducts: op<ProductFilterArg | void, ProductRow[]>("signed_in"),
+  listProducts: op<ProductFilterArg | void, ListedProduct[]>("signed_in"),
   findByCode: op<string, ProductRow | null>("signed_in"),
   readCode: op<string, ScannedCode | null>("signed_in"),
   makeBarcode: op<{ id?: number }, { code: string; product: ProductRow | null }>("products.edit"),

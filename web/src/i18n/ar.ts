@@ -239,6 +239,8 @@ export const ar: Catalogue = {
     deactivate: "حذف الصنف",
     activate: "تفعيل",
     low_only: "المخزون المنخفض بس",
+    expiring_only: "ينتهي قريب",
+    expiry: "الانتهاء",
     units: {
       pcs: "حبة",
       kg: "كغ",

@@ -237,6 +237,8 @@ export const en = {
     deactivate: "Delete product",
     activate: "Activate",
     low_only: "Low stock only",
+    expiring_only: "Expiring soon",
+    expiry: "Expires",
     units: {
       pcs: "pcs",
       kg: "kg",

@@ -32,3 +32,4 @@ export { useSheetFiles, type SheetKind } from "./sheet_import";
 export { PRESETS, presetRange, withEnd, type DayRange, type Preset } from "./day_range";
 export { DayRangePicker, useDayRange } from "./day_range_picker";
 export { StatCard, signTone, type Tone } from "./stat_card";
+export { ExpiryBadge } from "./expiry_badge";

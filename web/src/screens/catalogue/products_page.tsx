@@ -3,8 +3,8 @@
 // labels for the ticked rows.
 import "./catalogue.css";
 import { useMemo, useState } from "react";
-import { formatMoney, formatPercent, formatQty } from "../../core/units";
-import { ConfirmDialog, Ltr, PageHead, RowActions, Table, useApp, useData, useNames, useTexts, type Column, type RowAction, type ScreenProps, useToast } from "../../shell";
+import { formatDate, formatMoney, formatPercent, formatQty } from "../../core/units";
+import { ConfirmDialog, ExpiryBadge, Ltr, PageHead, RowActions, Table, useApp, useData, useNames, useTexts, type Column, type RowAction, type ScreenProps, useToast } from "../../shell";
 import { makeCollator } from "../../shell/sorting";
 import { CategoriesDialog } from "./categories_dialog";
 import { MovementsDialog } from "./movements_dialog";
@@ -35,13 +35,15 @@ export function ProductsPage({ open: hint }: ScreenProps) {
   const [search, setSearch] = useState("");
   const [categoryId, setCategoryId] = useState("");
   const [lowOnly, setLowOnly] = useState(hint === "low");
+  // The dashboard's "expiring soon" card opens the list narrowed to those products.
+  const [expiringOnly, setExpiringOnly] = useState(hint === "expiring");
   const [includeInactive, setIncludeInactive] = useState(false);
   const [open, setOpen] = useState<Open>(null);
   const edit = can("products.edit");
 
   const filter = useMemo(
-    () => ({ search, categoryId: categoryId === "" ? undefined : Number(categoryId), lowOnly, includeInactive }),
-    [search, categoryId, lowOnly, includeInactive],
+    () => ({ search, categoryId: categoryId === "" ? undefined : Number(categoryId), lowOnly, expiringOnly, includeInactive }),
+    [search, categoryId, lowOnly, expiringOnly, includeInactive],
   );
   const products = useData<Product[]>(() => api.listProducts({ ...filter, limit: LIST_LIMIT }), [filter, version], []);
   const categories = useData<Category[]>(() => api.listCategories(), [version], []);
@@ -138,6 +140,22 @@ export function ProductsPage({ open: hint }: ScreenProps) {
           </span>
         ),
     },
+    ...(expiringOnly
+      ? [
+          {
+            key: "expiry",
+            header: t("products.expiry"),
+            sort: (p: Product) => p.expiry ?? "",
+            cell: (p: Product) =>
+              p.expiry !== undefined && p.days_left !== undefined ? (
+                <span className="product-expiry">
+                  <span>{formatDate(p.expiry, lang)}</span>
+                  <ExpiryBadge daysLeft={p.days_left} />
+                </span>
+              ) : null,
+          },
+        ]
+      : []),
     {
       key: "actions",
       header: t("products.actions"),
@@ -194,6 +212,10 @@ export function ProductsPage({ open: hint }: ScreenProps) {
         <label className="check">
           <input type="checkbox" checked={lowOnly} onChange={(e) => setLowOnly(e.target.checked)} />
           {t("products.low_only")}
+        </label>
+        <label className="check">
+          <input type="checkbox" checked={expiringOnly} onChange={(e) => setExpiringOnly(e.target.checked)} />
+          {t("products.expiring_only")}
         </label>
         <label className="check">
           <input type="checkbox" checked={includeInactive} onChange={(e) => setIncludeInactive(e.target.checked)} />

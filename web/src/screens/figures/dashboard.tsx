@@ -1,6 +1,6 @@
 // The morning view: today's takings, the last week, what runs low and what expires.
 import { businessDay, formatDate, formatMoney, formatQty } from "../../core/units";
-import { decideMode, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps, presetRange, signTone, StatCard } from "../../shell";
+import { decideMode, ExpiryBadge, Icon, Ltr, Money, PageHead, useApp, useData, useNames, useTexts, type ScreenProps, presetRange, signTone, StatCard } from "../../shell";
 import { barPercent, needsBackupReminder } from "./backup_reminder";
 import { reportsHint } from "./reports_hint";
 import type { DashboardData } from "./figures_types";
@@ -120,6 +120,14 @@ export function Dashboard({ go }: ScreenProps) {
                 <h2 id="dash-exp">
                   {t("dashboard.expiring")} (<Ltr>{data.expiring.length}</Ltr>)
                 </h2>
+                <button
+                  type="button"
+                  className="icon-btn go-btn"
+                  aria-label={`${t("dashboard.expiring")} · ${t("dashboard.open_details")}`}
+                  onClick={() => go("products", "expiring")}
+                >
+                  <span className="arrow" aria-hidden="true">→</span>
+                </button>
               </header>
               {data.expiring.length === 0 ? (
                 <p className="muted">{t("dashboard.no_alerts")}</p>
@@ -175,15 +183,6 @@ export function Dashboard({ go }: ScreenProps) {
           </ul>
         )}
       </section>
-    );
-  }
-
-  function ExpiryBadge({ daysLeft }: { daysLeft: number }) {
-    if (daysLeft < 0) return <span className="badge badge-red">{t("dashboard.expired")}</span>;
-    return (
-      <span className={daysLeft <= 7 ? "badge badge-amber" : "badge badge-grey"}>
-        {t("dashboard.days_left", { n: daysLeft })}
-      </span>
     );
   }
 }

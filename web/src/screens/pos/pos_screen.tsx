@@ -311,7 +311,7 @@ export function PosScreen(_props: ScreenProps) {
           autoFocus
           onPick={addFromSearch}
           onNotFound={(code) => toast(`${t("pos.not_found")}: ${code}`, "error")}
-          onRefused={(code, err) => toast(`${errText(err)}: ${code}`, "error")}
+          onRefused={(code, err) => toast(`${errText(err)} \u2066${code}\u2069`, "error")}
         />
         {withCamera && (
           <button type="button" className="btn-ghost camera-btn" onClick={() => setDialog("camera")}>

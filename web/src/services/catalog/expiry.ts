@@ -1,7 +1,11 @@
 // Batches near their expiry date. Stock is taken to be sold oldest first, so
 // what remains on the shelf is the newest purchases adding up to the stock.
 import type { Query } from "../../core/db";
-import { addDays, daysBetween } from "../../core/units";
+import type { OpContext } from "../../core/ops";
+import { addDays, businessDay, daysBetween } from "../../core/units";
+import { getSettings } from "../settings";
+import { listProductsByQuery, searchText, type ProductFilter } from "./product_queries";
+import type { ProductRow } from "./products";
 
 export interface ExpiringBatch {
   product_id: number;
@@ -12,6 +16,9 @@ export interface ExpiringBatch {
   qty: number;
   days_left: number;
 }
+
+/** A listed product with its soonest batch in the expiry window, when the list asks for those. */
+export type ListedProduct = ProductRow & Partial<Pick<ExpiringBatch, "expiry" | "days_left">>;
 
 interface BatchLine {
   product_id: number;
@@ -60,4 +67,28 @@ export async function expiringBatches(q: Query, today: string, days: number): Pr
   return found.sort((a, b) =>
     a.expiry < b.expiry ? -1 : a.expiry > b.expiry ? 1 : arabicOrder.compare(a.name, b.name),
   );
+}
+
+/**
+ * "Expiring soon", the one rule the dashboard, its count and the products
+ * list share: the batches on the shelf within the shop's warning window.
+ */
+export async function expiringSoon(ctx: Pick<OpContext, "q" | "clock">): Promise<ExpiringBatch[]> {
+  const settings = await getSettings(ctx.q);
+  return expiringBatches(ctx.q, businessDay(ctx.clock()), settings.expiry_alert_days);
+}
+
+/** The products list narrowed to products expiring soon, each with its soonest batch. */
+export async function listExpiringProducts(ctx: Pick<OpContext, "q" | "clock">, filter: ProductFilter): Promise<ListedProduct[]> {
+  const search = searchText(filter.search);
+  if (search === null) return [];
+  const soonest = new Map<number, ExpiringBatch>();
+  // The batches come soonest first, so the first of each product is its soonest.
+  for (const b of await expiringSoon(ctx)) if (!soonest.has(b.product_id)) soonest.set(b.product_id, b);
+  if (soonest.size === 0) return [];
+  const rows = await listProductsByQuery(ctx.q, filter, search, [...soonest.keys()]);
+  return rows.map((p) => {
+    const b = soonest.get(p.id)!;
+    return { ...p, expiry: b.expiry, days_left: b.days_left };
+  });
 }

@@ -2,8 +2,8 @@ export { recordStockMovement, reverseDocumentMovements, MOVEMENT_REASONS } from 
 export type { StockMovement, MovementReason, MovementRefType } from "./stock_movements";
 export { indexedStockValue, lowStockProducts, listProducts, findByCode, lowStockOf, productsByIds, stockHistory, escapeLike, searchText, MAX_SEARCH_CHARS } from "./product_queries";
 export type { ProductFilter, MovementRow } from "./product_queries";
-export { expiringBatches } from "./expiry";
-export type { ExpiringBatch } from "./expiry";
+export { expiringBatches, expiringSoon } from "./expiry";
+export type { ExpiringBatch, ListedProduct } from "./expiry";
 export { createProduct, updateProduct, setProductActive, getProduct } from "./products";
 export type { ProductRow } from "./products";
 export type { ProductFields } from "./product_input";

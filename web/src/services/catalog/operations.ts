@@ -2,10 +2,8 @@
 // service function (which validates, then works). Dispatch checks the permission.
 import type { OperationSet } from "../../core/ops";
 import { argFields, clampLimit } from "../../core/ops";
-import { businessDay } from "../../core/units";
-import { getSettings } from "../settings";
 import { listCategories, saveCategory } from "./categories";
-import { expiringBatches } from "./expiry";
+import { expiringSoon, listExpiringProducts, type ListedProduct } from "./expiry";
 import { importProducts } from "./import_products";
 import { findByCode, listProducts, lowStockOf, productsByIds, stockHistory } from "./product_queries";
 import { createProduct, setProductActive, updateProduct } from "./products";
@@ -14,13 +12,10 @@ import { makeBarcode } from "./instore_codes";
 import { readCode } from "./scale_codes";
 
 export const catalogOperations = {
-  listProducts: (ctx, arg) => {
+  listProducts: (ctx, arg): Promise<ListedProduct[]> => {
     const filter = argFields(arg);
-    return listProducts(ctx.q, {
-      ...filter,
-      limit: clampLimit(filter.limit, 1000),
-      offset: clampLimit(filter.offset, 1000000000),
-    });
+    const clamped = { ...filter, limit: clampLimit(filter.limit, 1000), offset: clampLimit(filter.offset, 1000000000) };
+    return filter.expiringOnly ? listExpiringProducts(ctx, clamped) : listProducts(ctx.q, clamped);
   },
   findByCode: (ctx, arg) => findByCode(ctx.q, arg),
   readCode: (ctx, arg) => readCode(ctx.q, arg),
@@ -43,10 +38,6 @@ export const catalogOperations = {
   },
   saveCategory: (ctx, arg) => saveCategory(ctx, arg),
   importProducts: (ctx, arg) => importProducts(ctx, arg),
-  expiringCount: async (ctx) => {
-    const settings = await getSettings(ctx.q);
-    const days = Number(settings.expiry_alert_days ?? 30);
-    return (await expiringBatches(ctx.q, businessDay(ctx.clock()), days)).length;
-  },
+  expiringCount: async (ctx) => (await expiringSoon(ctx)).length,
   lowStockOf: (ctx, arg) => lowStockOf(ctx.q, arg),
 } satisfies OperationSet;

@@ -68,11 +68,16 @@ export async function listProducts(q: Query, filter: ProductFilter = {}): Promis
 
 /**
  * The list as one SQL query: the reference for the index, and the answer for
- * the low-stock list and until the index is built, with the same folds.
+ * the low-stock and expiring lists and until the index is built, with the
+ * same folds; `onlyIds` narrows it to the products the caller picked.
  */
-export async function listProductsByQuery(q: Query, filter: ProductFilter, search: string): Promise<ProductRow[]> {
+export async function listProductsByQuery(q: Query, filter: ProductFilter, search: string, onlyIds?: readonly number[]): Promise<ProductRow[]> {
   const where: string[] = [];
   const params: SqlValue[] = [];
+  if (onlyIds) {
+    where.push("id IN (SELECT value FROM json_each(?))");
+    params.push(JSON.stringify(onlyIds));
+  }
   if (!filter.includeInactive) where.push("active = 1");
   if (filter.categoryId !== undefined && filter.categoryId !== null) {
     where.push("category_id = ?");

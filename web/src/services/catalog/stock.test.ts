@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { codeOf, openShop, type Shop } from "../../testing/shop";
+import { addDays, businessDay } from "../../core/units";
 import { expiringBatches } from "./expiry";
 import { recordStockMovement } from "./stock_movements";
 
@@ -144,6 +145,42 @@ describe("expiringBatches", () => {
       { product_id: cheese.id, name: "جبن", name_en: "Cheese", expiry: "2025-02-20", qty: 1000, days_left: -9 },
       { product_id: milk.id, name: "حليب", name_en: "Milk", expiry: "2025-02-20", qty: 1000, days_left: -9 },
     ]);
+  });
+
+  it("gives the dashboard, its count and the products list one rule at the window's edge", async () => {
+    await shop.db.run("INSERT INTO settings (key, value) VALUES ('expiry_alert_days', '10')");
+    const today = businessDay(shop.clock());
+    // Days from today of each product's only batch, and whether it is expiring soon.
+    const cases: [name: string, days: number, expiring: boolean][] = [
+      ["Expired yesterday", -1, true],
+      ["Today", 0, true],
+      ["Last day of the window", 10, true],
+      ["Day after the window", 11, false],
+      ["Next month", 40, false],
+    ];
+    const ids = new Map<number, string>();
+    for (const [name, days] of cases) {
+      const p = await shop.product({ name, opening_qty: 1000 });
+      await receive(p.id, 1000, addDays(today, days), "2025-02-01T08:00:00.000Z");
+      ids.set(p.id, name);
+    }
+    // A second, later batch of a product in the window: the list shows its soonest.
+    const twice = [...ids].find(([, n]) => n === "Today")![0];
+    await shop.db.run("UPDATE products SET stock_qty = 2000 WHERE id = ?", [twice]);
+    await receive(twice, 1000, addDays(today, 5), "2025-02-10T08:00:00.000Z");
+
+    const expected = cases.filter(([, , e]) => e).map(([n]) => n).sort();
+    const day = { fromDay: today, toDay: today };
+    const dashboard = await shop.call("dashboard", { today: day, week: day, month: day });
+    expect([...new Set(dashboard.expiring.map((b) => ids.get(b.product_id)))].sort()).toEqual(expected);
+    expect(await shop.call("expiringCount")).toBe(dashboard.expiring.length);
+    const listed = await shop.call("listProducts", { expiringOnly: true }, shop.cashier);
+    expect(listed.map((p) => [p.name, p.expiry]).sort()).toEqual(
+      cases.filter(([, , e]) => e).map(([n, d]) => [n, addDays(today, d)]).sort(),
+    );
+    // The other filters still narrow it; a product without dated stock never shows.
+    expect((await shop.call("listProducts", { expiringOnly: true, search: "window" })).map((p) => p.name)).toEqual(["Last day of the window"]);
+    expect((await shop.call("listProducts", { search: "window" })).every((p) => p.expiry === undefined)).toBe(true);
   });
 
   it("counts batches in the window of the shop's setting", async () => {

@@ -1,8 +1,6 @@
 // The reports screen's and the dashboard's figures, each in one call.
 import type { OpContext } from "../../core/ops/types";
-import { businessDay } from "../../core/units";
-import { expiringBatches, indexedStockValue, lowStockProducts } from "../catalog";
-import { getSettings } from "../settings";
+import { expiringSoon, indexedStockValue, lowStockProducts } from "../catalog";
 import { openDrawers } from "../shifts";
 import {
   docsByDay,
@@ -67,7 +65,6 @@ export async function dashboard(ctx: OpContext, arg: unknown) {
   const week = dayRange(a.week);
   const month = dayRange(a.month);
   const { q } = ctx;
-  const settings = await getSettings(q);
   const withProfit = ctx.granted?.has("reports.profit") === true;
   const fast = await totalsReady(q);
   return {
@@ -75,7 +72,7 @@ export async function dashboard(ctx: OpContext, arg: unknown) {
     week: fast ? await dailyFromTotals(q, week) : await salesByDay(q, week),
     month: withProfit ? (fast ? await profitFromTotals(q, month) : await profit(q, month)) : null,
     low: await lowStockProducts(q),
-    expiring: await expiringBatches(q, businessDay(ctx.clock()), settings.expiry_alert_days),
+    expiring: await expiringSoon(ctx),
     drawers: await openDrawers(q, ctx.clock()),
   };
 }
